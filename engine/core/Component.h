@@ -1,0 +1,87 @@
+#pragma once
+// A component: behaviour or data attached to a GameObject. The engine calls
+// the lifecycle callbacks below at fixed moments of the frame (see Engine.h).
+#include "engine/core/Object.h"
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+namespace engine {
+
+class GameObject;
+class Transform;
+
+class Component : public Object {
+public:
+    ~Component() override;
+
+    GameObject& gameObject() const { return *gameObject_; }
+    Transform& transform() const;
+    const std::string& name() const;
+
+    // The enabled flag. Kinds that cannot be switched (Transform) ignore it.
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool on);
+    // Enabled, on an object that is active in the hierarchy, and past OnActivate.
+    bool isActiveAndEnabled() const { return activated_; }
+    bool hasStarted() const { return started_; }
+    // Registered type name (reflection), or the C++ name when unregistered.
+    const char* TypeName() const;
+
+    template <class T>
+    T* GetComponent() const;
+
+protected:
+    Component() = default;
+
+    // Once, when the object is first active in the hierarchy (even if the
+    // component itself is disabled).
+    virtual void OnCreate() {}
+    // Each time the component becomes enabled on an active object.
+    virtual void OnActivate() {}
+    // Before the first Update, in the frame after activation at the latest.
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void FixedUpdate() {}
+    virtual void OnDeactivate() {}
+    // Once, when destroyed, if OnCreate ran.
+    virtual void OnDestroy() {}
+
+private:
+    friend class Engine;
+    friend class GameObject;
+
+    enum Calls : std::uint8_t { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4 };
+
+    GameObject* gameObject_ = nullptr;
+    std::uint64_t order_ = 0;  // creation order, the update order
+    std::uint8_t calls_ = 0;   // which per-frame callbacks the type overrides
+    bool enabled_ = true;
+    bool created_ = false;
+    bool activated_ = false;
+    bool started_ = false;
+    bool startQueued_ = false;
+    bool destroyed_ = false;
+    bool destroyQueued_ = false;
+    bool switchable_ = true;
+    bool pending_ = false;  // waiting to join the per-frame lists
+    bool listed_ = false;   // in the per-frame lists
+    const char* typeName_ = nullptr;
+
+    template <class T>
+    static std::uint8_t CallsOf() {
+        // An override that this scope cannot name (private or protected in T)
+        // counts as overridden; only the inherited base version is skipped.
+        std::uint8_t c = kUpdate | kLateUpdate | kFixedUpdate;
+        if constexpr (requires { &T::Update; })
+            if constexpr (std::is_same_v<decltype(&T::Update), void (Component::*)()>) c &= ~kUpdate;
+        if constexpr (requires { &T::LateUpdate; })
+            if constexpr (std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) c &= ~kLateUpdate;
+        if constexpr (requires { &T::FixedUpdate; })
+            if constexpr (std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) c &= ~kFixedUpdate;
+        return c;
+    }
+};
+
+}  // namespace engine

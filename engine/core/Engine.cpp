@@ -1,0 +1,691 @@
+#include "engine/core/Engine.h"
+
+#include "engine/core/Log.h"
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <typeinfo>
+
+namespace engine {
+namespace {
+Engine* gCurrent = nullptr;
+}
+
+// ---------------------------------------------------------------- Time
+
+namespace {
+TimeState& T() { return Engine::Get().time(); }
+}
+float Time::deltaTime() { return T().inFixedStep ? T().fixedDeltaTime * (T().timeScale > 0 ? 1.0f : 0.0f) : T().deltaTime; }
+float Time::unscaledDeltaTime() { return T().unscaledDeltaTime; }
+float Time::smoothDeltaTime() { return T().smoothDeltaTime; }
+float Time::time() { return static_cast<float>(T().inFixedStep ? T().fixedTime : T().time); }
+float Time::unscaledTime() { return static_cast<float>(T().unscaledTime); }
+float Time::realtimeSinceStartup() { return static_cast<float>(T().unscaledTime); }
+float Time::timeSinceLevelLoad() { return static_cast<float>(T().time - T().levelLoadTime); }
+float Time::fixedDeltaTime() { return T().fixedDeltaTime; }
+void Time::SetFixedDeltaTime(float dt) {
+    if (!(dt > 0) || !std::isfinite(dt)) {
+        Log::Error("Fixed time step must be positive, got {}", dt);
+        return;
+    }
+    T().fixedDeltaTime = dt;
+}
+float Time::fixedTime() { return static_cast<float>(T().fixedTime); }
+float Time::timeScale() { return T().timeScale; }
+void Time::SetTimeScale(float scale) {
+    if (!std::isfinite(scale) || scale < 0) scale = 0;
+    T().timeScale = scale;
+}
+float Time::maximumDeltaTime() { return T().maximumDeltaTime; }
+void Time::SetMaximumDeltaTime(float dt) { T().maximumDeltaTime = dt; }
+std::uint64_t Time::frameCount() { return T().frameCount; }
+bool Time::inFixedTimeStep() { return T().inFixedStep; }
+
+// ---------------------------------------------------------------- Scene
+
+int Scene::RootIndex(const GameObject* go) const {
+    auto it = std::find(roots_.begin(), roots_.end(), go);
+    return it == roots_.end() ? -1 : static_cast<int>(it - roots_.begin());
+}
+
+void Scene::AddRoot(GameObject* go) {
+    if (std::find(roots_.begin(), roots_.end(), go) == roots_.end()) roots_.push_back(go);
+}
+
+void Scene::RemoveRoot(GameObject* go) { roots_.erase(std::remove(roots_.begin(), roots_.end(), go), roots_.end()); }
+
+// ---------------------------------------------------------------- Component
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return gameObject_->transform(); }
+const std::string& Component::name() const { return gameObject_->name(); }
+
+void Component::SetEnabled(bool on) {
+    if (on == enabled_) return;
+    enabled_ = on;
+    if (!switchable_ || destroyed_) return;
+    Engine::Get().SetComponentEnabled(this, on);
+}
+
+const char* Component::TypeName() const { return typeName_ ? typeName_ : typeid(*this).name(); }
+
+// ---------------------------------------------------------------- GameObject
+
+GameObject::GameObject(std::string name, Scene* scene) : name_(std::move(name)), scene_(scene) {}
+
+GameObject::~GameObject() = default;
+
+GameObject* GameObject::Create(std::string name, Scene* scene) {
+    Engine& e = Engine::Get();
+    if (!scene) scene = e.activeScene();
+    auto go = std::unique_ptr<GameObject>(new GameObject(std::move(name), scene));
+    GameObject* raw = go.get();
+    auto t = std::make_unique<Transform>();
+    t->switchable_ = false;
+    t->calls_ = 0;
+    t->gameObject_ = raw;
+    t->order_ = e.NextComponentOrder();
+    t->created_ = true;
+    raw->transform_ = t.get();
+    raw->components_.push_back(std::move(t));
+    scene->AddRoot(raw);
+    e.RegisterObject(std::move(go));
+    return raw;
+}
+
+void GameObject::SetLayer(int layer) {
+    if (layer < 0 || layer > 31) {
+        Log::Error("Layer {} of \"{}\" is outside 0 to 31", layer, name_);
+        return;
+    }
+    layer_ = layer;
+}
+
+void GameObject::SetActive(bool active) {
+    if (destroyed_ || activeSelf_ == active) return;
+    activeSelf_ = active;
+    UpdateActiveInHierarchy();
+}
+
+void GameObject::UpdateActiveInHierarchy() { Engine::Get().ApplyActiveChange(this); }
+
+Component* GameObject::AddComponentRaw(std::unique_ptr<Component> c, std::uint8_t calls) {
+    Component* raw = c.get();
+    raw->calls_ = calls;
+    AttachComponent(std::move(c));
+    return raw;
+}
+
+void GameObject::AttachComponent(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->gameObject_ = this;
+    Engine& e = Engine::Get();
+    raw->order_ = e.NextComponentOrder();
+    components_.push_back(std::move(c));
+    if (!destroyed_) e.OnComponentAttached(raw);
+}
+
+void GameObject::MoveToSceneRecursive(Scene* scene) {
+    scene_ = scene;
+    for (Transform* c : transform_->children()) c->gameObject().MoveToSceneRecursive(scene);
+}
+
+void GameObject::MoveToScene(Scene* scene) {
+    if (!scene || scene == scene_) return;
+    if (transform_->parent()) transform_->SetParent(nullptr, true);
+    scene_->RemoveRoot(this);
+    MoveToSceneRecursive(scene);
+    scene->AddRoot(this);
+}
+
+// ---------------------------------------------------------------- Engine
+
+Engine::Engine() {
+    assert(!gCurrent && "one engine at a time");
+    gCurrent = this;
+    auto persistent = std::make_unique<Scene>();
+    persistent->name_ = "DontDestroyOnLoad";
+    persistent->persistent_ = true;
+    persistent->handle_ = nextSceneHandle_++;
+    persistent_ = persistent.get();
+    scenes_.push_back(std::move(persistent));
+    activeScene_ = CreateScene("Untitled");
+}
+
+Engine::~Engine() {
+    shuttingDown_ = true;
+    // Let every component run its deactivation and destruction callbacks
+    // (they unsubscribe from static channels there).
+    for (auto& s : scenes_) {
+        auto roots = s->roots_;
+        for (GameObject* g : roots) DestroyObjectNow(g, false);
+    }
+    FreeGraveyard();
+    objects_.clear();
+    for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_[*it].reset();
+    services_.clear();
+    gCurrent = nullptr;
+}
+
+Engine& Engine::Get() {
+    assert(gCurrent && "no engine is running");
+    return *gCurrent;
+}
+
+bool Engine::Exists() { return gCurrent != nullptr; }
+
+std::size_t Engine::NextServiceId() {
+    static std::size_t next = 0;
+    return next++;
+}
+
+Scene* Engine::CreateScene(std::string name) {
+    auto s = std::make_unique<Scene>();
+    s->name_ = std::move(name);
+    s->handle_ = nextSceneHandle_++;
+    Scene* raw = s.get();
+    scenes_.push_back(std::move(s));
+    return raw;
+}
+
+bool Engine::SetActiveScene(Scene* scene) {
+    if (!scene || !scene->loaded_ || scene->persistent_) return false;
+    if (scene == activeScene_) return true;
+    Scene* old = activeScene_;
+    activeScene_ = scene;
+    auto listeners = sceneChanged_;
+    for (auto& [id, fn] : listeners) fn(old, scene);
+    return true;
+}
+
+Scene* Engine::FindScene(std::string_view name) const {
+    for (auto& s : scenes_)
+        if (s->loaded_ && !s->persistent_ && s->name_ == name) return s.get();
+    return nullptr;
+}
+
+void Engine::UnloadScene(Scene* scene) {
+    if (!scene || scene->persistent_) return;
+    auto roots = scene->roots_;
+    for (GameObject* g : roots) DestroyObjectNow(g, true);
+    scene->loaded_ = false;
+    auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == scene; });
+    if (activeScene_ == scene) {
+        Scene* next = nullptr;
+        for (auto& s : scenes_)
+            if (s.get() != scene && !s->persistent_ && s->loaded_) {
+                next = s.get();
+                break;
+            }
+        if (!next) next = CreateScene("Untitled");
+        Scene* old = activeScene_;
+        activeScene_ = next;
+        auto listeners = sceneChanged_;
+        for (auto& [id, fn] : listeners) fn(old, next);
+    }
+    it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == scene; });
+    if (it != scenes_.end()) scenes_.erase(it);
+}
+
+int Engine::OnActiveSceneChanged(SceneChanged fn) {
+    int id = nextListenerId_++;
+    sceneChanged_.emplace_back(id, std::move(fn));
+    return id;
+}
+
+void Engine::RemoveActiveSceneChanged(int id) {
+    sceneChanged_.erase(std::remove_if(sceneChanged_.begin(), sceneChanged_.end(), [&](auto& p) { return p.first == id; }),
+                        sceneChanged_.end());
+}
+
+void Engine::DontDestroyOnLoad(GameObject* go) {
+    if (!go) return;
+    Engine& e = Get();
+    GameObject* root = &go->transform().root()->gameObject();
+    root->MoveToScene(e.persistent_);
+}
+
+void Engine::Destroy(Object* object, float delay) {
+    if (!object || !object->IsAlive()) return;
+    Engine& e = Get();
+    if (delay > 0) {
+        e.delayedDestroys_.push_back({object, object->handle(), e.time_.time + delay});
+        return;
+    }
+    if (auto* go = dynamic_cast<GameObject*>(object)) {
+        if (go->destroyQueued_) return;
+        go->destroyQueued_ = true;
+    } else if (auto* c = dynamic_cast<Component*>(object)) {
+        if (dynamic_cast<Transform*>(c)) {
+            Log::Error("A Transform cannot be destroyed; destroy its GameObject \"{}\" instead", c->name());
+            return;
+        }
+        if (c->destroyQueued_) return;
+        c->destroyQueued_ = true;
+    }
+    e.destroyQueue_.push_back(object);
+}
+
+void Engine::DestroyImmediate(Object* object) {
+    if (!object || !object->IsAlive()) return;
+    Engine& e = Get();
+    if (auto* go = dynamic_cast<GameObject*>(object))
+        e.DestroyObjectNow(go, true);
+    else if (auto* c = dynamic_cast<Component*>(object)) {
+        if (dynamic_cast<Transform*>(c)) {
+            Log::Error("A Transform cannot be destroyed; destroy its GameObject \"{}\" instead", c->name());
+            return;
+        }
+        e.DestroyComponentNow(c);
+    }
+}
+
+void Engine::RegisterObject(std::unique_ptr<GameObject> go) { objects_.push_back(std::move(go)); }
+
+void Engine::CallSafe(Component* c, void (Component::*fn)()) {
+    try {
+        (c->*fn)();
+    } catch (const std::exception& ex) {
+        Log::Exception(ex);
+    } catch (...) {
+        Log::Exception(std::string_view("unknown exception in a component callback"));
+    }
+}
+
+void Engine::OnComponentAttached(Component* c) {
+    GameObject* go = c->gameObject_;
+    if (!go->activeInHierarchy_) return;  // created when the object first becomes active
+    c->created_ = true;
+    CallSafe(c, &Component::OnCreate);
+    if (c->destroyed_ || go->destroyed_ || !go->activeInHierarchy_) return;
+    if (c->enabled_ && !c->activated_) ActivateComponent(c);
+}
+
+void Engine::SetComponentEnabled(Component* c, bool on) {
+    GameObject* go = c->gameObject_;
+    if (!go->activeInHierarchy_ || !c->created_) return;
+    if (on && !c->activated_)
+        ActivateComponent(c);
+    else if (!on && c->activated_)
+        DeactivateComponent(c);
+}
+
+void Engine::ActivateComponent(Component* c) {
+    c->activated_ = true;
+    if (c->calls_ != 0 && !c->pending_ && !c->listed_) {
+        c->pending_ = true;
+        pending_.push_back(c);
+    }
+    if (!c->started_ && !c->startQueued_) {
+        c->startQueued_ = true;
+        startQueue_.push_back(c);
+    }
+    CallSafe(c, &Component::OnActivate);
+}
+
+void Engine::DeactivateComponent(Component* c) {
+    c->activated_ = false;
+    Unlist(c);
+    CallSafe(c, &Component::OnDeactivate);
+}
+
+void Engine::Unlist(Component* c) {
+    if (c->pending_) {
+        pending_.erase(std::remove(pending_.begin(), pending_.end(), c), pending_.end());
+        c->pending_ = false;
+    }
+    if (!c->listed_) return;
+    c->listed_ = false;
+    auto unlistFrom = [&](std::vector<Entry>& list, bool& dirty) {
+        auto it = std::lower_bound(list.begin(), list.end(), c->order_, [](const Entry& e, std::uint64_t o) { return e.order < o; });
+        if (it != list.end() && it->order == c->order_ && it->c == c) {
+            it->c = nullptr;
+            dirty = true;
+        }
+    };
+    if (c->calls_ & Component::kUpdate) unlistFrom(update_, updateDirty_);
+    if (c->calls_ & Component::kLateUpdate) unlistFrom(late_, lateDirty_);
+    if (c->calls_ & Component::kFixedUpdate) unlistFrom(fixed_, fixedDirty_);
+}
+
+void Engine::MergePending() {
+    if (pending_.empty()) return;
+    auto mergeInto = [&](std::vector<Entry>& list, std::uint8_t kind) {
+        std::size_t before = list.size();
+        for (Component* c : pending_)
+            if (c->calls_ & kind) list.push_back({c, c->order_});
+        if (list.size() == before) return;
+        auto mid = list.begin() + static_cast<std::ptrdiff_t>(before);
+        std::sort(mid, list.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+        std::inplace_merge(list.begin(), mid, list.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    };
+    mergeInto(update_, Component::kUpdate);
+    mergeInto(late_, Component::kLateUpdate);
+    mergeInto(fixed_, Component::kFixedUpdate);
+    for (Component* c : pending_) {
+        c->pending_ = false;
+        c->listed_ = true;
+    }
+    pending_.clear();
+}
+
+void Engine::Compact(std::vector<Entry>& list) {
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Entry& e) { return e.c == nullptr; }), list.end());
+}
+
+void Engine::RunStarts() {
+    if (startQueue_.empty()) return;
+    std::sort(startQueue_.begin(), startQueue_.end(), [](Component* a, Component* b) { return a->order_ < b->order_; });
+    startBatch_.swap(startQueue_);
+    for (std::size_t i = 0; i < startBatch_.size(); ++i) {
+        Component* c = startBatch_[i];
+        c->startQueued_ = false;
+        if (c->destroyed_ || c->started_) continue;
+        if (!c->activated_) continue;  // re-queued on its next activation
+        c->started_ = true;
+        CallSafe(c, &Component::Start);
+    }
+    startBatch_.clear();
+}
+
+void Engine::RunList(std::vector<Entry>& list, std::uint8_t kind) {
+    void (Component::*fn)() = kind == Component::kUpdate       ? &Component::Update
+                              : kind == Component::kLateUpdate ? &Component::LateUpdate
+                                                               : &Component::FixedUpdate;
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = list[i].c;
+        if (!c || !c->activated_ || !c->started_) continue;
+        CallSafe(c, fn);
+    }
+}
+
+void Engine::RunHooks(Phase p) {
+    auto& hooks = hooks_[static_cast<int>(p)];
+    for (std::size_t i = 0; i < hooks.size(); ++i) {
+        // Copy the function: a hook may add or remove hooks.
+        if (hooks[i].fn) {
+            auto fn = hooks[i].fn;
+            try {
+                fn();
+            } catch (const std::exception& ex) {
+                Log::Exception(ex);
+            }
+        }
+    }
+}
+
+int Engine::AddHook(Phase phase, int order, std::function<void()> fn) {
+    auto& hooks = hooks_[static_cast<int>(phase)];
+    int id = nextHookId_++;
+    Hook h{id, order, std::move(fn)};
+    auto it = std::upper_bound(hooks.begin(), hooks.end(), order, [](int o, const Hook& x) { return o < x.order; });
+    hooks.insert(it, std::move(h));
+    return id;
+}
+
+void Engine::RemoveHook(int id) {
+    for (auto& hooks : hooks_)
+        hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [&](const Hook& h) { return h.id == id; }), hooks.end());
+}
+
+void Engine::FixedSteps() {
+    TimeState& t = time_;
+    t.fixedAccumulator += t.deltaTime;
+    // Guard against a spiral of death after a long frame.
+    int maxSteps = std::max(1, static_cast<int>(std::ceil(t.maximumDeltaTime / t.fixedDeltaTime)));
+    int steps = 0;
+    while (t.fixedAccumulator + 1e-7 >= t.fixedDeltaTime && steps < maxSteps) {
+        t.fixedAccumulator -= t.fixedDeltaTime;
+        t.fixedTime += t.fixedDeltaTime;
+        ++steps;
+        t.inFixedStep = true;
+        RunList(fixed_, Component::kFixedUpdate);
+        if (fixedDirty_) {
+            Compact(fixed_);
+            fixedDirty_ = false;
+        }
+        RunHooks(Phase::FixedStep);
+        RunHooks(Phase::AfterFixedStep);
+        t.inFixedStep = false;
+    }
+    if (steps == maxSteps && t.fixedAccumulator > t.fixedDeltaTime) t.fixedAccumulator = 0;
+}
+
+void Engine::Tick(float realDt) {
+    TimeState& t = time_;
+    if (!(realDt >= 0) || !std::isfinite(realDt)) realDt = 0;
+    ++t.frameCount;
+    t.unscaledDeltaTime = realDt;
+    t.unscaledTime += realDt;
+    float dt = std::min(realDt, t.maximumDeltaTime) * t.timeScale;
+    t.deltaTime = dt;
+    t.time += dt;
+    t.smoothDeltaTime = t.frameCount == 1 ? dt : t.smoothDeltaTime + (dt - t.smoothDeltaTime) * 0.2f;
+
+    FixedSteps();                 // 1
+    RunHooks(Phase::Input);       // 2
+    MergePending();               // 3
+    RunStarts();
+    RunList(update_, Component::kUpdate);
+    if (updateDirty_) {
+        Compact(update_);
+        updateDirty_ = false;
+    }
+    RunHooks(Phase::Routines);    // 4
+    RunHooks(Phase::Animate);     // 5
+    RunList(late_, Component::kLateUpdate);  // 6
+    if (lateDirty_) {
+        Compact(late_);
+        lateDirty_ = false;
+    }
+    RunHooks(Phase::LateRoutines);
+    RunHooks(Phase::EndOfFrame);  // 7
+    ProcessDestroys();            // 8
+    FreeGraveyard();
+}
+
+void Engine::ProcessDestroys() {
+    if (!delayedDestroys_.empty()) {
+        for (std::size_t i = 0; i < delayedDestroys_.size();) {
+            auto& d = delayedDestroys_[i];
+            if (!HandleTable::IsLive(d.handle)) {
+                delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<std::ptrdiff_t>(i));
+            } else if (d.time <= time_.time + 1e-9) {
+                Object* o = d.object;
+                delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<std::ptrdiff_t>(i));
+                Destroy(o);
+            } else {
+                ++i;
+            }
+        }
+    }
+    // Destroy callbacks may ask for more destroys; those go too, this frame.
+    while (!destroyQueue_.empty()) {
+        destroyBatch_.swap(destroyQueue_);
+        for (Object* o : destroyBatch_) {
+            if (!o->IsAlive()) continue;
+            if (auto* go = dynamic_cast<GameObject*>(o))
+                DestroyObjectNow(go, true);
+            else if (auto* c = dynamic_cast<Component*>(o))
+                DestroyComponentNow(c);
+        }
+        destroyBatch_.clear();
+    }
+}
+
+void Engine::FreeGraveyard() {
+    // Freeing a component or object runs no callbacks; callbacks ran at destroy.
+    componentGraveyard_.clear();
+    graveyard_.clear();
+}
+
+void Engine::ApplyActiveChange(GameObject* root) {
+    bool parentActive = !root->transform_->parent() || root->transform_->parent()->gameObject().activeInHierarchy_;
+    bool now = root->activeSelf_ && parentActive;
+    if (now == root->activeInHierarchy_) return;
+    // Update the flags of the whole subtree first, so that callbacks see a
+    // consistent hierarchy, then run them in hierarchy order.
+    std::vector<GameObject*> changed;
+    std::function<void(GameObject*, bool)> walk = [&](GameObject* g, bool active) {
+        bool v = g->activeSelf_ && active;
+        if (v == g->activeInHierarchy_) return;  // children are unchanged too
+        g->activeInHierarchy_ = v;
+        changed.push_back(g);
+        for (Transform* c : g->transform_->children()) walk(&c->gameObject(), v);
+    };
+    walk(root, parentActive);
+    if (now) {
+        for (GameObject* g : changed) {
+            if (g->destroyed_ || !g->activeInHierarchy_) continue;
+            CreateAndActivate(g);
+        }
+    } else {
+        for (GameObject* g : changed) {
+            ++g->deactivationCount_;
+            if (g->destroyed_) continue;
+            for (std::size_t i = 0; i < g->components_.size(); ++i) {
+                Component* c = g->components_[i].get();
+                if (c->activated_ && !c->destroyed_) DeactivateComponent(c);
+                if (g->activeInHierarchy_) break;  // re-activated from a callback
+            }
+        }
+    }
+}
+
+void Engine::CreateAndActivate(GameObject* g) {
+    for (std::size_t i = 0; i < g->components_.size(); ++i) {
+        Component* c = g->components_[i].get();
+        if (c->destroyed_) continue;
+        if (!c->created_) {
+            c->created_ = true;
+            CallSafe(c, &Component::OnCreate);
+            if (g->destroyed_ || !g->activeInHierarchy_) return;
+            if (c->destroyed_) continue;
+        }
+        if (c->enabled_ && c->switchable_ && !c->activated_) {
+            ActivateComponent(c);
+            if (g->destroyed_ || !g->activeInHierarchy_) return;
+        }
+    }
+}
+
+void Engine::DestroyComponentNow(Component* c) {
+    if (c->destroyed_) return;
+    GameObject* go = c->gameObject_;
+    if (c->activated_) DeactivateComponent(c);
+    c->destroyed_ = true;
+    if (c->created_) CallSafe(c, &Component::OnDestroy);
+    Unlist(c);
+    c->startQueued_ = false;
+    startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), c), startQueue_.end());
+    c->ReleaseHandle();
+    auto& comps = go->components_;
+    auto it = std::find_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == c; });
+    if (it != comps.end()) {
+        componentGraveyard_.push_back(std::move(*it));
+        comps.erase(it);
+    }
+}
+
+void Engine::DestroyObjectNow(GameObject* root, bool detach) {
+    if (root->destroyed_) return;
+    // Deactivate the whole subtree first, then destroy it children first.
+    std::vector<GameObject*> subtree;
+    std::function<void(GameObject*)> collect = [&](GameObject* g) {
+        subtree.push_back(g);
+        for (Transform* c : g->transform_->children()) collect(&c->gameObject());
+    };
+    collect(root);
+    for (GameObject* g : subtree) g->destroyed_ = true;
+    for (GameObject* g : subtree) {
+        if (g->activeInHierarchy_) {
+            g->activeInHierarchy_ = false;
+            ++g->deactivationCount_;
+            for (std::size_t i = 0; i < g->components_.size(); ++i) {
+                Component* c = g->components_[i].get();
+                if (c->activated_ && !c->destroyed_) DeactivateComponent(c);
+            }
+        }
+    }
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+        GameObject* g = *it;
+        for (std::size_t i = 0; i < g->components_.size(); ++i) {
+            Component* c = g->components_[i].get();
+            if (c->destroyed_) continue;
+            c->destroyed_ = true;
+            if (c->created_ && c != g->transform_) CallSafe(c, &Component::OnDestroy);
+        }
+    }
+    for (GameObject* g : subtree) {
+        for (auto& c : g->components_) {
+            Unlist(c.get());
+            c->ReleaseHandle();
+        }
+        startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), [&](Component* c) { return c->gameObject_ == g; }),
+                          startQueue_.end());
+        g->ReleaseHandle();
+    }
+    (void)detach;  // the root always leaves its parent or scene list
+    {
+        Transform* parent = root->transform_->parent();
+        if (parent) {
+            auto& sib = parent->children_;
+            sib.erase(std::remove(sib.begin(), sib.end(), root->transform_), sib.end());
+            root->transform_->parent_ = nullptr;
+        } else if (root->scene_) {
+            root->scene_->RemoveRoot(root);
+        }
+    }
+    for (GameObject* g : subtree) {
+        auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& p) { return p.get() == g; });
+        if (it != objects_.end()) {
+            graveyard_.push_back(std::move(*it));
+            *it = std::move(objects_.back());
+            objects_.pop_back();
+        }
+    }
+}
+
+GameObject* Engine::Find(std::string_view name) const {
+    std::string_view first = name.substr(0, name.find('/'));
+    GameObject* found = nullptr;
+    if (first.size() != name.size()) {
+        for (auto& s : scenes_)
+            for (GameObject* r : s->roots_)
+                if (r->activeInHierarchy_ && r->name_ == first) {
+                    Transform* t = r->transform_->Find(name.substr(first.size() + 1));
+                    if (t && t->gameObject().activeInHierarchy_) return &t->gameObject();
+                }
+        return nullptr;
+    }
+    ForEachObjectUntil([&](GameObject* g) { return g->name_ == name ? (found = g, true) : false; }, false);
+    return found;
+}
+
+void Engine::ForEachObject(const std::function<void(GameObject*)>& fn, bool includeInactive) const {
+    ForEachObjectUntil([&](GameObject* g) {
+        fn(g);
+        return false;
+    }, includeInactive);
+}
+
+void Engine::ForEachObjectUntil(const std::function<bool(GameObject*)>& fn, bool includeInactive) const {
+    std::function<bool(GameObject*)> walk = [&](GameObject* g) {
+        if (g->destroyed_) return false;
+        if (!includeInactive && !g->activeInHierarchy_) return false;
+        if (fn(g)) return true;
+        for (std::size_t i = 0; i < g->transform_->children().size(); ++i)
+            if (walk(&g->transform_->children()[i]->gameObject())) return true;
+        return false;
+    };
+    for (auto& s : scenes_) {
+        if (!s->loaded_) continue;
+        for (std::size_t i = 0; i < s->roots_.size(); ++i)
+            if (walk(s->roots_[i])) return;
+    }
+}
+
+}  // namespace engine

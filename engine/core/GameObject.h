@@ -1,0 +1,150 @@
+#pragma once
+// A named object in a scene with a Transform and an ordered list of
+// components. Objects are owned by the engine; create them with
+// GameObject::Create and remove them with Engine::Destroy.
+#include "engine/core/Component.h"
+#include "engine/core/Transform.h"
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class Scene;
+
+class GameObject final : public Object {
+public:
+    // Makes an active object at the top level of the given scene (the active
+    // scene when null).
+    static GameObject* Create(std::string name = "GameObject", Scene* scene = nullptr);
+    ~GameObject() override;
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+    Transform& transform() const { return *transform_; }
+    Scene* scene() const { return scene_; }
+
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string t) { tag_ = std::move(t); }
+    bool CompareTag(std::string_view t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void SetLayer(int layer);  // 0 to 31; other values are refused with an error
+
+    // The object's own flag, and whether it and every ancestor are active.
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+    // True once Destroy has been asked for (the object goes at the end of the frame).
+    bool isDestroying() const { return destroyQueued_ || destroyed_; }
+    // Counts how often the object has left the active hierarchy; routines
+    // started on it remember the count and stop when it changes.
+    std::uint32_t deactivationCount() const { return deactivationCount_; }
+
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        raw->calls_ = Component::CallsOf<T>();
+        AttachComponent(std::move(c));
+        return raw;
+    }
+    // Adds a component made elsewhere (the reflection factory); `calls` says
+    // which per-frame callbacks it overrides.
+    Component* AddComponentRaw(std::unique_ptr<Component> c, std::uint8_t calls);
+
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (!c->destroyed_)
+                if (T* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponents(std::vector<T*>& out) const {
+        for (auto& c : components_)
+            if (!c->destroyed_)
+                if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        GetComponents(out);
+        return out;
+    }
+    // Self first, then children depth-first in order. Inactive objects are
+    // skipped unless includeInactive (the starting object itself is always searched
+    // when includeInactive, and when it is active otherwise).
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (T* t = GetComponent<T>()) return t;
+        for (Transform* c : transform_->children())
+            if (T* t = c->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        GetComponents(out);
+        for (Transform* c : transform_->children()) c->gameObject().GetComponentsInChildren<T>(out, includeInactive);
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        GetComponentsInChildren(out, includeInactive);
+        return out;
+    }
+    // Self first, then each parent up to the root.
+    template <class T>
+    T* GetComponentInParent(bool includeInactive = true) const {
+        for (Transform* t = transform_; t; t = t->parent()) {
+            GameObject& g = t->gameObject();
+            if (!includeInactive && !g.activeInHierarchy_) continue;
+            if (T* c = g.GetComponent<T>()) return c;
+        }
+        return nullptr;
+    }
+    template <class T>
+    void GetComponentsInParent(std::vector<T*>& out, bool includeInactive = true) const {
+        for (Transform* t = transform_; t; t = t->parent()) {
+            GameObject& g = t->gameObject();
+            if (!includeInactive && !g.activeInHierarchy_) continue;
+            g.GetComponents(out);
+        }
+    }
+
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Moves a top-level object into another scene (the persistent one for
+    // objects kept across loads).
+    void MoveToScene(Scene* scene);
+
+private:
+    friend class Engine;
+    friend class Transform;
+    GameObject(std::string name, Scene* scene);
+    void AttachComponent(std::unique_ptr<Component> c);
+    void UpdateActiveInHierarchy();
+    void MoveToSceneRecursive(Scene* scene);
+
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool destroyQueued_ = false;
+    bool destroyed_ = false;
+    std::uint32_t deactivationCount_ = 0;
+    Scene* scene_ = nullptr;
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+    return gameObject_->GetComponent<T>();
+}
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+#pragma once
+// Position, rotation and scale of a GameObject, local to its parent, with
+// the world pose derived and cached. Children keep their order.
+#include "engine/core/Component.h"
+#include "engine/core/Types.h"
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Transform final : public Component {
+public:
+    Transform();
+
+    // Local pose, relative to the parent.
+    const Vec3& localPosition() const { return localPosition_; }
+    const Quat& localRotation() const { return localRotation_; }
+    const Vec3& localScale() const { return localScale_; }
+    void SetLocalPosition(const Vec3& p);
+    void SetLocalRotation(const Quat& r);
+    void SetLocalScale(const Vec3& s);
+    void SetLocalPositionAndRotation(const Vec3& p, const Quat& r);
+    Vec3 localEulerAngles() const;
+    void SetLocalEulerAngles(const Vec3& e);
+
+    // World pose.
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 lossyScale() const;
+    void SetPosition(const Vec3& p);
+    void SetRotation(const Quat& r);
+    void SetPositionAndRotation(const Vec3& p, const Quat& r);
+    Vec3 eulerAngles() const;
+    void SetEulerAngles(const Vec3& e);
+
+    Vec3 forward() const;
+    Vec3 right() const;
+    Vec3 up() const;
+    void SetForward(const Vec3& f);
+
+    const Mat4& localToWorldMatrix() const;
+    Mat4 worldToLocalMatrix() const;
+    Vec3 TransformPoint(const Vec3& p) const;
+    Vec3 InverseTransformPoint(const Vec3& p) const;
+    Vec3 TransformDirection(const Vec3& d) const;  // rotation only
+    Vec3 InverseTransformDirection(const Vec3& d) const;
+    Vec3 TransformVector(const Vec3& v) const;  // rotation and scale
+
+    void Translate(const Vec3& delta, bool worldSpace = false);
+    void Rotate(const Vec3& eulerDegrees, bool worldSpace = false);
+    void RotateAround(const Vec3& point, const Vec3& axis, float degrees);
+    void LookAt(const Vec3& worldTarget, const Vec3& worldUp = kUp);
+
+    // Hierarchy.
+    Transform* parent() const { return parent_; }
+    // Re-parents; with worldPositionStays the world pose is kept, otherwise the
+    // local pose is kept. A null parent moves the object to the top level of
+    // its scene. Refused (with an error) when it would make a cycle.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int index) const;
+    const std::vector<Transform*>& children() const { return children_; }
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsLastSibling();
+    Transform* root();
+    bool IsChildOf(const Transform* ancestor) const;  // true for itself too
+    // The direct child with this name; "a/b" walks down.
+    Transform* Find(std::string_view path) const;
+    void DetachChildren();
+
+    // Set whenever the world pose changes (own or an ancestor's); cleared by
+    // whoever consumes it (physics syncs colliders from it).
+    bool hasChanged = true;
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    void MarkDirty();
+    void UpdateWorld() const;
+    void SetParentRaw(Transform* parent);
+
+    Vec3 localPosition_{0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+
+    mutable bool worldDirty_ = true;
+    mutable Vec3 worldPosition_{0};
+    mutable Quat worldRotation_{1, 0, 0, 0};
+    mutable Vec3 worldScale_{1};
+    mutable Mat4 localToWorld_{1};
+};
+
+}  // namespace engine

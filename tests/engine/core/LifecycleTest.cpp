@@ -1,0 +1,255 @@
+#include "EngineFixture.h"
+
+#include "engine/core/Engine.h"
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string>* gTrace = nullptr;
+
+class Tracer : public Component {
+public:
+    std::string id;
+    std::function<void(Tracer&)> onCreate, onActivate, onUpdate, onStart;
+
+protected:
+    void Rec(const char* what) {
+        if (gTrace) gTrace->push_back(id + ":" + what);
+    }
+    void OnCreate() override {
+        Rec("create");
+        if (onCreate) onCreate(*this);
+    }
+    void OnActivate() override {
+        Rec("activate");
+        if (onActivate) onActivate(*this);
+    }
+    void Start() override {
+        Rec("start");
+        if (onStart) onStart(*this);
+    }
+    void Update() override {
+        Rec("update");
+        if (onUpdate) onUpdate(*this);
+    }
+    void LateUpdate() override { Rec("late"); }
+    void FixedUpdate() override { Rec("fixed"); }
+    void OnDeactivate() override { Rec("deactivate"); }
+    void OnDestroy() override { Rec("destroy"); }
+};
+
+class Plain : public Component {};
+struct ISomething {
+    virtual ~ISomething() = default;
+    virtual int Value() = 0;
+};
+class WithInterface : public Component, public ISomething {
+public:
+    int Value() override { return 7; }
+};
+
+class LifecycleTest : public shamble_test::EngineTest {
+protected:
+    LifecycleTest() {
+        gTrace = &trace;
+        engine().time().fixedDeltaTime = 10.0f;  // keep fixed steps out of these traces
+    }
+    ~LifecycleTest() override { gTrace = nullptr; }
+    Tracer* Add(GameObject* g, const std::string& id) {
+        auto* t = g->AddComponent<Tracer>();
+        t->id = id;
+        return t;
+    }
+    std::vector<std::string> trace;
+};
+
+TEST_F(LifecycleTest, CallbackOrderForOneObject) {
+    engine().time().fixedDeltaTime = kFrame;
+    engine().time().fixedAccumulator = 0;
+    GameObject* g = Make("a");
+    // OnCreate and OnActivate run inside AddComponent, before the id is set.
+    auto* t = g->AddComponent<Tracer>();
+    t->id = "a";
+    Tick();
+    Engine::Destroy(g);
+    Tick();
+    // No fixed step before Start: the first frame's fixed step comes first.
+    EXPECT_EQ(trace, (std::vector<std::string>{":create", ":activate", "a:start", "a:update", "a:late", "a:fixed",
+                                               "a:update", "a:late", "a:deactivate", "a:destroy"}));
+}
+
+TEST_F(LifecycleTest, HierarchyActivatesParentFirstAndInactiveChildrenWait) {
+    GameObject* root = Make("root");
+    root->SetActive(false);
+    GameObject* child = Make("child", root);
+    GameObject* grandchild = Make("grandchild", child);
+    Add(root, "root");
+    Add(child, "child");
+    Add(grandchild, "grand");
+    EXPECT_TRUE(trace.empty());
+    EXPECT_FALSE(grandchild->activeInHierarchy());
+    EXPECT_TRUE(grandchild->activeSelf());
+    root->SetActive(true);
+    EXPECT_EQ(trace, (std::vector<std::string>{"root:create", "root:activate", "child:create", "child:activate",
+                                               "grand:create", "grand:activate"}));
+    trace.clear();
+    child->SetActive(false);
+    EXPECT_EQ(trace, (std::vector<std::string>{"child:deactivate", "grand:deactivate"}));
+    EXPECT_FALSE(grandchild->activeInHierarchy());
+    EXPECT_TRUE(root->activeInHierarchy());
+}
+
+TEST_F(LifecycleTest, DeactivationMidFrameSkipsLaterUpdates) {
+    GameObject* a = Make("a");
+    GameObject* b = Make("b");
+    Tracer* ta = Add(a, "a");
+    Add(b, "b");
+    Tick();
+    trace.clear();
+    ta->onUpdate = [&](Tracer&) { b->SetActive(false); };
+    Tick();
+    EXPECT_EQ(trace, (std::vector<std::string>{"a:update", "b:deactivate", "a:late"}));
+}
+
+TEST_F(LifecycleTest, ActivatedDuringUpdateStartsNextFrame) {
+    GameObject* a = Make("a");
+    GameObject* b = Make("b");
+    b->SetActive(false);
+    Tracer* ta = Add(a, "a");
+    Add(b, "b");
+    Tick();
+    trace.clear();
+    ta->onUpdate = [&](Tracer& self) {
+        b->SetActive(true);
+        self.onUpdate = nullptr;
+    };
+    Tick();
+    EXPECT_EQ(trace, (std::vector<std::string>{"a:update", "b:create", "b:activate", "a:late"}));
+    trace.clear();
+    Tick();
+    EXPECT_EQ(trace, (std::vector<std::string>{"b:start", "a:update", "b:update", "a:late", "b:late"}));
+}
+
+TEST_F(LifecycleTest, DestroyRequestedInsideCreateTakesEffectAtFrameEnd) {
+    GameObject* g = Make("g");
+    g->SetActive(false);
+    Tracer* first = Add(g, "first");
+    first->onCreate = [](Tracer& self) { Engine::Destroy(&self.gameObject()); };
+    Add(g, "second");
+    Ref<GameObject> ref(g);
+    g->SetActive(true);
+    EXPECT_TRUE(ref);
+    Tick();
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(trace, (std::vector<std::string>{"first:create", "first:activate", "second:create", "second:activate",
+                                               "first:start", "second:start", "first:update", "second:update",
+                                               "first:late", "second:late", "first:deactivate", "second:deactivate",
+                                               "first:destroy", "second:destroy"}));
+}
+
+TEST_F(LifecycleTest, ImmediateDestroyInsideCreateStopsTheRest) {
+    GameObject* g = Make("g");
+    g->SetActive(false);
+    Tracer* first = Add(g, "first");
+    first->onCreate = [](Tracer& self) { Engine::DestroyImmediate(&self.gameObject()); };
+    Add(g, "second");
+    Ref<GameObject> ref(g);
+    g->SetActive(true);
+    EXPECT_FALSE(ref);
+    Tick();
+    EXPECT_EQ(trace, (std::vector<std::string>{"first:create", "first:destroy"}));
+}
+
+TEST_F(LifecycleTest, RefGoesFalseAtEndOfFrame) {
+    GameObject* g = Make("g");
+    Plain* p = g->AddComponent<Plain>();
+    Ref<GameObject> rg(g);
+    Ref<Plain> rp(p);
+    Ref<Transform> rt(&g->transform());
+    Engine::Destroy(g);
+    EXPECT_TRUE(rg);  // still there until the frame ends
+    Tick();
+    EXPECT_FALSE(rg);
+    EXPECT_FALSE(rp);
+    EXPECT_FALSE(rt);
+    EXPECT_EQ(rp.Get(), nullptr);
+    // A new object reusing the slot does not revive the old handle.
+    GameObject* g2 = Make("g2");
+    EXPECT_FALSE(rg);
+    EXPECT_TRUE(Ref<GameObject>(g2));
+}
+
+TEST_F(LifecycleTest, DisabledComponentGetsNoUpdateAndStartWaits) {
+    GameObject* g = Make("g");
+    Tracer* t = Add(g, "t");
+    t->SetEnabled(false);
+    trace.clear();
+    Tick(2);
+    EXPECT_TRUE(trace.empty());
+    t->SetEnabled(true);
+    Tick();
+    EXPECT_EQ(trace, (std::vector<std::string>{"t:activate", "t:start", "t:update", "t:late"}));
+}
+
+TEST_F(LifecycleTest, LookupsBySelfChildrenParentsAndInterface) {
+    GameObject* root = Make("root");
+    GameObject* child = Make("child", root);
+    GameObject* hidden = Make("hidden", root);
+    hidden->SetActive(false);
+    auto* wi = hidden->AddComponent<WithInterface>();
+    auto* p = child->AddComponent<Plain>();
+    EXPECT_EQ(root->GetComponentInChildren<Plain>(), p);
+    EXPECT_EQ(root->GetComponentInChildren<ISomething>(), nullptr);
+    EXPECT_EQ(root->GetComponentInChildren<ISomething>(true), wi);
+    EXPECT_EQ(child->GetComponentInParent<Plain>(), p);
+    root->AddComponent<WithInterface>();
+    EXPECT_EQ(child->GetComponentInParent<ISomething>()->Value(), 7);
+    EXPECT_EQ(engine().FindAll<ISomething>().size(), 1u);
+    EXPECT_EQ(engine().FindAll<ISomething>(true).size(), 2u);
+    Ref<ISomething> ri(wi);
+    Engine::DestroyImmediate(hidden);
+    EXPECT_FALSE(ri);
+}
+
+TEST_F(LifecycleTest, ExceptionInCallbackIsLoggedAndFrameGoesOn) {
+    GameObject* g = Make("g");
+    Tracer* t = Add(g, "t");
+    t->onUpdate = [](Tracer&) { throw std::runtime_error("boom"); };
+    Add(Make("h"), "h");
+    trace.clear();
+    Tick();
+    EXPECT_EQ(log.Count(LogLevel::Exception), 1);
+    EXPECT_TRUE(log.Contains("boom"));
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "h:update"), trace.end());
+}
+
+TEST_F(LifecycleTest, PersistentObjectsSurviveSceneUnload) {
+    Scene* level = engine().CreateScene("Level");
+    engine().SetActiveScene(level);
+    GameObject* keep = Make("keep");
+    GameObject* lose = Make("lose");
+    Engine::DontDestroyOnLoad(keep);
+    Ref<GameObject> rk(keep), rl(lose);
+    engine().UnloadScene(level);
+    EXPECT_TRUE(rk);
+    EXPECT_FALSE(rl);
+    EXPECT_EQ(keep->scene(), engine().persistentScene());
+}
+
+TEST_F(LifecycleTest, TimeScaleZeroStopsScaledTimeAndFixedSteps) {
+    GameObject* g = Make("g");
+    Add(g, "t");
+    Time::SetTimeScale(0);
+    trace.clear();
+    Tick(5, 0.1f);
+    EXPECT_EQ(Time::deltaTime(), 0.0f);
+    EXPECT_FLOAT_EQ(Time::unscaledTime(), 0.5f);
+    EXPECT_EQ(Time::time(), 0.0f);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "t:fixed"), 0);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "t:update"), 5);
+}
+
+}  // namespace
