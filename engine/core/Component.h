@@ -34,6 +34,10 @@ public:
 protected:
     Component() = default;
 
+    // Right after the component is added to its object, before OnCreate.
+    // Components that need a companion (a Health beside a damage handler)
+    // add it here.
+    virtual void OnAttach() {}
     // Once, when the object is first active in the hierarchy (even if the
     // component itself is disabled).
     virtual void OnCreate() {}

@@ -124,7 +124,12 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c) {
     Engine& e = Engine::Get();
     raw->order_ = e.NextComponentOrder();
     components_.push_back(std::move(c));
-    if (!destroyed_) e.OnComponentAttached(raw);
+    try {
+        raw->OnAttach();
+    } catch (const std::exception& ex) {
+        Log::Exception(ex);
+    }
+    if (!destroyed_ && !raw->destroyed_) e.OnComponentAttached(raw);
 }
 
 void GameObject::MoveToSceneRecursive(Scene* scene) {
