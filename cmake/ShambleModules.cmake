@@ -21,5 +21,5 @@ function(shamble_test)
   target_compile_definitions(${T_NAME} PRIVATE SHAMBLE_TEST_DIR="${PROJECT_SOURCE_DIR}/tests")
   include(GoogleTest)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT "SHAMBLE_SETTINGS_DIR=${CMAKE_BINARY_DIR}/test-settings")
+    PROPERTIES ENVIRONMENT "SHAMBLE_SETTINGS_DIR=${CMAKE_BINARY_DIR}/test-settings/${T_NAME}")
 endfunction()

@@ -1,0 +1,232 @@
+#include "engine/core/Log.h"
+#include "engine/store/SavedSettings.h"
+#include "engine/store/SettingsStore.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using engine::LogCapture;
+using engine::LogLevel;
+using engine::SettingsStore;
+
+namespace {
+
+// A fresh folder per test, removed afterwards.
+class StoreTest : public ::testing::Test {
+protected:
+    StoreTest() {
+        std::string tmpl = (fs::temp_directory_path() / "shamble-store-XXXXXX").string();
+        dir = mkdtemp(tmpl.data());
+        file = dir / "settings.db";
+    }
+    ~StoreTest() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string ReadAll(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path dir, file;
+    LogCapture log;
+};
+
+TEST_F(StoreTest, ValuesOfEachKindSurviveReopening) {
+    {
+        SettingsStore s(file);
+        ASSERT_TRUE(s.persistent());
+        EXPECT_TRUE(s.SetInt("checkpoint", 7));
+        EXPECT_TRUE(s.SetFloat("bgm", 0.25f));
+        EXPECT_TRUE(s.SetString("checkpoint_level", "Level02"));
+        EXPECT_TRUE(s.SetInt("overwritten", 1));
+        EXPECT_TRUE(s.SetString("overwritten", "now text"));
+        EXPECT_TRUE(s.Save());
+    }
+    SettingsStore s(file);
+    EXPECT_EQ(s.GetInt("checkpoint", -1), 7);
+    EXPECT_FLOAT_EQ(s.GetFloat("bgm", -1), 0.25f);
+    EXPECT_EQ(s.GetString("checkpoint_level"), "Level02");
+    EXPECT_EQ(s.GetString("overwritten"), "now text");
+    // A key of another kind reads as missing, like an absent one.
+    struct Case { const char* key; } cases[] = {{"checkpoint_level"}, {"bgm"}, {"missing"}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(s.GetInt(c.key, -5), -5);
+    }
+    EXPECT_FLOAT_EQ(s.GetFloat("checkpoint", 9.0f), 9.0f);
+    EXPECT_FALSE(s.FindFloat("missing").has_value());
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(StoreTest, DeletesAreCommittedToo) {
+    {
+        SettingsStore s(file);
+        s.SetInt("a", 1);
+        s.SetInt("b", 2);
+        s.SetInt("c", 3);
+        EXPECT_TRUE(s.DeleteKey("a"));
+        EXPECT_TRUE(s.DeleteKey("never there"));
+        EXPECT_FALSE(s.HasKey("a"));
+    }
+    {
+        SettingsStore s(file);
+        EXPECT_FALSE(s.HasKey("a"));
+        EXPECT_TRUE(s.HasKey("b"));
+        EXPECT_TRUE(s.DeleteAll());
+        EXPECT_FALSE(s.HasKey("b"));
+    }
+    SettingsStore s(file);
+    EXPECT_FALSE(s.HasKey("b"));
+    EXPECT_FALSE(s.HasKey("c"));
+}
+
+TEST_F(StoreTest, KeysAndValuesAreDataNotSql) {
+    const std::string nasty = "x'); DROP TABLE settings; --";
+    {
+        SettingsStore s(file);
+        EXPECT_TRUE(s.SetString(nasty, nasty));
+        EXPECT_TRUE(s.SetInt("plain", 4));
+    }
+    SettingsStore s(file);
+    EXPECT_EQ(s.GetString(nasty), nasty);
+    EXPECT_EQ(s.GetInt("plain"), 4);
+}
+
+// Files that cannot serve as the store are moved aside untouched, the error
+// is logged and the game starts on defaults with a working fresh file.
+TEST_F(StoreTest, BrokenFilesAreMovedAsideAndDefaultsApply) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path&);
+    } cases[] = {
+        {"garbage text", [](const fs::path& p) {
+             std::ofstream(p) << std::string(5000, 'z') << "not a database at all";
+         }},
+        {"mangled header", [](const fs::path& p) {
+             { SettingsStore s(p); s.SetInt("lost", 1); }
+             std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+             f.write("GARBAGEGARBAGE!!", 16);
+         }},
+        {"another program's table", [](const fs::path& p) {
+             sqlite3* db = nullptr;
+             sqlite3_open(p.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE settings (name TEXT, blob BLOB)", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+        {"a folder in its place", [](const fs::path& p) { fs::create_directory(p); }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path(), ec);
+        c.make(file);
+        const bool wasFolder = fs::is_directory(file);
+        const std::string before = wasFolder ? "" : ReadAll(file);
+        log.Clear();
+        {
+            SettingsStore s(file);
+            EXPECT_EQ(log.Count(LogLevel::Error), 1);
+            EXPECT_TRUE(log.Contains(LogLevel::Error, "unreadable"));
+            ASSERT_FALSE(s.movedAside().empty());
+            EXPECT_TRUE(log.Contains(s.movedAside().string()));
+            ASSERT_TRUE(fs::exists(s.movedAside()));
+            if (!wasFolder) {
+                EXPECT_EQ(ReadAll(s.movedAside()), before);
+            }
+            EXPECT_TRUE(s.persistent());
+            EXPECT_FALSE(s.HasKey("lost"));
+            EXPECT_EQ(s.GetInt("volume", 3), 3);
+            EXPECT_TRUE(s.SetInt("volume", 8));
+        }
+        SettingsStore again(file);
+        EXPECT_EQ(again.GetInt("volume"), 8);
+        EXPECT_TRUE(again.movedAside().empty());
+    }
+}
+
+// A writer killed in the middle of many commits: the file opens cleanly and
+// holds the last committed value, never a half-written one.
+TEST_F(StoreTest, WriterKilledMidWriteLeavesLastCommittedValue) {
+    int pipefd[2];
+    ASSERT_EQ(pipe(pipefd), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipefd[0]);
+        SettingsStore s(file);
+        for (int i = 1; i < 1000000; ++i) {
+            // Two keys that must agree after any kill: each is its own commit,
+            // so "text" may lag "counter" by at most one.
+            if (!s.SetInt("counter", i)) _exit(2);
+            if (!s.SetString("text", std::string(200 + i % 50, static_cast<char>('a' + i % 26)))) _exit(2);
+            if (write(pipefd[1], &i, sizeof i) != sizeof i) _exit(3);
+        }
+        _exit(0);
+    }
+    close(pipefd[1]);
+    int last = 0, got = 0;
+    while (last < 150 && read(pipefd[0], &got, sizeof got) == sizeof got) last = got;
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    while (read(pipefd[0], &got, sizeof got) == sizeof got) last = got;
+    close(pipefd[0]);
+
+    SettingsStore s(file);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    EXPECT_TRUE(s.movedAside().empty());
+    const int counter = s.GetInt("counter", -1);
+    // Everything reported committed is there; at most the one step the child
+    // had not reported yet comes on top.
+    EXPECT_GE(counter, last);
+    EXPECT_LE(counter, last + 1);
+    const std::string text = s.GetString("text");
+    const int textStep = text == std::string(200 + counter % 50, static_cast<char>('a' + counter % 26)) ? counter : counter - 1;
+    EXPECT_EQ(text, std::string(200 + textStep % 50, static_cast<char>('a' + textStep % 26)));
+}
+
+TEST_F(StoreTest, FacadeFindsItsFolder) {
+    struct Env { const char* chosen; const char* settingsDir; const char* xdg; const char* home; std::string expect; };
+    const std::string d = dir.string();
+    Env cases[] = {
+        {"/opt/cli", "/tmp/env", "/xdg", "/home/u", "/opt/cli"},
+        {nullptr, "/tmp/env", "/xdg", "/home/u", "/tmp/env"},
+        {nullptr, nullptr, "/xdg", "/home/u", "/xdg/shamble"},
+        {nullptr, nullptr, "relative/xdg", "/home/u", "/home/u/.local/share/shamble"},
+        {nullptr, nullptr, nullptr, "/home/u", "/home/u/.local/share/shamble"},
+    };
+    auto keep = [](const char* n) { const char* v = std::getenv(n); return v ? std::optional<std::string>(v) : std::nullopt; };
+    auto s1 = keep("SHAMBLE_SETTINGS_DIR"), s2 = keep("XDG_DATA_HOME"), s3 = keep("HOME");
+    auto set = [](const char* n, const char* v) { v ? setenv(n, v, 1) : unsetenv(n); };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.expect);
+        engine::SavedSettings::UseDirectory(c.chosen ? c.chosen : "");
+        set("SHAMBLE_SETTINGS_DIR", c.settingsDir);
+        set("XDG_DATA_HOME", c.xdg);
+        set("HOME", c.home);
+        EXPECT_EQ(engine::SavedSettings::Directory(), fs::path(c.expect));
+    }
+    set("SHAMBLE_SETTINGS_DIR", s1 ? s1->c_str() : nullptr);
+    set("XDG_DATA_HOME", s2 ? s2->c_str() : nullptr);
+    set("HOME", s3 ? s3->c_str() : nullptr);
+
+    engine::SavedSettings::UseDirectory(dir);
+    EXPECT_TRUE(engine::SavedSettings::SetString("checkpoint_level", "Level01"));
+    engine::SavedSettings::Close();
+    EXPECT_EQ(engine::SavedSettings::GetString("checkpoint_level"), "Level01");
+    EXPECT_TRUE(fs::exists(dir / "settings.db"));
+    engine::SavedSettings::UseDirectory("");
+}
+
+}  // namespace
