@@ -55,6 +55,9 @@ protected:
 private:
     friend class Engine;
     friend class GameObject;
+    // The reflection factory sets the per-frame call flags and type name.
+    template <class T>
+    friend class TypeBuilder;
 
     enum Calls : std::uint8_t { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4 };
 
