@@ -533,15 +533,15 @@ void Engine::ApplyActiveChange(GameObject* root) {
     if (now == root->activeInHierarchy_) return;
     // Update the flags of the whole subtree first, so that callbacks see a
     // consistent hierarchy, then run them in hierarchy order.
-    std::vector<GameObject*> changed;
-    std::function<void(GameObject*, bool)> walk = [&](GameObject* g, bool active) {
-        bool v = g->activeSelf_ && active;
-        if (v == g->activeInHierarchy_) return;  // children are unchanged too
-        g->activeInHierarchy_ = v;
-        changed.push_back(g);
-        for (Transform* c : g->transform_->children()) walk(&c->gameObject(), v);
-    };
-    walk(root, parentActive);
+    if (activeScratch_.size() <= activeDepth_) activeScratch_.emplace_back();
+    std::vector<GameObject*>& changed = activeScratch_[activeDepth_];
+    changed.clear();
+    ++activeDepth_;
+    struct Leave {
+        std::size_t& depth;
+        ~Leave() { --depth; }
+    } leave{activeDepth_};
+    CollectActiveChange(root, parentActive, changed);
     if (now) {
         for (GameObject* g : changed) {
             if (g->destroyed_ || !g->activeInHierarchy_) continue;
@@ -558,6 +558,14 @@ void Engine::ApplyActiveChange(GameObject* root) {
             }
         }
     }
+}
+
+void Engine::CollectActiveChange(GameObject* g, bool parentActive, std::vector<GameObject*>& changed) {
+    bool v = g->activeSelf_ && parentActive;
+    if (v == g->activeInHierarchy_) return;  // children are unchanged too
+    g->activeInHierarchy_ = v;
+    changed.push_back(g);
+    for (Transform* c : g->transform_->children()) CollectActiveChange(&c->gameObject(), v, changed);
 }
 
 void Engine::CreateAndActivate(GameObject* g) {

@@ -21,6 +21,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -202,6 +203,12 @@ private:
     std::uint64_t componentOrder_ = 0;
     bool quitRequested_ = false;
     bool shuttingDown_ = false;
+    // Reused lists of objects whose activity changes, one per nesting level
+    // (callbacks may switch objects again), so that switching allocates
+    // nothing once warm. A deque keeps outer levels in place as it grows.
+    std::deque<std::vector<GameObject*>> activeScratch_;
+    std::size_t activeDepth_ = 0;
+    static void CollectActiveChange(GameObject* g, bool parentActive, std::vector<GameObject*>& changed);
 };
 
 }  // namespace engine

@@ -1,0 +1,313 @@
+#include "engine/pool/Pool.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/pool/PoolManager.h"
+#include <algorithm>
+
+namespace engine {
+
+const TemplateRef& PooledInstance::source() const {
+    static const TemplateRef none;
+    Pool* p = pool_.Get();
+    return p && entry_ >= 0 && entry_ < static_cast<int>(p->entries_.size()) ? p->entries_[entry_].prefab : none;
+}
+
+void Pool::OnCreate() {
+    if (poolName.empty()) {
+        Log::Error("A Pool on \"{}\" has no poolName and serves no one", gameObject().name());
+    } else {
+        registered_ = PoolManager::Pools().Add(this);
+    }
+    for (const PoolTemplate& t : templates) Register(t.prefab, t.preload);
+}
+
+void Pool::OnDestroy() {
+    Unregister();
+    DestroyInstances();
+}
+
+void Pool::Unregister() {
+    if (registered_ && Engine::Exists()) {
+        if (auto* reg = Engine::Get().FindService<PoolRegistry>()) reg->Remove(this);
+    }
+    registered_ = false;
+}
+
+void Pool::DestroyInstances() {
+    // The instances die with their pool, wherever they are.
+    for (Entry& e : entries_)
+        for (Ref<GameObject>& r : e.all)
+            if (GameObject* g = r.Get()) Engine::Destroy(g);
+}
+
+int Pool::EntryOf(const TemplateRef& prefab) const {
+    auto it = byPath_.find(prefab.path);
+    return it == byPath_.end() ? -1 : it->second;
+}
+
+int Pool::AddEntry(const TemplateRef& prefab) {
+    int i = static_cast<int>(entries_.size());
+    entries_.push_back(Entry{prefab, {}, {}});
+    byPath_.emplace(prefab.path, i);
+    return i;
+}
+
+bool Pool::IsRegistered(const TemplateRef& prefab) const { return EntryOf(prefab) >= 0; }
+
+void Pool::Register(const TemplateRef& prefab, int preload) {
+    if (prefab.empty()) {
+        Log::Error("Pool \"{}\": cannot register an empty template", poolName);
+        return;
+    }
+    int i = EntryOf(prefab);
+    if (i < 0) i = AddEntry(prefab);
+    for (int n = 0; n < preload; ++n) {
+        GameObject* g = MakeInstance(i);
+        if (!g) return;
+        // A new instance runs its creation and activation callbacks once,
+        // then waits inactive under the pool.
+        g->SetActive(false);
+        g->transform().SetParent(&transform(), true);
+        entries_[i].free.push_back(Ref<GameObject>(g));
+    }
+}
+
+GameObject* Pool::MakeInstance(int entry) {
+    Entry& e = entries_[entry];
+    const PoolInstantiateFn& make = PoolManager::Pools().instantiate();
+    GameObject* g = nullptr;
+    if (!make) {
+        Log::Error("Pool \"{}\": cannot make an instance of \"{}\": no template loader is installed", poolName, e.prefab.path);
+        return nullptr;
+    }
+    g = make(e.prefab);
+    if (!g) {
+        Log::Error("Pool \"{}\": the template \"{}\" gave no instance", poolName, e.prefab.path);
+        return nullptr;
+    }
+    auto* m = g->GetComponent<PooledInstance>();
+    if (!m) m = g->AddComponent<PooledInstance>();
+    m->pool_ = this;
+    m->entry_ = entry;
+    m->spawned_ = false;
+    e.all.push_back(Ref<GameObject>(g));
+    // Room for every instance in the free list, so that a take-back never allocates.
+    if (e.free.capacity() < e.all.size()) e.free.reserve(e.all.capacity());
+    return g;
+}
+
+PooledInstance* Pool::MarkerOf(const GameObject* instance) const {
+    if (!instance || !instance->IsAlive()) return nullptr;
+    auto* m = instance->GetComponent<PooledInstance>();
+    return m && m->pool_.Get() == this ? m : nullptr;
+}
+
+template <bool Spawned>
+void Pool::Notify(GameObject* instance) {
+    if (static_cast<int>(scratch_.size()) <= depth_) scratch_.resize(depth_ + 1);
+    std::vector<IPoolable*>& list = scratch_[depth_];
+    list.clear();
+    instance->GetComponentsInChildren(list, true);
+    ++depth_;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        IPoolable* p = list[i];
+        // A callback may destroy a sibling component; skip the dead.
+        auto* obj = dynamic_cast<Component*>(p);
+        if (obj && !obj->IsAlive()) continue;
+        if constexpr (Spawned)
+            p->OnSpawned(*this);
+        else
+            p->OnDespawned(*this);
+        if (!instance->IsAlive()) break;
+    }
+    --depth_;
+    scratch_[depth_].clear();
+}
+
+GameObject* Pool::Spawn(const TemplateRef& prefab, const Vec3& position, const Quat& rotation, Transform* parent) {
+    if (!IsAlive()) return nullptr;
+    if (prefab.empty()) {
+        Log::Error("Pool \"{}\": cannot spawn an empty template", poolName);
+        return nullptr;
+    }
+    int i = EntryOf(prefab);
+    if (i < 0) i = AddEntry(prefab);
+    Entry& e = entries_[i];
+    GameObject* g = nullptr;
+    // An instance destroyed behind the pool's back is forgotten here.
+    while (!e.free.empty() && !g) {
+        g = e.free.back().Get();
+        e.free.pop_back();
+        if (g && g->isDestroying()) g = nullptr;
+    }
+    const bool fresh = g == nullptr;
+    if (fresh) {
+        g = MakeInstance(i);
+        if (!g) return nullptr;
+    }
+    PooledInstance* m = g->GetComponent<PooledInstance>();
+    m->spawned_ = true;
+    ++m->serial_;
+    ++spawnedCount_;
+    Transform& t = g->transform();
+    if (t.parent() != parent) t.SetParent(parent, true);
+    t.SetPositionAndRotation(position, rotation);
+    if (!g->activeSelf()) g->SetActive(true);
+    Notify<true>(g);
+    return g->IsAlive() ? g : nullptr;
+}
+
+bool Pool::IsSpawned(const GameObject* instance) const {
+    PooledInstance* m = MarkerOf(instance);
+    return m && m->spawned_;
+}
+
+bool Pool::Despawn(GameObject* instance, float delay, Transform* parent) {
+    PooledInstance* m = MarkerOf(instance);
+    if (!m) {
+        Log::Error("Pool \"{}\": cannot take back \"{}\": this pool did not make it", poolName,
+                   instance && instance->IsAlive() ? instance->name() : std::string("<destroyed>"));
+        return false;
+    }
+    if (!m->spawned_) return true;  // already back
+    if (delay > 0) {
+        delayed_.push_back(Delayed{Ref<GameObject>(instance), Ref<Transform>(parent), parent == nullptr, m->serial_,
+                                   Engine::Get().time().time + delay});
+        return true;
+    }
+    TakeBack(instance, m, parent);
+    return true;
+}
+
+void Pool::TakeBack(GameObject* g, PooledInstance* m, Transform* parent) {
+    Notify<false>(g);
+    if (!g->IsAlive()) return;
+    m->spawned_ = false;
+    ++m->serial_;
+    --spawnedCount_;
+    g->SetActive(false);
+    Transform* to = parent ? parent : &transform();
+    if (g->transform().parent() != to) g->transform().SetParent(to, true);
+    entries_[m->entry_].free.push_back(Ref<GameObject>(g));
+}
+
+void Pool::DespawnAll() {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        for (std::size_t k = 0; k < entries_[i].all.size(); ++k)
+            if (GameObject* g = entries_[i].all[k].Get())
+                if (PooledInstance* m = MarkerOf(g); m && m->spawned_) TakeBack(g, m, nullptr);
+}
+
+void Pool::Update() {
+    if (delayed_.empty()) return;
+    const double now = Engine::Get().time().time;
+    for (std::size_t i = 0; i < delayed_.size();) {
+        Delayed d = delayed_[i];
+        GameObject* g = d.instance.Get();
+        PooledInstance* m = MarkerOf(g);
+        // Taken back or handed out again meanwhile: the timer no longer applies.
+        if (!m || m->serial_ != d.serial || !m->spawned_) {
+            delayed_.erase(delayed_.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (d.due > now + 1e-9) {
+            ++i;
+            continue;
+        }
+        delayed_.erase(delayed_.begin() + static_cast<std::ptrdiff_t>(i));
+        TakeBack(g, m, d.toPool ? nullptr : d.parent.Get());
+    }
+}
+
+int Pool::FreeCount(const TemplateRef& prefab) const {
+    int i = EntryOf(prefab);
+    if (i < 0) return 0;
+    int n = 0;
+    for (const auto& r : entries_[i].free) n += r ? 1 : 0;
+    return n;
+}
+
+int Pool::InstanceCount(const TemplateRef& prefab) const {
+    int i = EntryOf(prefab);
+    if (i < 0) return 0;
+    int n = 0;
+    for (const auto& r : entries_[i].all) n += r ? 1 : 0;
+    return n;
+}
+
+// ------------------------------------------------------------ registry
+
+PoolRegistry::PoolRegistry(Engine&) {}
+
+Pool* PoolRegistry::Find(std::string_view name) const {
+    auto it = pools_.find(name);
+    return it == pools_.end() ? nullptr : it->second.Get();
+}
+
+bool PoolRegistry::Add(Pool* pool) {
+    auto it = pools_.find(pool->poolName);
+    if (it != pools_.end() && it->second && it->second.Get() != pool) {
+        Log::Error("A pool named \"{}\" exists already; the one on \"{}\" is not used", pool->poolName,
+                   pool->gameObject().name());
+        return false;
+    }
+    pools_[pool->poolName] = pool;
+    return true;
+}
+
+void PoolRegistry::Remove(Pool* pool) {
+    auto it = pools_.find(std::string_view(pool->poolName));
+    if (it != pools_.end() && (it->second.Get() == pool || !it->second)) pools_.erase(it);
+}
+
+Pool* PoolRegistry::Create(const std::string& name) {
+    if (Pool* p = Find(name)) {
+        Log::Warning("A pool named \"{}\" exists already", name);
+        return p;
+    }
+    if (name.empty()) {
+        Log::Error("A pool needs a name");
+        return nullptr;
+    }
+    GameObject* g = GameObject::Create("[Pool] " + name);
+    // The name must be set before the component's creation callback runs.
+    g->SetActive(false);
+    Pool* p = g->AddComponent<Pool>();
+    p->poolName = name;
+    g->SetActive(true);
+    return p;
+}
+
+bool PoolRegistry::Destroy(std::string_view name) {
+    Pool* p = Find(name);
+    if (!p) return false;
+    p->Unregister();
+    p->DestroyInstances();  // at the end of the frame, with the pool's object
+    Engine::Destroy(&p->gameObject());
+    return true;
+}
+
+Pool* PoolRegistry::PoolOf(const GameObject* instance) const {
+    if (!instance || !instance->IsAlive()) return nullptr;
+    auto* m = instance->GetComponent<PooledInstance>();
+    return m ? m->pool() : nullptr;
+}
+
+bool PoolRegistry::IsSpawned(const GameObject* instance) const {
+    Pool* p = PoolOf(instance);
+    return p && p->IsSpawned(instance);
+}
+
+bool PoolRegistry::Despawn(GameObject* instance, float delay, Transform* parent) {
+    Pool* p = PoolOf(instance);
+    if (!p) {
+        Log::Error("Cannot take back \"{}\": no pool made it",
+                   instance && instance->IsAlive() ? instance->name() : std::string("<destroyed>"));
+        return false;
+    }
+    return p->Despawn(instance, delay, parent);
+}
+
+}  // namespace engine

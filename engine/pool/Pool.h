@@ -1,0 +1,129 @@
+#pragma once
+// Named object pools. A Pool is a component on its own object; instances it
+// makes stay owned by it for their whole life: handed out by Spawn, taken
+// back (deactivated, under the pool's object) by Despawn, and destroyed with
+// the pool. Once a pool holds enough free instances, Spawn and Despawn
+// allocate nothing.
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Types.h"
+#include "engine/data/TemplateRef.h"
+#include "engine/pool/Poolable.h"
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class Pool;
+class PoolRegistry;
+
+// Hashes std::string keys and looks them up by string_view without copying.
+struct PoolNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Makes one new instance of a template (the template loader's Instantiate by
+// default). Tests and tools may install their own.
+using PoolInstantiateFn = std::function<GameObject*(const TemplateRef& tmpl)>;
+
+// The pool bookkeeping on every instance a pool made.
+class PooledInstance final : public Component {
+public:
+    Pool* pool() const { return pool_.Get(); }
+    const TemplateRef& source() const;
+    bool spawned() const { return spawned_; }
+
+private:
+    friend class Pool;
+    Ref<Pool> pool_;
+    int entry_ = -1;
+    bool spawned_ = false;
+    std::uint32_t serial_ = 0;  // changes at every hand-out and take-back
+};
+
+// One template of a pool, with instances made in advance (scene files list these).
+struct PoolTemplate {
+    TemplateRef prefab;
+    int preload = 0;
+};
+
+class Pool final : public Component {
+public:
+    // Set in a scene file or by PoolRegistry::Create; a pool registers itself
+    // under this name when it is created.
+    std::string poolName;
+    std::vector<PoolTemplate> templates;
+
+    const std::string& name() const { return poolName; }
+
+    // Adds a template, making `preload` free instances now. Registering a
+    // template again only adds to its free instances.
+    void Register(const TemplateRef& prefab, int preload = 0);
+    bool IsRegistered(const TemplateRef& prefab) const;
+
+    // Hands out a free instance (making one when none is free), places it at
+    // the world position and rotation under `parent` (top level when null),
+    // activates it and tells its components. An unregistered template is
+    // registered on the way. Null, with an error, when no instance can be made.
+    GameObject* Spawn(const TemplateRef& prefab, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
+    // Whether this pool handed out the instance and has not taken it back.
+    bool IsSpawned(const GameObject* instance) const;
+    // Takes an instance back: now, or after `delay` seconds of game time.
+    // It goes under `parent`, or under the pool's own object when null.
+    // False (with an error) for an object this pool did not hand out.
+    bool Despawn(GameObject* instance, float delay = 0, Transform* parent = nullptr);
+    bool Despawn(Transform& instance, float delay = 0, Transform* parent = nullptr) {
+        return Despawn(&instance.gameObject(), delay, parent);
+    }
+    void DespawnAll();
+
+    int spawnedCount() const { return spawnedCount_; }
+    int FreeCount(const TemplateRef& prefab) const;
+    int InstanceCount(const TemplateRef& prefab) const;
+
+protected:
+    void OnCreate() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    friend class PooledInstance;
+    friend class PoolRegistry;
+    struct Entry {
+        TemplateRef prefab;
+        std::vector<Ref<GameObject>> all;
+        std::vector<Ref<GameObject>> free;
+    };
+    struct Delayed {
+        Ref<GameObject> instance;
+        Ref<Transform> parent;
+        bool toPool = true;
+        std::uint32_t serial;
+        double due;
+    };
+
+    int EntryOf(const TemplateRef& prefab) const;
+    int AddEntry(const TemplateRef& prefab);
+    GameObject* MakeInstance(int entry);
+    PooledInstance* MarkerOf(const GameObject* instance) const;
+    void TakeBack(GameObject* instance, PooledInstance* marker, Transform* parent);
+    template <bool Spawned>
+    void Notify(GameObject* instance);
+    void Unregister();
+    void DestroyInstances();
+
+    std::vector<Entry> entries_;
+    std::unordered_map<std::string, int, PoolNameHash, std::equal_to<>> byPath_;
+    std::vector<Delayed> delayed_;
+    // One scratch list per nesting level: a callback may spawn or despawn again.
+    std::vector<std::vector<IPoolable*>> scratch_;
+    int depth_ = 0;
+    int spawnedCount_ = 0;
+    bool registered_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,238 @@
+#include "PoolTestSupport.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Math.h"
+#include "engine/core/Time.h"
+
+using engine::GameObject;
+using engine::LogLevel;
+using engine::Pool;
+using engine::Quat;
+using engine::Vec3;
+using pool_test::Probe;
+using pool_test::PoolTest;
+using Events = std::vector<std::string>;
+
+TEST_F(PoolTest, OnePoolPerNameUntilDestroyed) {
+    EXPECT_FALSE(pools().Exists("Zombies"));
+    Pool* p = pools().Create("Zombies");
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(pools().Exists("Zombies"));
+    EXPECT_EQ(pools().Find("Zombies"), p);
+    EXPECT_EQ(pools().Create("Zombies"), p);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "exists already"));
+
+    GameObject* out = p->Spawn(zombie, Vec3(1, 0, 0), engine::kIdentity);
+    GameObject* back = p->Spawn(zombie, Vec3(2, 0, 0), engine::kIdentity);
+    p->Despawn(back);
+    engine::Ref<GameObject> outRef(out), backRef(back);
+
+    EXPECT_TRUE(pools().Destroy("Zombies"));
+    EXPECT_FALSE(pools().Exists("Zombies"));
+    EXPECT_FALSE(pools().Destroy("Zombies"));
+    Tick();
+    // Instances go with their pool, handed out or not.
+    EXPECT_FALSE(outRef);
+    EXPECT_FALSE(backRef);
+    Pool* again = pools().Create("Zombies");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, p);
+    EXPECT_EQ(again->InstanceCount(zombie), 0);
+}
+
+TEST_F(PoolTest, PoolInAnUnloadedSceneIsForgotten) {
+    engine::Scene* level = engine().CreateScene("Level");
+    engine().SetActiveScene(level);
+    pools().Create("Projectiles")->Register(bullet, 2);
+    engine().UnloadScene(level);
+    EXPECT_FALSE(pools().Exists("Projectiles"));
+}
+
+TEST_F(PoolTest, HandOutAndTakeBackReuseTheSameInstance) {
+    Pool* p = pools().Create("Zombies");
+    GameObject* parent = Make("Spawner");
+    parent->transform().SetPosition(Vec3(10, 0, 0));
+    const Quat turn = engine::math::Euler(Vec3(0, 90, 0));
+
+    GameObject* z = p->Spawn(zombie, Vec3(3, 4, 5), turn, &parent->transform());
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(Take(), (Events{"create", "activate", "spawned"}));
+    EXPECT_EQ(z->GetComponent<Probe>()->lastPool, "Zombies");
+    EXPECT_EQ(z->transform().parent(), &parent->transform());
+    EXPECT_NEAR(glm::distance(z->transform().position(), Vec3(3, 4, 5)), 0, 1e-5);
+    EXPECT_NEAR(std::abs(glm::dot(z->transform().rotation(), turn)), 1, 1e-5);
+    EXPECT_TRUE(p->IsSpawned(z));
+    EXPECT_TRUE(pools().IsSpawned(z));
+    EXPECT_EQ(pools().PoolOf(z), p);
+
+    EXPECT_TRUE(pools().Despawn(z));
+    EXPECT_EQ(Take(), (Events{"despawned", "deactivate"}));
+    EXPECT_FALSE(z->activeSelf());
+    EXPECT_EQ(z->transform().parent(), &p->transform());
+    EXPECT_FALSE(p->IsSpawned(z));
+    EXPECT_EQ(pools().PoolOf(z), p);  // still owned
+    EXPECT_TRUE(p->Despawn(z));       // a second take-back changes nothing
+    EXPECT_TRUE(Take().empty());
+
+    GameObject* again = p->Spawn(zombie, Vec3(0), engine::kIdentity);
+    EXPECT_EQ(again, z);
+    EXPECT_EQ(Take(), (Events{"activate", "spawned"}));
+    EXPECT_EQ(z->transform().parent(), nullptr);
+    EXPECT_EQ(made[zombie.path], 1);
+    EXPECT_EQ(p->spawnedCount(), 1);
+}
+
+TEST_F(PoolTest, TheZeroQuaternionIsPlacedAsGiven) {
+    GameObject* z = pools().Create("Zombies")->Spawn(zombie, Vec3(0), Quat(0, 0, 0, 0));
+    const Quat q = z->transform().localRotation();
+    EXPECT_EQ(q.w, 0);
+    EXPECT_EQ(q.x, 0);
+    EXPECT_EQ(q.y, 0);
+    EXPECT_EQ(q.z, 0);
+}
+
+TEST_F(PoolTest, ChildrenAreToldIncludingInactiveOnes) {
+    builders["templates/Squad.json"] = [this] {
+        auto* root = engine::GameObject::Create("Squad");
+        auto* a = Make("A", root);
+        auto* b = Make("B", root);
+        a->AddComponent<Probe>(&trace, "a");
+        b->AddComponent<Probe>(&trace, "b");
+        b->SetActive(false);
+        return root;
+    };
+    Pool* p = pools().Create("Squads");
+    GameObject* s = p->Spawn(engine::TemplateRef("templates/Squad.json"), Vec3(0), engine::kIdentity);
+    auto events = Take();
+    EXPECT_NE(std::find(events.begin(), events.end(), "a:spawned"), events.end());
+    EXPECT_NE(std::find(events.begin(), events.end(), "b:spawned"), events.end());
+    p->Despawn(s);
+    events = Take();
+    EXPECT_NE(std::find(events.begin(), events.end(), "b:despawned"), events.end());
+}
+
+TEST_F(PoolTest, PreloadMakesInactiveInstancesUnderThePool) {
+    Pool* p = pools().Create("Zombies");
+    p->Register(zombie, 3);
+    EXPECT_TRUE(p->IsRegistered(zombie));
+    EXPECT_EQ(p->FreeCount(zombie), 3);
+    EXPECT_EQ(p->transform().childCount(), 3);
+    for (engine::Transform* c : p->transform().children()) EXPECT_FALSE(c->gameObject().activeSelf());
+    EXPECT_EQ(Take(), (Events{"create", "activate", "deactivate", "create", "activate", "deactivate", "create", "activate",
+                              "deactivate"}));
+    for (int i = 0; i < 3; ++i) p->Spawn(zombie, Vec3(0), engine::kIdentity);
+    EXPECT_EQ(made[zombie.path], 3);
+    p->Spawn(zombie, Vec3(0), engine::kIdentity);
+    EXPECT_EQ(made[zombie.path], 4);  // grows when all are out
+}
+
+TEST_F(PoolTest, DelayedTakeBackCountsGameTime) {
+    Pool* p = pools().Create("Zombies");
+    struct Case {
+        const char* name;
+        float timeScale;
+        int framesBefore;  // still out after these frames (1/60 s each)
+        int framesAfter;   // back after these
+    } cases[] = {
+        {"normal speed", 1.0f, 29, 31},
+        {"half speed", 0.5f, 59, 61},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Time::SetTimeScale(c.timeScale);
+        GameObject* z = p->Spawn(zombie, Vec3(0), engine::kIdentity);
+        p->Despawn(z, 0.5f);
+        EXPECT_TRUE(p->IsSpawned(z));
+        Tick(c.framesBefore);
+        EXPECT_TRUE(p->IsSpawned(z));
+        Tick(c.framesAfter - c.framesBefore);
+        EXPECT_FALSE(p->IsSpawned(z));
+        EXPECT_FALSE(z->activeSelf());
+    }
+    engine::Time::SetTimeScale(1);
+
+    // A take-back timer is void once the instance has been handed out again.
+    GameObject* z = p->Spawn(zombie, Vec3(0), engine::kIdentity);
+    p->Despawn(z, 0.1f);
+    p->Despawn(z);
+    GameObject* again = p->Spawn(zombie, Vec3(0), engine::kIdentity);
+    ASSERT_EQ(again, z);
+    Tick(20);
+    EXPECT_TRUE(p->IsSpawned(z));
+
+    // A delayed take-back under a given parent.
+    GameObject* holder = Make("Holder");
+    p->Despawn(z, 0.1f, &holder->transform());
+    Tick(10);
+    EXPECT_EQ(z->transform().parent(), &holder->transform());
+    EXPECT_FALSE(z->activeSelf());
+}
+
+TEST_F(PoolTest, ForeignObjectsAreRefusedAndLeftAlone) {
+    Pool* zombies = pools().Create("Zombies");
+    Pool* other = pools().Create("Other");
+    GameObject* z = zombies->Spawn(zombie, Vec3(0), engine::kIdentity);
+    GameObject* plain = Make("Plain");
+    struct Case {
+        const char* name;
+        std::function<bool()> despawn;
+        GameObject* object;
+    } cases[] = {
+        {"plain object into a pool", [&] { return zombies->Despawn(plain); }, plain},
+        {"plain object through the registry", [&] { return pools().Despawn(plain); }, plain},
+        {"another pool's instance", [&] { return other->Despawn(z); }, z},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        EXPECT_FALSE(c.despawn());
+        EXPECT_EQ(log.Count(LogLevel::Error), 1);
+        EXPECT_TRUE(c.object->activeSelf());
+        EXPECT_TRUE(c.object->IsAlive());
+    }
+    EXPECT_FALSE(other->IsSpawned(z));
+    EXPECT_TRUE(zombies->IsSpawned(z));
+    EXPECT_EQ(pools().PoolOf(plain), nullptr);
+}
+
+TEST_F(PoolTest, BadTemplatesGiveNothingAndAnError) {
+    Pool* p = pools().Create("Zombies");
+    EXPECT_EQ(p->Spawn(engine::TemplateRef("templates/Missing.json"), Vec3(0), engine::kIdentity), nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "templates/Missing.json"));
+    EXPECT_EQ(p->Spawn(engine::TemplateRef(), Vec3(0), engine::kIdentity), nullptr);
+    EXPECT_EQ(p->spawnedCount(), 0);
+}
+
+TEST_F(PoolTest, AnInstanceDestroyedBehindThePoolsBackIsReplaced) {
+    Pool* p = pools().Create("Zombies");
+    GameObject* z = p->Spawn(zombie, Vec3(0), engine::kIdentity);
+    p->Despawn(z);
+    engine::Engine::Destroy(z);
+    Tick();
+    GameObject* fresh = p->Spawn(zombie, Vec3(0), engine::kIdentity);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->activeSelf());
+    EXPECT_EQ(made[zombie.path], 2);
+}
+
+TEST_F(PoolTest, APoolPlacedInASceneRegistersItsTemplates) {
+    GameObject* g = Make("FX pool");
+    g->SetActive(false);
+    Pool* p = g->AddComponent<Pool>();
+    p->poolName = "FX";
+    p->templates.push_back({bullet, 2});
+    g->SetActive(true);
+    EXPECT_EQ(pools().Find("FX"), p);
+    EXPECT_EQ(p->FreeCount(bullet), 2);
+
+    // A second pool under a taken name is refused and leaves the first in place.
+    GameObject* g2 = Make("FX pool 2");
+    g2->SetActive(false);
+    g2->AddComponent<Pool>()->poolName = "FX";
+    g2->SetActive(true);
+    EXPECT_EQ(pools().Find("FX"), p);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "exists already"));
+    engine::Engine::Destroy(g2);
+    Tick();
+    EXPECT_EQ(pools().Find("FX"), p);
+}
