@@ -1,0 +1,71 @@
+#include "engine/anim/AnimService.h"
+
+#include "engine/anim/Animation.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+AnimService::AnimService(Engine& e) : engine_(e) {
+    animators_.items.reserve(512);
+    animations_.items.reserve(64);
+    hooks_[0] = e.AddHook(Phase::Animate, kAnimatorHookOrder, [this] { UpdateAnimators(Time::deltaTime()); });
+    hooks_[1] = e.AddHook(Phase::Animate, kAnimationHookOrder, [this] { UpdateAnimations(Time::deltaTime()); });
+}
+
+AnimService::~AnimService() {
+    engine_.RemoveHook(hooks_[0]);
+    engine_.RemoveHook(hooks_[1]);
+}
+
+template <class T>
+void AnimService::List<T>::Compact() {
+    if (!dirty) return;
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < items.size(); ++r) {
+        if (!items[r]) continue;
+        items[r]->serviceIndex_ = static_cast<int>(w);
+        items[w++] = items[r];
+    }
+    items.resize(w);
+    dirty = false;
+}
+
+template <class L, class T>
+void AnimService::AddTo(L& list, T* a) {
+    if (a->serviceIndex_ >= 0 && a->serviceIndex_ < static_cast<int>(list.items.size()) && list.items[a->serviceIndex_] == a) return;
+    a->serviceIndex_ = static_cast<int>(list.items.size());
+    list.items.push_back(a);
+}
+template <class L, class T>
+void AnimService::RemoveFrom(L& list, T* a) {
+    const int i = a->serviceIndex_;
+    if (i >= 0 && i < static_cast<int>(list.items.size()) && list.items[i] == a) {
+        list.items[i] = nullptr;
+        list.dirty = true;
+    }
+    a->serviceIndex_ = -1;
+}
+
+void AnimService::Add(Animator* a) { AddTo(animators_, a); }
+void AnimService::Remove(Animator* a) { RemoveFrom(animators_, a); }
+void AnimService::Add(Animation* a) { AddTo(animations_, a); }
+void AnimService::Remove(Animation* a) { RemoveFrom(animations_, a); }
+
+void AnimService::UpdateAnimators(float dt) {
+    // Animators switched on during this pass wait for the next frame.
+    const std::size_t n = animators_.items.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (Animator* a = animators_.items[i]) a->Advance(dt);
+    animators_.Compact();
+}
+
+void AnimService::UpdateAnimations(float dt) {
+    const std::size_t n = animations_.items.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (Animation* a = animations_.items[i]) a->Advance(dt);
+    animations_.Compact();
+}
+
+}  // namespace engine

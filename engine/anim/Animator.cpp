@@ -1,0 +1,438 @@
+#include "engine/anim/Animator.h"
+
+#include "engine/anim/AnimService.h"
+#include "engine/anim/AnimatorMoveHandler.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Math.h"
+#include "engine/core/Transform.h"
+#include <cmath>
+
+namespace engine {
+
+Animator::Animator() = default;
+Animator::~Animator() = default;
+
+int Animator::StringToHash(std::string_view name) {
+    std::uint32_t h = 2166136261u;
+    for (char c : name) {
+        h ^= static_cast<std::uint8_t>(c);
+        h *= 16777619u;
+    }
+    return static_cast<int>(h);
+}
+
+// ---------------------------------------------------------------- controller
+
+void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
+    // A behaviour may assign a controller from inside its own callback; its
+    // instance must outlive that call.
+    if (updating_ > 0 && !layers_.empty()) retired_.push_back(std::move(layers_));
+    layers_.clear();
+    controller_ = std::move(controller);
+    values_.clear();
+    if (controller_) {
+        values_.resize(controller_->parameters().size());
+        layers_.resize(controller_->layers().size());
+        for (std::size_t li = 0; li < layers_.size(); ++li) {
+            const AnimatorLayer& layer = controller_->layers()[li];
+            layers_[li].behaviours.resize(layer.states.size());
+            for (std::size_t si = 0; si < layer.states.size(); ++si)
+                controller_->MakeBehaviours(layer.states[si], layers_[li].behaviours[si]);
+        }
+    }
+    Rebind();
+}
+
+bool Animator::SetController(std::string_view name) {
+    auto c = AnimatorController::Load(name);
+    SetController(c);
+    return c != nullptr;
+}
+
+void Animator::Rebind() {
+    ++epoch_;
+    ResetParameters();
+    ResetRuntime();
+}
+
+void Animator::ResetParameters() {
+    if (!controller_) return;
+    const auto& params = controller_->parameters();
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        values_[i].f = params[i].defaultFloat;
+        values_[i].i = params[i].defaultInt;
+        values_[i].b = params[i].defaultBool;
+    }
+}
+
+void Animator::ResetRuntime() {
+    for (std::size_t li = 0; li < layers_.size(); ++li) {
+        LayerRun& r = layers_[li];
+        r.current = Playback{};
+        r.current.state = controller_->layers()[li].entry;
+        r.next = Playback{};
+        r.started = false;
+        r.inTransition = false;
+        r.elapsed = r.duration = 0;
+        r.pendingCrossFade = false;
+    }
+    deltaPosition_ = Vec3(0);
+    deltaRotation_ = kIdentity;
+}
+
+// ---------------------------------------------------------------- parameters
+
+int Animator::ParamIndex(int id, AnimatorParameterType want, bool forRead) const {
+    if (!controller_) return -1;
+    int idx = controller_->FindParameter(id);
+    if (idx < 0) return -1;
+    AnimatorParameterType type = controller_->parameters()[idx].type;
+    if (type == want) return idx;
+    // A trigger reads like a bool.
+    if (forRead && want == AnimatorParameterType::Bool && type == AnimatorParameterType::Trigger) return idx;
+    return -1;
+}
+
+void Animator::SetBool(int id, bool v) {
+    int i = ParamIndex(id, AnimatorParameterType::Bool, false);
+    if (i >= 0) values_[i].b = v;
+}
+bool Animator::GetBool(int id) const {
+    int i = ParamIndex(id, AnimatorParameterType::Bool, true);
+    return i >= 0 && values_[i].b;
+}
+void Animator::SetFloat(int id, float v) {
+    int i = ParamIndex(id, AnimatorParameterType::Float, false);
+    if (i >= 0) values_[i].f = std::isfinite(v) ? v : 0.0f;
+}
+float Animator::GetFloat(int id) const {
+    int i = ParamIndex(id, AnimatorParameterType::Float, true);
+    return i >= 0 ? values_[i].f : 0.0f;
+}
+void Animator::SetInteger(int id, int v) {
+    int i = ParamIndex(id, AnimatorParameterType::Int, false);
+    if (i >= 0) values_[i].i = v;
+}
+int Animator::GetInteger(int id) const {
+    int i = ParamIndex(id, AnimatorParameterType::Int, true);
+    return i >= 0 ? values_[i].i : 0;
+}
+void Animator::SetTrigger(int id) {
+    int i = ParamIndex(id, AnimatorParameterType::Trigger, false);
+    if (i >= 0) values_[i].b = true;
+}
+void Animator::ResetTrigger(int id) {
+    int i = ParamIndex(id, AnimatorParameterType::Trigger, false);
+    if (i >= 0) values_[i].b = false;
+}
+bool Animator::HasParameter(int id) const { return controller_ && controller_->FindParameter(id) >= 0; }
+
+// ---------------------------------------------------------------- queries
+
+int Animator::layerCount() const { return controller_ ? static_cast<int>(controller_->layers().size()) : 0; }
+
+namespace {
+struct Motion {
+    float length = 1, forward = 0, turn = 0;
+    bool loop = false;
+};
+
+Motion MotionOf(const AnimatorState& s, float blendValue) {
+    Motion m;
+    if (!s.isBlendTree) {
+        m.length = s.clip.length;
+        m.forward = s.clip.forwardSpeed;
+        m.turn = s.clip.turnRate;
+        m.loop = s.clip.loop;
+        return m;
+    }
+    const auto& c = s.children;  // never empty for a blend tree, sorted by threshold
+    std::size_t a = 0, b = 0;
+    float w = 0;
+    if (blendValue <= c.front().threshold) {
+        a = b = 0;
+    } else if (blendValue >= c.back().threshold) {
+        a = b = c.size() - 1;
+    } else {
+        while (b + 1 < c.size() && c[b + 1].threshold <= blendValue) ++b;
+        a = b;
+        b = a + 1;
+        const float span = c[b].threshold - c[a].threshold;
+        w = span > 0 ? (blendValue - c[a].threshold) / span : 0.0f;
+    }
+    const AnimatorClip& ca = c[a].clip;
+    const AnimatorClip& cb = c[b].clip;
+    m.length = ca.length + (cb.length - ca.length) * w;
+    m.forward = ca.forwardSpeed + (cb.forwardSpeed - ca.forwardSpeed) * w;
+    m.turn = ca.turnRate + (cb.turnRate - ca.turnRate) * w;
+    m.loop = w < 0.5f ? ca.loop : cb.loop;
+    return m;
+}
+}  // namespace
+
+AnimatorStateInfo Animator::Info(const AnimatorLayer& layer, const Playback& p) const {
+    AnimatorStateInfo info;
+    if (p.state < 0 || p.state >= static_cast<int>(layer.states.size())) return info;
+    const AnimatorState& s = layer.states[p.state];
+    Motion m = MotionOf(s, s.blendParameter >= 0 ? values_[s.blendParameter].f : 0.0f);
+    info.nameHash = s.nameHash;
+    info.fullPathHash = s.fullPathHash;
+    info.normalizedTime = static_cast<float>(p.normalizedTime);
+    info.length = m.length;
+    info.speed = s.speed * (s.speedParameter >= 0 ? values_[s.speedParameter].f : 1.0f);
+    info.loop = m.loop;
+    return info;
+}
+
+AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
+    if (!controller_ || layer < 0 || layer >= layerCount()) return {};
+    return Info(controller_->layers()[layer], layers_[layer].current);
+}
+
+AnimatorStateInfo Animator::GetNextAnimatorStateInfo(int layer) const {
+    if (!controller_ || layer < 0 || layer >= layerCount() || !layers_[layer].inTransition) return {};
+    return Info(controller_->layers()[layer], layers_[layer].next);
+}
+
+bool Animator::IsInTransition(int layer) const {
+    return controller_ && layer >= 0 && layer < layerCount() && layers_[layer].inTransition;
+}
+
+bool Animator::HasState(int layer, int stateHash) const { return controller_ && controller_->FindState(layer, stateHash) >= 0; }
+
+void Animator::CrossFade(int stateHash, float duration, int layer, float normalizedTime) {
+    if (!controller_) return;
+    if (layer < 0) layer = 0;
+    if (layer >= layerCount()) {
+        Log::Error("Animator on \"{}\": cross-fade on layer {}, but the controller has {} layers", name(), layer, layerCount());
+        return;
+    }
+    int state = controller_->FindState(layer, stateHash);
+    if (state < 0) {
+        Log::Error("Animator on \"{}\": cross-fade to a state (id {}) that layer {} does not have", name(), stateHash, layer);
+        return;
+    }
+    LayerRun& r = layers_[layer];
+    r.pendingCrossFade = true;
+    r.crossFadeState = state;
+    r.crossFadeDuration = std::isfinite(duration) && duration > 0 ? duration : 0.0f;
+    r.crossFadeTime = std::isfinite(normalizedTime) ? normalizedTime : 0.0f;
+}
+
+Transform* Animator::GetBoneTransform(HumanBodyBones bone) const {
+    for (const HumanBoneBinding& b : humanBones) {
+        if (b.bone != bone) continue;
+        Transform* t = transform().Find(b.path);
+        if (!t) Log::Error("Animator on \"{}\": bone {} is declared at \"{}\", which is not below the object", name(), static_cast<int>(bone), b.path);
+        return t;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- update
+
+bool Animator::Conditions(const AnimatorTransition& t) const {
+    for (const AnimatorCondition& c : t.conditions) {
+        const Value& v = values_[c.parameter];
+        const bool isInt = controller_->parameters()[c.parameter].type == AnimatorParameterType::Int;
+        const float x = isInt ? static_cast<float>(v.i) : v.f;
+        bool ok = false;
+        switch (c.mode) {
+            case AnimatorConditionMode::If: ok = v.b; break;
+            case AnimatorConditionMode::IfNot: ok = !v.b; break;
+            case AnimatorConditionMode::Trigger: ok = v.b; break;
+            case AnimatorConditionMode::Greater: ok = x > c.threshold; break;
+            case AnimatorConditionMode::Less: ok = x < c.threshold; break;
+            case AnimatorConditionMode::Equals: ok = x == c.threshold; break;
+            case AnimatorConditionMode::NotEqual: ok = x != c.threshold; break;
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool Animator::ExitTimeReached(const AnimatorLayer& layer, const AnimatorTransition& t, const Playback& p) const {
+    if (!t.hasExitTime) return true;
+    const double now = p.normalizedTime, e = t.exitTime;
+    if (now < e) return false;
+    const AnimatorState& s = layer.states[p.state];
+    const bool loop = MotionOf(s, s.blendParameter >= 0 ? values_[s.blendParameter].f : 0.0f).loop;
+    if (!loop || e >= 1) return true;
+    // A looping state leaves at the exit point of any loop: while the loop's
+    // fraction is past it, or when the last step jumped over it.
+    if (now - std::floor(now) >= e) return true;
+    return std::floor(now - e) > std::floor(p.previousTime - e);
+}
+
+void Animator::Step(const AnimatorLayer& layer, Playback& p, float dt) {
+    const AnimatorState& s = layer.states[p.state];
+    const Motion m = MotionOf(s, s.blendParameter >= 0 ? values_[s.blendParameter].f : 0.0f);
+    const float sp = s.speed * (s.speedParameter >= 0 ? values_[s.speedParameter].f : 1.0f);
+    p.previousTime = p.normalizedTime;
+    p.normalizedTime += static_cast<double>(dt) * sp / m.length;  // length > 0 by load
+    // A clip that does not loop holds its last pose once played: no more root motion.
+    const bool moving = m.loop || p.previousTime < 1.0;
+    p.lastDelta = moving ? m.forward * dt * sp : 0.0f;
+    p.lastTurn = moving ? m.turn * dt * sp : 0.0f;
+}
+
+template <class Fn>
+bool Animator::CallBehaviours(int layerIndex, const Playback& p, Fn fn) {
+    const AnimatorLayer& layer = controller_->layers()[layerIndex];
+    auto& list = layers_[layerIndex].behaviours[p.state];
+    if (list.empty()) return true;
+    const AnimatorStateInfo info = Info(layer, p);
+    const std::uint32_t epoch = epoch_;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        fn(*list[i], info, layerIndex);
+        if (epoch_ != epoch || !IsAlive() || !isActiveAndEnabled()) return false;
+    }
+    return true;
+}
+
+void Animator::StartTransition(int layerIndex, int to, float duration, float offset) {
+    LayerRun& r = layers_[layerIndex];
+    r.next = Playback{};
+    r.next.state = to;
+    r.next.normalizedTime = r.next.previousTime = offset;
+    r.inTransition = true;
+    r.elapsed = 0;
+    r.duration = duration;
+}
+
+bool Animator::AdvanceLayer(int li, float dt, Vec3& rootForward, float& rootTurn) {
+    const AnimatorLayer& layer = controller_->layers()[li];
+    if (layer.entry < 0) return true;
+    LayerRun& r = layers_[li];
+    auto enter = [this](StateMachineBehaviour& b, const AnimatorStateInfo& info, int l) { b.OnStateEnter(*this, info, l); };
+    auto update = [this](StateMachineBehaviour& b, const AnimatorStateInfo& info, int l) { b.OnStateUpdate(*this, info, l); };
+    auto exit = [this](StateMachineBehaviour& b, const AnimatorStateInfo& info, int l) { b.OnStateExit(*this, info, l); };
+
+    if (!r.started) {
+        r.started = true;
+        r.current = Playback{};
+        r.current.state = layer.entry;
+        if (!CallBehaviours(li, r.current, enter)) return false;
+    }
+
+    if (r.pendingCrossFade) {
+        r.pendingCrossFade = false;
+        if (r.inTransition) {
+            // Finish the running blend so the cross-fade starts from one state.
+            r.inTransition = false;
+            Playback from = r.current;
+            r.current = r.next;
+            if (!CallBehaviours(li, from, exit)) return false;
+        }
+        StartTransition(li, r.crossFadeState, r.crossFadeDuration, r.crossFadeTime);
+        if (!CallBehaviours(li, r.next, enter)) return false;
+    } else if (!r.inTransition) {
+        auto consider = [&](int ti) {
+            const AnimatorTransition& t = layer.transitions[ti];
+            if (t.from < 0 && t.to == r.current.state && !t.canTransitionToSelf) return false;
+            if (!ExitTimeReached(layer, t, r.current) || !Conditions(t)) return false;
+            for (const AnimatorCondition& c : t.conditions)
+                if (c.mode == AnimatorConditionMode::Trigger) values_[c.parameter].b = false;  // consumed
+            StartTransition(li, t.to, t.duration, t.offset);
+            return true;
+        };
+        bool fired = false;
+        for (int ti : layer.anyStateTransitions)
+            if ((fired = consider(ti))) break;
+        if (!fired)
+            for (int ti : layer.states[r.current.state].transitions)
+                if ((fired = consider(ti))) break;
+        if (fired && !CallBehaviours(li, r.next, enter)) return false;
+    }
+
+    Step(layer, r.current, dt);
+    if (r.inTransition) {
+        Step(layer, r.next, dt);
+        r.elapsed += dt;
+    }
+    if (li == 0) {
+        float w = 0;
+        if (r.inTransition) w = r.duration > 0 ? math::Clamp01(r.elapsed / r.duration) : 1.0f;
+        const float nextDelta = r.inTransition ? r.next.lastDelta : 0.0f;
+        const float nextTurn = r.inTransition ? r.next.lastTurn : 0.0f;
+        rootForward = Vec3(0, 0, r.current.lastDelta * (1 - w) + nextDelta * w);
+        rootTurn = r.current.lastTurn * (1 - w) + nextTurn * w;
+    }
+
+    if (!CallBehaviours(li, r.current, update)) return false;
+    if (r.inTransition && !CallBehaviours(li, r.next, update)) return false;
+
+    if (r.inTransition && r.elapsed >= r.duration) {
+        r.inTransition = false;
+        Playback from = r.current;
+        r.current = r.next;
+        r.next = Playback{};
+        if (!CallBehaviours(li, from, exit)) return false;
+    }
+    return true;
+}
+
+void Animator::ApplyRoot(const Vec3& localForward, float turnDegrees) {
+    Transform& t = transform();
+    const Quat rot = t.rotation();
+    deltaPosition_ = rot * localForward;
+    deltaRotation_ = turnDegrees != 0 ? math::AngleAxis(turnDegrees, kUp) : kIdentity;
+    bool handled = false;
+    const auto& comps = gameObject().components();
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        Component* c = comps[i].get();
+        auto* h = dynamic_cast<IAnimatorMoveHandler*>(c);
+        if (!h || !c->isActiveAndEnabled()) continue;
+        handled = true;
+        h->OnAnimatorMove();
+        if (!IsAlive()) return;
+    }
+    if (handled || !applyRootMotion) return;
+    if (localForward == Vec3(0) && turnDegrees == 0) return;
+    t.SetPositionAndRotation(t.position() + deltaPosition_, math::NormalizedSafe(deltaRotation_ * rot));
+}
+
+void Animator::Advance(float dt) {
+    if (!isActiveAndEnabled()) return;
+    if (!(dt >= 0) || !std::isfinite(dt)) dt = 0;
+    dt *= speed > 0 && std::isfinite(speed) ? speed : 0.0f;
+    lastDt_ = dt;
+    if (!controller_) {
+        deltaPosition_ = Vec3(0);
+        deltaRotation_ = kIdentity;
+        return;
+    }
+    // Keep the asset alive even if a behaviour swaps the controller.
+    const std::shared_ptr<const AnimatorController> keep = controller_;
+    Vec3 rootForward(0);
+    float rootTurn = 0;
+    ++updating_;
+    bool completed = true;
+    for (int li = 0; li < static_cast<int>(layers_.size()); ++li)
+        if (!AdvanceLayer(li, dt, rootForward, rootTurn)) {
+            completed = false;
+            break;
+        }
+    --updating_;
+    if (completed && IsAlive() && isActiveAndEnabled()) ApplyRoot(rootForward, rootTurn);
+    if (updating_ == 0) retired_.clear();
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void Animator::OnCreate() {
+    if (!controller_ && !controllerName.empty()) SetController(std::string_view(controllerName));
+}
+
+void Animator::OnActivate() { Engine::Get().Service<AnimService>().Add(this); }
+
+void Animator::OnDeactivate() {
+    if (auto* s = Engine::Get().FindService<AnimService>()) s->Remove(this);
+    // Leaving the active hierarchy forgets the pose and the parameters, as a
+    // pooled zombie expects when it comes back; a disabled component only pauses.
+    if (!gameObject().activeInHierarchy() && !keepAnimatorStateOnDisable) Rebind();
+}
+
+}  // namespace engine

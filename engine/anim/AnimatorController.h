@@ -1,0 +1,118 @@
+#pragma once
+// An animator controller asset: parameters with defaults, and per layer a
+// state machine of states (a clip or a 1-D blend tree), transitions and the
+// state behaviours attached to the states. Assets are immutable once loaded
+// and shared by every animator that uses them; the file format is described
+// in docs/animator-format.md.
+#include "engine/anim/StateMachineBehaviour.h"
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class AnimatorParameterType { Float, Int, Bool, Trigger };
+
+struct AnimatorParameter {
+    std::string name;
+    int id = 0;  // Animator::StringToHash(name)
+    AnimatorParameterType type = AnimatorParameterType::Bool;
+    float defaultFloat = 0;
+    int defaultInt = 0;
+    bool defaultBool = false;  // bools and triggers
+};
+
+// One animation clip as far as the state machine cares: its timing and the
+// root velocity it carries (forward speed in m/s along the object's +Z, turn
+// rate in degrees/s about +Y).
+struct AnimatorClip {
+    std::string name;
+    float length = 1;
+    bool loop = false;
+    float forwardSpeed = 0;
+    float turnRate = 0;
+};
+
+struct AnimatorBlendChild {
+    float threshold = 0;
+    AnimatorClip clip;
+};
+
+enum class AnimatorConditionMode { If, IfNot, Greater, Less, Equals, NotEqual, Trigger };
+
+struct AnimatorCondition {
+    int parameter = -1;  // index into AnimatorController::parameters()
+    AnimatorConditionMode mode = AnimatorConditionMode::If;
+    float threshold = 0;  // float/int comparisons
+};
+
+struct AnimatorTransition {
+    int from = -1;  // state index, -1 for "any state"
+    int to = -1;
+    std::vector<AnimatorCondition> conditions;
+    bool hasExitTime = false;
+    float exitTime = 1;      // normalized time of the source state
+    float duration = 0;      // seconds
+    float offset = 0;        // normalized start time in the destination
+    bool canTransitionToSelf = false;  // any-state transitions only
+};
+
+struct AnimatorBehaviourSpec;
+
+struct AnimatorState {
+    std::string name;
+    int nameHash = 0;
+    int fullPathHash = 0;
+    AnimatorClip clip;         // when not a blend tree
+    bool isBlendTree = false;
+    int blendParameter = -1;   // float parameter index
+    std::vector<AnimatorBlendChild> children;  // sorted by threshold
+    float speed = 1;
+    int speedParameter = -1;   // float parameter index, or -1
+    std::vector<int> transitions;  // indices into AnimatorLayer::transitions, in file order
+    std::vector<std::shared_ptr<const AnimatorBehaviourSpec>> behaviours;
+};
+
+struct AnimatorLayer {
+    std::string name;
+    std::vector<AnimatorState> states;
+    std::vector<AnimatorTransition> transitions;
+    std::vector<int> anyStateTransitions;  // indices into transitions
+    int entry = -1;  // -1 only when the layer has no states
+};
+
+class AnimatorController {
+public:
+    // Parses a controller. Every problem is logged as one error naming
+    // `source` and the place; what can be kept is kept (a bad transition or
+    // behaviour is dropped, a bad clip length plays as 1 s). Null only when
+    // the text is not a JSON object at all.
+    static std::shared_ptr<const AnimatorController> FromJson(std::string_view text, std::string_view source);
+    // Loads assets/animators/NAME.json, cached per engine. Null (with an
+    // error) when the name is unsafe, the file is missing or unreadable.
+    static std::shared_ptr<const AnimatorController> Load(std::string_view name);
+    // The folder Load reads from; tests may point it elsewhere.
+    static void SetAssetRoot(std::string root);
+    static const std::string& assetRoot();
+
+    const std::string& name() const { return name_; }
+    const std::vector<AnimatorParameter>& parameters() const { return parameters_; }
+    const std::vector<AnimatorLayer>& layers() const { return layers_; }
+    // Parameter index by id, or -1.
+    int FindParameter(int id) const;
+    // State index in the layer by name hash, or -1.
+    int FindState(int layer, int nameHash) const;
+    // Makes the behaviours of one state for one animator, fields applied and
+    // OnCreate called.
+    void MakeBehaviours(const AnimatorState& state, std::vector<std::unique_ptr<StateMachineBehaviour>>& out) const;
+
+private:
+    std::string name_;
+    std::vector<AnimatorParameter> parameters_;
+    std::vector<std::pair<int, int>> parameterIndex_;  // (id, index), sorted by id
+    std::vector<AnimatorLayer> layers_;
+    friend class AnimatorControllerParser;
+};
+
+}  // namespace engine

@@ -1,0 +1,2 @@
+#include "EngineFixture.h"
+int dummy_animation;

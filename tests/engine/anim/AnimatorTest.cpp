@@ -1,0 +1,395 @@
+#include "AnimTestSupport.h"
+#include "EngineFixture.h"
+
+#include "engine/anim/AnimatorMoveHandler.h"
+#include "engine/core/Math.h"
+#include <cmath>
+
+using namespace engine;
+using namespace anim_test;
+
+SHAMBLE_ANIM_BEHAVIOUR_AS(anim_test::TraceBehaviour, "TraceBehaviour") { b.Field("tag", &anim_test::TraceBehaviour::tag); }
+
+namespace {
+
+// The zombies' attack notifier in miniature: one hit per loop number at the
+// first update at or after the mark, none while blending, none across a jump
+// of a whole loop.
+class MarkCounter : public StateMachineBehaviour {
+public:
+    float playbackTimeMark = 0.75f;
+    int lastLoopCount = -1;
+    float markTime = 0;
+    std::vector<float> times;  // normalized time of every update
+    std::vector<float> hits;   // normalized time of every hit
+    void OnStateEnter(Animator&, const AnimatorStateInfo& info, int) override {
+        lastLoopCount = -1;
+        markTime = info.normalizedTime;
+    }
+    void OnStateUpdate(Animator& a, const AnimatorStateInfo& info, int layer) override {
+        times.push_back(info.normalizedTime);
+        if (a.IsInTransition(layer)) return;
+        const float t = info.normalizedTime, d = t - markTime;
+        markTime = t;
+        if (d <= 0 || d >= 1) return;
+        if (t - std::floor(t) >= playbackTimeMark && static_cast<int>(t) != lastLoopCount) {
+            hits.push_back(t);
+            lastLoopCount = static_cast<int>(t);
+        }
+    }
+};
+SHAMBLE_ANIM_BEHAVIOUR(MarkCounter) { b.Field("playbackTimeMark", &MarkCounter::playbackTimeMark); }
+
+// Reassigns the controller, or destroys its object, from inside a callback.
+class Saboteur : public StateMachineBehaviour {
+public:
+    std::string action;
+    void OnStateUpdate(Animator& a, const AnimatorStateInfo&, int) override {
+        if (action == "reassign") a.SetController(a.controller());
+        if (action == "destroy") Engine::DestroyImmediate(&a.gameObject());
+        if (action == "deactivate") a.gameObject().SetActive(false);
+    }
+};
+SHAMBLE_ANIM_BEHAVIOUR(Saboteur) { b.Field("action", &Saboteur::action); }
+
+class MoveCatcher : public Component, public IAnimatorMoveHandler {
+public:
+    Vec3 total{0};
+    int calls = 0;
+    void OnAnimatorMove() override {
+        ++calls;
+        total += GetComponent<Animator>()->deltaPosition();
+    }
+};
+
+// Dyadic steps keep the sums exact.
+constexpr float kDt = 0.125f;
+
+// Idle --IsWalking--> Walk --!IsWalking--> Idle; any --Hurt--> Hurt --exit 1--> Idle;
+// Walk --Attack--> Attack (0.5 s blend); Attack --exit 2--> Idle.
+const char* kZombie = R"({
+  "parameters": [
+    {"name": "IsWalking", "type": "bool"},
+    {"name": "Hurt", "type": "trigger"},
+    {"name": "Attack", "type": "trigger"},
+    {"name": "WALK_SPEED_MULTIPLIER", "type": "float", "default": 1},
+    {"name": "Style", "type": "int", "default": 3}
+  ],
+  "layers": [{
+    "name": "Base Layer",
+    "entry": "Idle",
+    "states": [
+      {"name": "Idle", "clip": {"length": 1, "loop": true}, "behaviours": [{"type": "TraceBehaviour", "fields": {"tag": "Idle"}}]},
+      {"name": "Walk", "clip": {"length": 1, "loop": true, "forwardSpeed": 2, "turnRate": 40},
+       "speedParameter": "WALK_SPEED_MULTIPLIER", "behaviours": [{"type": "TraceBehaviour", "fields": {"tag": "Walk"}}]},
+      {"name": "Hurt", "clip": {"length": 0.5}, "behaviours": [{"type": "TraceBehaviour", "fields": {"tag": "Hurt"}}]},
+      {"name": "Attack", "clip": {"length": 1, "loop": true}, "behaviours": [{"type": "TraceBehaviour", "fields": {"tag": "Attack"}}]}
+    ],
+    "transitions": [
+      {"from": "AnyState", "to": "Hurt", "conditions": [{"parameter": "Hurt"}]},
+      {"from": "Idle", "to": "Walk", "conditions": [{"parameter": "IsWalking", "mode": "equals", "value": true}]},
+      {"from": "Walk", "to": "Idle", "conditions": [{"parameter": "IsWalking", "mode": "ifNot"}]},
+      {"from": "Walk", "to": "Attack", "conditions": [{"parameter": "Attack"}], "duration": 0.5},
+      {"from": "Hurt", "to": "Idle", "exitTime": 1},
+      {"from": "Attack", "to": "Idle", "exitTime": 2}
+    ]
+  }]
+})";
+
+class AnimatorTest : public shamble_test::EngineTest {
+protected:
+    AnimatorTest() { gTrace = &trace; }
+    ~AnimatorTest() override { gTrace = nullptr; }
+
+    Animator* MakeZombie(const char* json = kZombie, GameObject* go = nullptr) {
+        if (!go) go = Make("Zombie");
+        auto* a = go->AddComponent<Animator>();
+        a->SetController(Controller(json));
+        return a;
+    }
+    static bool Is(const Animator& a, const char* state) { return a.GetCurrentAnimatorStateInfo(0).IsName(state); }
+
+    std::vector<TraceEntry> trace;
+};
+
+TEST_F(AnimatorTest, AttackMarksLandOncePerLoopWhileNormalizedTimeGrowsPastOne) {
+    for (bool loop : {true, false}) {
+        SCOPED_TRACE(loop ? "looping clip" : "clip that plays once");
+        const std::string json = std::string(R"({"layers": [{"states": [{"name": "Attack", "clip": {"length": 1.6, "loop": )") +
+                                 (loop ? "true" : "false") +
+                                 R"(}, "speed": 2, "behaviours": [{"type": "MarkCounter", "fields": {"playbackTimeMark": 0.75}}]}]}]})";
+        Animator* a = MakeZombie(json.c_str());
+        // 1.6 s at speed 2 is 0.8 s per loop: 0.04 s frames step 0.05 of a loop, 64 of them reach 3.2.
+        Tick(64, 0.04f);
+        auto* m = a->GetBehaviour<MarkCounter>();
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->times.size(), 64u);
+        for (std::size_t i = 0; i < m->times.size(); ++i) {
+            EXPECT_NEAR(m->times[i], 0.05f * float(i + 1), 1e-4f) << "update " << i;
+        }
+        const AnimatorStateInfo info = a->GetCurrentAnimatorStateInfo(0);
+        EXPECT_NEAR(info.normalizedTime, 3.2f, 1e-4f);
+        EXPECT_FLOAT_EQ(info.length, 1.6f);
+        // Exactly one hit per loop, at the first update at or after 0.75, 1.75 and 2.75.
+        ASSERT_EQ(m->hits.size(), 3u);
+        for (int k = 0; k < 3; ++k) {
+            // The same test as the notifier's, on the times the animator reported.
+            auto first = std::find_if(m->times.begin(), m->times.end(),
+                                      [&](float t) { return static_cast<int>(t) == k && t - std::floor(t) >= 0.75f; });
+            ASSERT_NE(first, m->times.end());
+            EXPECT_FLOAT_EQ(m->hits[k], *first) << "loop " << k;
+        }
+        Engine::DestroyImmediate(&a->gameObject());
+    }
+}
+
+TEST_F(AnimatorTest, BoolTriggerAndExitTimeTransitionsConsumeTheTriggerOnce) {
+    Animator* a = MakeZombie();
+    Tick(1, kDt);
+    EXPECT_TRUE(Is(*a, "Idle"));
+
+    a->SetBool("IsWalking", true);
+    Tick(1, kDt);
+    EXPECT_TRUE(Is(*a, "Walk"));
+
+    // A trigger no transition of the current state uses stays set.
+    a->SetBool("IsWalking", false);
+    Tick(1, kDt);
+    EXPECT_TRUE(Is(*a, "Idle"));
+    a->SetTrigger("Attack");
+    Tick(3, kDt);
+    EXPECT_TRUE(a->GetBool("Attack"));
+    a->ResetTrigger("Attack");
+    EXPECT_FALSE(a->GetBool("Attack"));
+
+    a->SetTrigger(Animator::StringToHash("Hurt"));
+    Tick(1, kDt);
+    EXPECT_TRUE(Is(*a, "Hurt"));
+    EXPECT_FALSE(a->GetBool("Hurt")) << "the transition consumed the trigger";
+    // Hurt is 0.5 s: its fourth frame reaches normalized time 1, the fifth leaves by exit time.
+    Tick(3, kDt);
+    EXPECT_TRUE(Is(*a, "Hurt"));
+    EXPECT_FLOAT_EQ(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 1.0f);
+    Tick(1, kDt);
+    EXPECT_TRUE(Is(*a, "Idle"));
+    Tick(10, kDt);
+    EXPECT_TRUE(Is(*a, "Idle"));
+    int hurtEnters = 0;
+    for (auto& e : trace) hurtEnters += e.what == "Hurt:enter";
+    EXPECT_EQ(hurtEnters, 1);
+}
+
+TEST_F(AnimatorTest, EnterUpdateExitOrderAcrossATransition) {
+    Animator* a = MakeZombie();
+    a->SetBool("IsWalking", true);
+    Tick(1, kDt);
+    trace.clear();
+    a->SetTrigger("Attack");
+    Tick(5, kDt);
+    // 0.5 s blend in 0.125 s frames: four frames with both states updating,
+    // the source leaving at the end of the fourth.
+    const std::vector<std::string> expected = {
+        "Attack:enter", "Walk:update", "Attack:update",                  // frame 1
+        "Walk:update",  "Attack:update",                                  // frame 2
+        "Walk:update",  "Attack:update",                                  // frame 3
+        "Walk:update",  "Attack:update", "Walk:exit",                     // frame 4
+        "Attack:update",                                                  // frame 5
+    };
+    EXPECT_EQ(Names(trace), expected);
+    // In transition exactly while both states update.
+    for (std::size_t i = 0; i < trace.size(); ++i)
+        if (trace[i].what.ends_with(":update")) {
+            EXPECT_EQ(trace[i].inTransition, i < 9) << i << " " << trace[i].what;
+        }
+    EXPECT_TRUE(Is(*a, "Attack"));
+}
+
+TEST_F(AnimatorTest, InTransitionHoldsForTheWholeDurationAndBothStatesAdvance) {
+    Animator* a = MakeZombie();
+    a->SetBool("IsWalking", true);
+    Tick(1, kDt);
+    a->SetTrigger("Attack");
+    for (int frame = 1; frame <= 4; ++frame) {
+        Tick(1, kDt);
+        if (frame < 4) {
+            EXPECT_TRUE(a->IsInTransition(0)) << frame;
+            EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Walk"));
+            EXPECT_TRUE(a->GetNextAnimatorStateInfo(0).IsName("Attack"));
+            EXPECT_FLOAT_EQ(a->GetNextAnimatorStateInfo(0).normalizedTime, frame * kDt);
+            EXPECT_FLOAT_EQ(a->GetCurrentAnimatorStateInfo(0).normalizedTime, (frame + 1) * kDt);
+        }
+    }
+    EXPECT_FALSE(a->IsInTransition(0));
+    EXPECT_TRUE(Is(*a, "Attack"));
+    EXPECT_FLOAT_EQ(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 4 * kDt);
+    EXPECT_FALSE(a->IsInTransition(1)) << "a layer the controller lacks";
+}
+
+TEST_F(AnimatorTest, MissingParametersReadFalseAndIgnoreWrites) {
+    Animator* a = MakeZombie();
+    Animator* bare = Make("NoController")->AddComponent<Animator>();
+    for (Animator* x : {a, bare}) {
+        x->SetBool("IsPlayHurtAnimationWhenHurt", true);
+        x->SetFloat("Nope", 3);
+        x->SetInteger("Nope", 3);
+        x->SetTrigger("Nope");
+        EXPECT_FALSE(x->GetBool("IsPlayHurtAnimationWhenHurt"));
+        EXPECT_EQ(x->GetFloat("Nope"), 0.0f);
+        EXPECT_EQ(x->GetInteger("Nope"), 0);
+        EXPECT_FALSE(x->HasParameter(Animator::StringToHash("Nope")));
+    }
+    // A parameter of another kind is as good as missing.
+    a->SetFloat("IsWalking", 1);
+    a->SetBool("WALK_SPEED_MULTIPLIER", true);
+    EXPECT_FALSE(a->GetBool("IsWalking"));
+    EXPECT_EQ(a->GetFloat("WALK_SPEED_MULTIPLIER"), 1.0f);
+    EXPECT_EQ(a->GetInteger("Style"), 3);
+    Tick(2, kDt);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(AnimatorTest, RootDisplacementGoesToTheHandlerOrMovesTheObject) {
+    for (bool withHandler : {false, true}) {
+        SCOPED_TRACE(withHandler ? "with a handler" : "without a handler");
+        GameObject* go = Make("Walker");
+        go->transform().SetRotation(math::Euler(0, 90, 0));  // facing +X
+        MoveCatcher* catcher = withHandler ? go->AddComponent<MoveCatcher>() : nullptr;
+        Animator* a = MakeZombie(kZombie, go);
+        a->SetBool("IsWalking", true);
+        a->SetFloat("WALK_SPEED_MULTIPLIER", 1.5f);
+        Tick(1, kDt);  // Idle -> Walk; this frame already walks
+        Tick(3, kDt);
+        // 2 m/s at 1.5 times speed for four frames of 0.125 s, along +X, turning 40 deg/s x 1.5.
+        const Vec3 step = a->deltaPosition();
+        EXPECT_NEAR(glm::length(step), 2 * 1.5f * kDt, 1e-4f);
+        if (withHandler) {
+            EXPECT_NEAR(step.x, 2 * 1.5f * kDt, 1e-4f) << "along the object's forward";
+            EXPECT_EQ(catcher->calls, 4);
+            EXPECT_NEAR(catcher->total.x, 2 * 1.5f * 4 * kDt, 1e-3f);
+            EXPECT_NEAR(go->transform().position().x, 0, 1e-6f) << "the handler owns the motion";
+            EXPECT_NEAR(math::ToEuler(go->transform().rotation()).y, 90, 1e-3f);
+        } else {
+            const Vec3 p = go->transform().position();
+            EXPECT_GT(p.x, 0.5f);
+            EXPECT_NEAR(glm::length(p), 2 * 1.5f * 4 * kDt, 0.02f);  // turning bends the path a little
+            EXPECT_NEAR(math::ToEuler(go->transform().rotation()).y, 90 + 40 * 1.5f * 4 * kDt, 1e-2f);
+        }
+        Engine::DestroyImmediate(go);
+    }
+}
+
+TEST_F(AnimatorTest, DisabledAnimatorIsSilentAndResumesWhereItStopped) {
+    GameObject* go = Make("Z");
+    Animator* a = MakeZombie(kZombie, go);
+    a->SetBool("IsWalking", true);
+    Tick(2, kDt);
+    const float t = a->GetCurrentAnimatorStateInfo(0).normalizedTime;
+    const Vec3 p = go->transform().position();
+    a->SetEnabled(false);
+    trace.clear();
+    Tick(5, kDt);
+    EXPECT_TRUE(trace.empty());
+    EXPECT_EQ(a->GetCurrentAnimatorStateInfo(0).normalizedTime, t);
+    EXPECT_EQ(go->transform().position(), p);
+    a->SetEnabled(true);
+    Tick(1, kDt);
+    EXPECT_EQ(Names(trace), std::vector<std::string>{"Walk:update"});
+    EXPECT_FLOAT_EQ(a->GetCurrentAnimatorStateInfo(0).normalizedTime, t + kDt);
+}
+
+TEST_F(AnimatorTest, RebindAndDeactivationResetParametersAndState) {
+    for (const char* how : {"rebind", "deactivate"}) {
+        SCOPED_TRACE(how);
+        GameObject* go = Make("Z");
+        Animator* a = MakeZombie(kZombie, go);
+        a->SetBool("IsWalking", true);
+        a->SetFloat("WALK_SPEED_MULTIPLIER", 2);
+        a->SetInteger("Style", 9);
+        a->SetTrigger("Hurt");
+        Tick(3, kDt);
+        a->SetTrigger("Attack");
+        EXPECT_FALSE(Is(*a, "Idle"));
+        if (std::string(how) == "rebind") {
+            a->Rebind();
+        } else {
+            go->SetActive(false);
+            Tick(1, kDt);
+            go->SetActive(true);
+        }
+        EXPECT_FALSE(a->GetBool("IsWalking"));
+        EXPECT_FALSE(a->GetBool("Attack"));
+        EXPECT_EQ(a->GetFloat("WALK_SPEED_MULTIPLIER"), 1.0f);
+        EXPECT_EQ(a->GetInteger("Style"), 3);
+        EXPECT_TRUE(Is(*a, "Idle"));
+        EXPECT_EQ(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.0f);
+        trace.clear();
+        Tick(1, kDt);
+        EXPECT_EQ(Names(trace), (std::vector<std::string>{"Idle:enter", "Idle:update"})) << "the entry state is entered afresh";
+        Engine::DestroyImmediate(go);
+    }
+}
+
+TEST_F(AnimatorTest, CrossFadeStartsTheStateAtTheGivenTime) {
+    Animator* a = MakeZombie();
+    Tick(1, kDt);
+    a->CrossFade("Attack", 0, 0, 0.5f);
+    EXPECT_TRUE(Is(*a, "Idle")) << "applied on the next update";
+    Tick(1, kDt);
+    EXPECT_TRUE(Is(*a, "Attack"));
+    EXPECT_FLOAT_EQ(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.5f + kDt);
+    // Into itself at another time, as the walker's animation variation does.
+    trace.clear();
+    a->CrossFade(a->GetCurrentAnimatorStateInfo(0).nameHash, 0, 0, 0.25f);
+    Tick(1, kDt);
+    EXPECT_EQ(Names(trace), (std::vector<std::string>{"Attack:enter", "Attack:update", "Attack:update", "Attack:exit"}));
+    EXPECT_FLOAT_EQ(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.25f + kDt);
+    a->CrossFade("NoSuchState", 0.1f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+}
+
+TEST_F(AnimatorTest, EachAnimatorOwnsItsBehaviours) {
+    Animator* a = MakeZombie();
+    Animator* b = MakeZombie();
+    Tick(3, kDt);
+    b->SetEnabled(false);
+    Tick(2, kDt);
+    auto* ta = a->GetBehaviour<TraceBehaviour>();
+    auto* tb = b->GetBehaviour<TraceBehaviour>();
+    ASSERT_TRUE(ta && tb);
+    EXPECT_NE(ta, tb);
+    EXPECT_EQ(ta->tag, "Idle");
+    EXPECT_EQ(ta->calls, 6);  // enter + 5 updates
+    EXPECT_EQ(tb->calls, 4);
+}
+
+TEST_F(AnimatorTest, CallbacksMayReassignDeactivateOrDestroyTheirAnimator) {
+    for (const char* action : {"reassign", "deactivate", "destroy"}) {
+        SCOPED_TRACE(action);
+        const std::string json = std::string(R"({"layers": [{"states": [{"name": "S", "clip": {"length": 1, "loop": true, "forwardSpeed": 1},
+             "behaviours": [{"type": "Saboteur", "fields": {"action": ")") + action + R"("}}, {"type": "TraceBehaviour"}]}]}]})";
+        GameObject* go = Make("Z");
+        MakeZombie(json.c_str(), go);
+        Tick(3, kDt);  // must not touch freed behaviours or a dead object
+        if (std::string(action) != "destroy") {
+            EXPECT_EQ(go->transform().position(), Vec3(0)) << "no root motion after an aborted update";
+        }
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(AnimatorTest, BoneLookUpFollowsTheDeclaredPaths) {
+    GameObject* model = Make("Model");
+    GameObject* hips = Make("Hips", Make("Armature", model));
+    GameObject* head = Make("Head", Make("Spine", hips));
+    Animator* a = model->AddComponent<Animator>();
+    a->humanBones = {{HumanBodyBones::Hips, "Armature/Hips"}, {HumanBodyBones::Head, "Armature/Hips/Spine/Head"},
+                     {HumanBodyBones::LeftHand, "Armature/Hips/Nowhere"}};
+    EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::Hips), &hips->transform());
+    EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::Head), &head->transform());
+    EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::Chest), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::LeftHand), nullptr);
+    EXPECT_TRUE(log.Contains("Armature/Hips/Nowhere"));
+}
+
+}  // namespace
