@@ -153,11 +153,11 @@ void Capsule(Builder& b, float radius, float half, int rings, int segments) {
             const int a = start + r * stride + s, c = a + stride;
             const int a1 = a + 1, c1 = c + 1;
             if (r == 0) {
-                b.t.insert(b.t.end(), {a, c1, c});  // the top pole row: one triangle per segment
+                b.t.insert(b.t.end(), {a, c, c1});  // the top pole row: one triangle per segment
             } else if (r == rows - 1) {
-                b.t.insert(b.t.end(), {a, a1, c});
+                b.t.insert(b.t.end(), {a, c, a1});
             } else {
-                b.Quad(a, a1, c1, c);
+                b.Quad(a, c, c1, a1);
             }
         }
 }
