@@ -1,0 +1,29 @@
+#include "engine/xr/GazePointer.h"
+
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+namespace {
+Ref<GazePointer> gInstance;
+}
+
+GazePointer* GazePointer::instance() { return gInstance.Get(); }
+
+void GazePointer::OnCreate() {
+    if (!gInstance) gInstance = this;
+}
+
+void GazePointer::OnDestroy() {
+    if (gInstance.Get() == this) gInstance.Reset();
+}
+
+ViewRay GazePointer::ray() const {
+    const Transform* t = rayTransform ? rayTransform.Get() : &transform();
+    ViewRay r;
+    r.origin = t->position();
+    r.direction = t->forward();
+    return r;
+}
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+// Plays a timed list of inputs from a JSON file (docs/input-script.md): for
+// tests and for `shamble play --input FILE`. Times are real seconds since
+// the script began (the first poll counts as that frame's time) or frame
+// numbers (1 = the first polled frame). An entry is applied in the first
+// frame whose time has reached it; entries of the same moment apply in file
+// order.
+#include "engine/xr/InputBackend.h"
+#include "engine/xr/InputState.h"
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class ScriptedInputBackend : public InputBackend {
+public:
+    enum class Control : std::uint8_t { XRButton, Key, MouseButton };
+    enum class Action : std::uint8_t { Press, Release, Tap, Controller, Rotation, Head, Touchpad, MouseMove, MousePosition };
+
+    struct Entry {
+        double at = 0;    // seconds, when frame < 0
+        long frame = -1;  // frame number, when >= 0
+        Action action = Action::Press;
+        Control control = Control::XRButton;
+        int index = 0;  // button, key or mouse button
+        XRController controller = XRController::None;  // Controller; Rotation's hand (None: active)
+        Vec3 vec{0, 0, 0};
+        std::size_t order = 0;  // place in the file
+        bool applied = false;
+    };
+
+    // Reads a script file. Null after an error that leaves nothing to play
+    // (missing or malformed file); entries with errors are logged and
+    // skipped, the rest are played.
+    static std::unique_ptr<ScriptedInputBackend> LoadFile(const std::string& path);
+    // The same from text; `source` names it in messages.
+    ScriptedInputBackend() { releases_.reserve(8); }
+    static std::unique_ptr<ScriptedInputBackend> FromJson(std::string_view text, std::string_view source = "<script>");
+
+    void Poll(InputState& state, float realDt) override;
+
+    bool finished() const { return next_ >= entries_.size() && releases_.empty(); }
+    const std::vector<Entry>& entries() const { return entries_; }
+    double clock() const { return clock_; }
+    long frame() const { return frame_; }
+
+private:
+    struct PendingRelease {
+        Control control;
+        int index;
+    };
+    static void Apply(const Entry& e, InputState& state, std::vector<PendingRelease>& releases);
+    static ButtonState* Target(InputState& state, Control c, int index);
+
+    std::vector<Entry> entries_;
+    std::vector<PendingRelease> releases_;  // taps, released on the next frame
+    std::size_t next_ = 0;
+    double clock_ = 0;
+    long frame_ = 0;
+};
+
+}  // namespace engine

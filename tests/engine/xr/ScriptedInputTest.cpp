@@ -1,0 +1,205 @@
+#include "EngineFixture.h"
+
+#include "engine/core/Math.h"
+#include "engine/xr/Input.h"
+#include "engine/xr/InputSystem.h"
+#include "engine/xr/ScriptedInputBackend.h"
+#include "engine/xr/XRInput.h"
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+constexpr float kDt = 0.1f;
+
+// Samples what a component sees each frame during Update.
+class Probe : public Component {
+public:
+    std::function<std::string()> sample;
+    std::vector<std::string> seen;
+
+protected:
+    void Update() override { seen.push_back(sample()); }
+};
+
+std::string Triple(bool held, bool down, bool up) {
+    std::string s;
+    s += held ? 'H' : '-';
+    s += down ? 'D' : '-';
+    s += up ? 'U' : '-';
+    return s;
+}
+
+class ScriptedInputTest : public shamble_test::EngineTest {
+protected:
+    Probe* probe = nullptr;
+
+    bool Install(std::string_view json) {
+        auto b = ScriptedInputBackend::FromJson(json, "test.json");
+        if (!b) return false;
+        backend = InputSystem::Get().AddBackend(std::move(b));
+        probe = Make("probe")->AddComponent<Probe>();
+        return true;
+    }
+    ScriptedInputBackend* backend = nullptr;
+};
+
+TEST_F(ScriptedInputTest, PressHoldReleaseFramesOfTheTrigger) {
+    ASSERT_TRUE(Install(R"({"inputs": [
+        {"at": 0.2, "press": "trigger"},
+        {"at": 0.5, "release": "trigger"},
+        {"frame": 7, "tap": "trigger"},
+        {"frame": 9, "press": "trigger"},
+        {"frame": 9, "release": "trigger"}
+    ]})"));
+    probe->sample = [] {
+        return Triple(XRInput::Get(XRButton::IndexTrigger), XRInput::GetDown(XRButton::IndexTrigger),
+                      XRInput::GetUp(XRButton::IndexTrigger));
+    };
+    Tick(10, kDt);
+    // frame:        1      2      3      4      5      6      7      8      9      10
+    const std::vector<std::string> expected{"---", "HD-", "H--", "H--", "--U", "---", "HD-", "--U", "-DU", "---"};
+    EXPECT_EQ(probe->seen, expected);
+    EXPECT_TRUE(backend->finished());
+}
+
+TEST_F(ScriptedInputTest, KeysMouseAndNamedButtons) {
+    ASSERT_TRUE(Install(R"({"inputs": [
+        {"frame": 1, "press": "key:W"},
+        {"frame": 2, "tap": "key:BackQuote"},
+        {"frame": 2, "press": "mouse:0"},
+        {"frame": 3, "mouseMove": [2.5, -1]},
+        {"frame": 3, "mousePosition": [100, 50]},
+        {"frame": 4, "release": "key:W"},
+        {"frame": 4, "release": "mouse:0"}
+    ]})"));
+    probe->sample = [] {
+        return Triple(Input::GetKey(KeyCode::W), Input::GetKeyDown(KeyCode::W), Input::GetKeyUp(KeyCode::W)) + " " +
+               Triple(Input::GetKey(KeyCode::BackQuote), Input::GetKeyDown(KeyCode::BackQuote), false) + " " +
+               Triple(Input::GetButton("Fire1"), Input::GetButtonDown("Fire1"), Input::GetMouseButtonUp(0)) + " " +
+               std::to_string(Input::GetAxis("Mouse X")) + "," + std::to_string(Input::GetAxis("Mouse Y")) + " " +
+               std::to_string(static_cast<int>(Input::GetAxis("Vertical")));
+    };
+    Tick(5, kDt);
+    const std::vector<std::string> expected{
+        "HD- --- --- 0.000000,0.000000 1",
+        "H-- HD- HD- 0.000000,0.000000 1",
+        "H-- --- H-- 2.500000,-1.000000 1",  // the axes last one frame
+        "--U --- --U 0.000000,0.000000 0",
+        "--- --- --- 0.000000,0.000000 0",
+    };
+    EXPECT_EQ(probe->seen, expected);
+    EXPECT_EQ(Input::mousePosition(), Vec2(100, 50));
+}
+
+TEST_F(ScriptedInputTest, ControllerRotationTouchpadAndButtonsBelongToTheActiveHand) {
+    ASSERT_TRUE(Install(R"({"inputs": [
+        {"frame": 1, "controller": "right"},
+        {"frame": 1, "rotation": [0, 30, 0]},
+        {"frame": 1, "rotation": [10, 0, 0], "hand": "left"},
+        {"frame": 1, "press": "touchpad"},
+        {"frame": 1, "touchpad": [0.2, 3]},
+        {"frame": 2, "controller": "left"}
+    ]})"));
+    probe->sample = [] { return std::string(ToString(XRInput::GetActiveController())); };
+    Tick(1, kDt);
+    EXPECT_EQ(XRInput::GetActiveController(), XRController::RTrackedRemote);
+    EXPECT_LT(math::Angle(XRInput::GetLocalControllerRotation(), math::Euler(0, 30, 0)), 1e-3f);
+    EXPECT_LT(math::Angle(XRInput::GetLocalControllerRotation(XRController::LTrackedRemote), math::Euler(10, 0, 0)), 1e-3f);
+    EXPECT_TRUE(XRInput::GetDown(XRButton::Touchpad));
+    EXPECT_TRUE(XRInput::Get(XRButton::Touchpad, XRController::RTrackedRemote));
+    EXPECT_FALSE(XRInput::Get(XRButton::Touchpad, XRController::LTrackedRemote));
+    EXPECT_EQ(XRInput::GetTouchpadPosition(), Vec2(0.2f, 1.0f));  // clamped to [-1, 1]
+    Tick(1, kDt);
+    EXPECT_EQ(probe->seen, (std::vector<std::string>{"RTrackedRemote", "LTrackedRemote"}));
+    EXPECT_LT(math::Angle(XRInput::GetLocalControllerRotation(), math::Euler(10, 0, 0)), 1e-3f);
+}
+
+TEST_F(ScriptedInputTest, TimesCountRealSecondsWhateverTheTimeScale) {
+    ASSERT_TRUE(Install(R"({"inputs": [{"at": 0.3, "press": "back"}]})"));
+    probe->sample = [] { return std::string(XRInput::GetDown(XRButton::Back) ? "D" : "-"); };
+    Time::SetTimeScale(0);
+    Tick(4, kDt);
+    EXPECT_EQ(probe->seen, (std::vector<std::string>{"-", "-", "D", "-"}));
+}
+
+TEST_F(ScriptedInputTest, LaterEntriesDueFirstStillApply) {
+    // A frame entry listed after a time entry that waits longer.
+    ASSERT_TRUE(Install(R"({"inputs": [{"at": 10, "press": "back"}, {"frame": 2, "press": "trigger"}]})"));
+    probe->sample = [] { return std::string(XRInput::Get(XRButton::IndexTrigger) ? "T" : "-"); };
+    Tick(3, kDt);
+    EXPECT_EQ(probe->seen, (std::vector<std::string>{"-", "T", "T"}));
+    EXPECT_FALSE(backend->finished());
+}
+
+TEST_F(ScriptedInputTest, BadEntriesAreReportedAndSkipped) {
+    struct Case {
+        const char* entry;
+        const char* message;
+    } cases[] = {
+        {R"({"press": "trigger"})", "needs \"at\""},
+        {R"({"at": -1, "press": "trigger"})", "\"at\" must be"},
+        {R"({"frame": 0, "press": "trigger"})", "\"frame\" must be"},
+        {R"({"at": 1, "frame": 2, "press": "trigger"})", "either \"at\" or \"frame\""},
+        {R"({"at": 1, "press": "trigga"})", "unknown control \"trigga\""},
+        {R"({"at": 1, "press": "key:Woo"})", "unknown key \"Woo\""},
+        {R"({"at": 1, "press": "mouse:7"})", "unknown mouse button"},
+        {R"({"at": 1})", "needs an action"},
+        {R"({"at": 1, "press": "back", "tap": "back"})", "one input per entry"},
+        {R"({"at": 1, "jump": true})", "unknown field \"jump\""},
+        {R"({"at": 1, "rotation": [1, 2]})", "array of 3 numbers"},
+        {R"({"at": 1, "controller": "middle"})", "a hand must be"},
+        {R"({"at": 1, "press": "back", "hand": "left"})", "\"hand\" belongs to"},
+        {R"(42)", "an input must be an object"},
+    };
+    for (auto& c : cases) {
+        log.Clear();
+        const std::string doc = std::string(R"({"inputs": [{"frame": 1, "press": "trigger"}, )") + c.entry + "]}";
+        auto b = ScriptedInputBackend::FromJson(doc, "bad.json");
+        ASSERT_TRUE(b) << c.entry;
+        EXPECT_EQ(b->entries().size(), 1u) << c.entry;  // the good entry stays
+        EXPECT_EQ(log.Count(LogLevel::Error), 1) << c.entry;
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "bad.json: inputs[1]: ")) << c.entry;
+        EXPECT_TRUE(log.Contains(LogLevel::Error, c.message)) << c.entry << " / " << (log.Messages().empty() ? "" : log.Messages()[0]);
+    }
+}
+
+TEST_F(ScriptedInputTest, UnreadableScriptsGiveNothingToPlay) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {R"({"inputs": [{"at": 1, "press": "trigger"})", "malformed input script"},
+        {"", "malformed input script"},
+        {R"([{"at": 1, "press": "trigger"}])", "an input script is an object with an \"inputs\" array"},
+        {R"({"inputs": {}})", "an input script is an object with an \"inputs\" array"},
+    };
+    for (auto& c : cases) {
+        log.Clear();
+        EXPECT_FALSE(ScriptedInputBackend::FromJson(c.text, "s.json")) << c.text;
+        EXPECT_TRUE(log.Contains(LogLevel::Error, std::string("s.json: ") + c.message)) << c.text;
+    }
+    log.Clear();
+    EXPECT_FALSE(ScriptedInputBackend::LoadFile("/nonexistent/dir/script.json"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "cannot be opened"));
+}
+
+TEST_F(ScriptedInputTest, LoadsFromAFile) {
+    const std::string path = ::testing::TempDir() + "shamble_input_script.json";
+    {
+        std::ofstream out(path);
+        out << R"({"inputs": [{"frame": 1, "tap": "back"}]})";
+    }
+    auto b = ScriptedInputBackend::LoadFile(path);
+    std::remove(path.c_str());
+    ASSERT_TRUE(b);
+    InputSystem::Get().AddBackend(std::move(b));
+    Tick(1, kDt);
+    EXPECT_TRUE(XRInput::GetDown(XRButton::Back));
+}
+
+}  // namespace
