@@ -1,0 +1,19 @@
+#include "framework/FastTag.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/StartupHooks.h"
+
+void FastTag::Preload() {
+    engine::GameObject* go = engine::GameObject::Create("[FastTag Preload]");
+    go->transform().SetPosition({-9999, -9999, -9999});
+    engine::Transform& t = go->transform();
+    // The results are thrown away: the point is to pay first-use costs now.
+    (void)FastTagExtension::CompareFastTag(t, TAGS::NONE);
+    (void)FastTagExtension::GetFastTag(t);
+    engine::Engine::Destroy(go);
+}
+
+namespace {
+const engine::StartupHook kFastTagPreload(engine::StartupGroup::AfterSceneLoad, "FastTag.Preload", &FastTag::Preload);
+}
