@@ -73,6 +73,10 @@ public:
     // whoever consumes it (physics syncs colliders from it).
     bool hasChanged = true;
 
+    // Counts world-pose changes of every transform in the process; a module
+    // that mirrors poses (physics) skips its scan while the count stands still.
+    static std::uint64_t changeStamp() { return changeStamp_; }
+
 private:
     friend class GameObject;
     friend class Engine;
@@ -91,6 +95,7 @@ private:
     mutable Quat worldRotation_{1, 0, 0, 0};
     mutable Vec3 worldScale_{1};
     mutable Mat4 localToWorld_{1};
+    inline static std::uint64_t changeStamp_ = 0;
 };
 
 }  // namespace engine

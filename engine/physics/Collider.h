@@ -1,19 +1,95 @@
 #pragma once
-// Base of every collision shape. A collider sits on an object's layer and is
-// attached to the nearest Rigidbody on itself or an ancestor (a compound body).
+// Base of every collision shape. A collider sits on its object's layer and is
+// attached to the nearest Rigidbody on its own object or an ancestor (the
+// body's shape is then the compound of its colliders). While the collider is
+// disabled or its object is inactive it takes part in no query and no contact.
 #include "engine/core/Component.h"
 #include "engine/core/Types.h"
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class btCollisionShape;
+class btCollisionObject;
 
 namespace engine {
 
 class Rigidbody;
+class PhysicsWorld;
+template <class T>
+struct Reflector;  // engine/data: registration of private fields
 
 class Collider : public Component {
 public:
-    // The rigidbody this collider moves with, if any.
-    Rigidbody* attachedRigidbody() const;
+    ~Collider() override;
 
-    bool isTrigger = false;
+    bool isTrigger() const { return isTrigger_; }
+    void SetTrigger(bool on);
+    // Marks static geometry that the navigation mesh is built from.
+    bool walkable() const { return walkable_; }
+    void SetWalkable(bool on) { walkable_ = on; }
+    int layer() const;
+
+    // The body this collider moves with; null when it has none.
+    Rigidbody* attachedRigidbody() const;
+    // True while the collider takes part in queries and contacts (active,
+    // enabled, and with a valid shape).
+    bool inWorld() const { return world_ != nullptr; }
+
+    // World-space bounds of the shape (zero-size at the transform's position
+    // while the collider is not in the world).
+    void GetBounds(Vec3& min, Vec3& max) const;
+    // True when the world-space point lies inside (or on) the shape. Mesh
+    // colliders have no inside.
+    virtual bool ContainsPoint(const Vec3& worldPoint) const = 0;
+    // Appends the shape's world-space triangles (counter-clockwise seen from
+    // outside); indices are offsets into `vertices`.
+    virtual void AppendTriangles(std::vector<Vec3>& vertices, std::vector<int>& indices) const = 0;
+
+protected:
+    Collider() = default;
+    void OnActivate() override;
+    void OnDeactivate() override;
+    void OnDestroy() override;
+
+    // Makes the physics shape for the transform's world scale, or null (after
+    // logging why) when the collider's data cannot make one.
+    virtual std::unique_ptr<btCollisionShape> BuildShape(const Vec3& scale) const = 0;
+    // Position and rotation of the shape in the collider's own space, before
+    // scaling (centre offsets, the capsule's axis).
+    virtual Vec3 ShapeOffset() const { return Vec3(0); }
+    virtual Quat ShapeRotation() const { return Quat(1, 0, 0, 0); }
+    // Call after a field that shapes the collider changed.
+    void ShapeChanged();
+    // Takes the collider out of the world now (ShapeChanged brings it back).
+    void LeaveWorld();
+    // The shape's world pose: the transform's pose with the scaled offset.
+    void ShapeWorldPose(Vec3& position, Quat& rotation) const;
+    // A world point in the shape's own unscaled frame divided by the scale.
+    Vec3 ToShapeSpace(const Vec3& worldPoint) const;
+
+    bool isTrigger_ = false;
+    bool walkable_ = false;
+
+private:
+    friend struct Reflector<Collider>;
+    friend class PhysicsWorld;
+    friend class Rigidbody;
+
+    // Physics state, owned by the world while the collider is in it.
+    PhysicsWorld* world_ = nullptr;
+    std::unique_ptr<btCollisionShape> shape_;
+    std::unique_ptr<btCollisionObject> object_;  // when it is not a child of a body's compound
+    Rigidbody* body_ = nullptr;                  // attached body (compound child or a trigger following it)
+    int childIndex_ = -1;                        // index in the body's compound, -1 when not a child
+    int listIndex_ = -1;                         // index in the world's collider list
+    int syncedLayer_ = -1;
+    Vec3 syncedPosition_{0}, syncedScale_{1};
+    Quat syncedRotation_{1, 0, 0, 0};
+    Vec3 childLocalPosition_{0};
+    Quat childLocalRotation_{1, 0, 0, 0};
+    std::uint64_t queryMark_ = 0;
+    bool badPoseReported_ = false;
 };
 
 }  // namespace engine

@@ -16,8 +16,11 @@ struct RaycastHit {
     float distance = 0;
     // The triangle of a mesh collider that was hit; -1 for other shapes or no hit.
     int triangleIndex = -1;
-    // Barycentric coordinates within the hit triangle (zero for other shapes).
+    // The mesh's texture coordinate at the hit point (zero for other shapes
+    // and for meshes without texture coordinates).
     Vec2 textureCoord{0, 0};
+    // Weights of the hit triangle's three corners at the hit point (mesh colliders only).
+    Vec3 barycentricCoordinate{0, 0, 0};
 
     // What was hit; null when nothing was (or once it has been destroyed).
     Collider* collider() const { return collider_.Get(); }

@@ -1,0 +1,856 @@
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/BulletMath.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsSettings.h"
+#include "engine/physics/Rigidbody.h"
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace engine {
+
+using namespace phys;
+
+namespace {
+
+constexpr int kTagCollider = 1;
+constexpr int kTagBody = 2;
+// Points closer than this count as touching for contact starts.
+constexpr float kTouchDistance = 0.005f;
+
+bool IsMesh(const Collider* c) { return dynamic_cast<const MeshCollider*>(c) != nullptr; }
+
+// Layer filter and trigger choice shared by every query.
+struct QueryFilter {
+    std::uint32_t mask;
+    bool triggers;
+
+    bool Accept(const Collider* c) const {
+        if (!c || !c->inWorld()) return false;
+        if (!(mask & (1u << (c->layer() & 31)))) return false;
+        if (c->isTrigger() && !triggers) return false;
+        const Rigidbody* b = c->attachedRigidbody();
+        return !b || b->detectCollisions();
+    }
+    // Whole-object test before the narrow phase.
+    bool MayPass(const btCollisionObject* o) const {
+        if (o->getUserIndex() == kTagCollider) return Accept(static_cast<const Collider*>(o->getUserPointer()));
+        if (o->getUserIndex() == kTagBody) {
+            const auto* b = static_cast<const Rigidbody*>(o->getUserPointer());
+            return b->detectCollisions() && !b->colliders().empty();
+        }
+        return false;
+    }
+};
+
+int ChildOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
+
+struct ClosestRay : btCollisionWorld::RayResultCallback {
+    QueryFilter filter;
+    Vec3 origin;
+    Collider* best = nullptr;
+    btVector3 normal{0, 0, 0};
+    int triangle = -1;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.MayPass(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        const btCollisionObject* o = r.m_collisionObject;
+        const int info = ChildOf(r.m_localShapeInfo);
+        Collider* c = PhysicsWorld::ColliderOf(o, info);
+        if (r.m_hitFraction >= m_closestHitFraction || !filter.Accept(c) || c->ContainsPoint(origin))
+            return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = o;
+        best = c;
+        normal = normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        triangle = o->getUserIndex() == kTagCollider ? info : -1;
+        return r.m_hitFraction;
+    }
+};
+
+struct AllRay : btCollisionWorld::RayResultCallback {
+    QueryFilter filter;
+    Vec3 origin, direction;
+    float length = 0;
+    std::vector<RaycastHit>* out = nullptr;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.MayPass(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        const btCollisionObject* o = r.m_collisionObject;
+        const int info = ChildOf(r.m_localShapeInfo);
+        Collider* c = PhysicsWorld::ColliderOf(o, info);
+        if (!filter.Accept(c) || c->ContainsPoint(origin)) return m_closestHitFraction;
+        RaycastHit h;
+        h.distance = r.m_hitFraction * length;
+        h.point = origin + direction * h.distance;
+        h.normal = glm::normalize(
+            ToVec(normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal));
+        h.triangleIndex = o->getUserIndex() == kTagCollider ? info : -1;
+        h.SetCollider(c);
+        out->push_back(h);
+        m_collisionObject = o;
+        return m_closestHitFraction;  // keep looking: every hit counts
+    }
+};
+
+struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
+    QueryFilter filter;
+    Vec3 origin;
+    Collider* best = nullptr;
+    btVector3 point{0, 0, 0}, normal{0, 0, 0};
+    int triangle = -1;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.MayPass(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        const btCollisionObject* o = r.m_hitCollisionObject;
+        const int info = ChildOf(r.m_localShapeInfo);
+        Collider* c = PhysicsWorld::ColliderOf(o, info);
+        // A sphere that starts overlapping a collider does not report it.
+        if (r.m_hitFraction >= m_closestHitFraction || r.m_hitFraction <= 0 || !filter.Accept(c) ||
+            c->ContainsPoint(origin))
+            return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        best = c;
+        point = r.m_hitPointLocal;
+        normal = normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        triangle = o->getUserIndex() == kTagCollider ? info : -1;
+        return r.m_hitFraction;
+    }
+};
+
+struct OverlapCollect : btCollisionWorld::ContactResultCallback {
+    QueryFilter filter;
+    const btCollisionObject* probe = nullptr;
+    std::vector<Collider*>* out = nullptr;
+    std::uint64_t mark = 0;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return o != probe && filter.MayPass(o);
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+        const bool firstIsProbe = w0->getCollisionObject() == probe;
+        const btCollisionObject* o = firstIsProbe ? w1->getCollisionObject() : w0->getCollisionObject();
+        const int index = firstIsProbe ? index1 : index0;
+        if (cp.getDistance() > 0) return 0;
+        Collider* c = PhysicsWorld::ColliderOf(o, index);
+        if (!filter.Accept(c) || !PhysicsWorld::MarkOnce(c, mark)) return 0;
+        out->push_back(c);
+        return 0;
+    }
+};
+
+// Bullet damping is the fraction of speed lost per second; drag is a rate.
+float DampingOf(float drag) { return drag <= 0 ? 0.0f : 1.0f - std::exp(-drag); }
+
+void FillHit(RaycastHit& hit, Collider* c, const Vec3& point, const Vec3& normal, float distance, int triangle) {
+    hit = RaycastHit{};
+    hit.point = point;
+    const float len = glm::length(normal);
+    hit.normal = len > 0 ? normal / len : normal;
+    hit.distance = distance;
+    hit.triangleIndex = triangle;
+    hit.SetCollider(c);
+    if (triangle >= 0)
+        if (auto* m = dynamic_cast<MeshCollider*>(c)) m->HitCoordinates(triangle, point, hit.barycentricCoordinate, hit.textureCoord);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ life
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
+    const PhysicsSettings& s = PhysicsSettings::Get();
+    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    // Static colliders moved by code refresh their bounds themselves.
+    world_->setForceUpdateAllAabbs(false);
+    world_->getSolverInfo().m_numIterations = s.solverIterations;
+    world_->setInternalTickCallback(&PhysicsWorld::TickCallback, this, false);
+    autoSimulation = s.autoSimulation;
+    queriesHitTriggers = s.queriesHitTriggers;
+    defaultMaxAngularVelocity_ = s.defaultMaxAngularVelocity;
+    syncedRevision_ = s.revision;
+    SetGravity(s.gravity);
+    scratchColliders_.reserve(256);
+    scratchHits_.reserve(64);
+    fixedHook_ = engine_.AddHook(Phase::FixedStep, 0, [this] {
+        if (autoSimulation) Step(Time::fixedDeltaTime());
+    });
+    afterHook_ = engine_.AddHook(Phase::AfterFixedStep, 0, [this] { DispatchCollisionEvents(); });
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    engine_.RemoveHook(fixedHook_);
+    engine_.RemoveHook(afterHook_);
+    // Objects are destroyed before services; anything left is let go here.
+    while (!bodies_.empty()) Remove(bodies_.back());
+    while (!colliders_.empty()) Remove(colliders_.back());
+}
+
+PhysicsWorld& PhysicsWorld::Of() { return Engine::Get().Service<PhysicsWorld>(); }
+PhysicsWorld* PhysicsWorld::Find() { return Engine::Exists() ? Engine::Get().FindService<PhysicsWorld>() : nullptr; }
+
+void PhysicsWorld::SetGravity(const Vec3& g) {
+    if (!Finite(g)) {
+        Log::Error("Physics.gravity: refused a non-finite value");
+        return;
+    }
+    gravity_ = g;
+    world_->setGravity(ToBt(g));
+    for (Rigidbody* b : bodies_)
+        if (b->body_ && !b->isKinematic_) b->body_->setGravity(b->useGravity_ ? ToBt(g) : btVector3(0, 0, 0));
+}
+
+Collider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int childIndex) {
+    if (!o) return nullptr;
+    if (o->getUserIndex() == kTagCollider) return static_cast<Collider*>(o->getUserPointer());
+    if (o->getUserIndex() == kTagBody) {
+        const auto* b = static_cast<const Rigidbody*>(o->getUserPointer());
+        if (childIndex >= 0 && childIndex < static_cast<int>(b->children_.size())) return b->children_[childIndex];
+        if (b->children_.size() == 1) return b->children_[0];
+    }
+    return nullptr;
+}
+
+bool PhysicsWorld::MarkOnce(Collider* c, std::uint64_t mark) {
+    if (c->queryMark_ == mark) return false;
+    c->queryMark_ = mark;
+    return true;
+}
+
+// ------------------------------------------------------------ membership
+
+Rigidbody* PhysicsWorld::FindBodyFor(Collider* c) const {
+    for (Transform* t = &c->transform(); t; t = t->parent()) {
+        if (Rigidbody* b = t->gameObject().GetComponent<Rigidbody>()) {
+            if (b->removing_) continue;
+            // A body that has not joined yet claims its colliders when it does.
+            return b->world_ == this ? b : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void PhysicsWorld::Add(Collider* c) {
+    if (c->world_) return;
+    Transform& t = c->transform();
+    const Vec3 scale = t.lossyScale();
+    if (!Finite(t.position()) || !Finite(t.rotation()) || !Finite(scale)) {
+        Log::Error("Physics: collider on '{}' has a non-finite position, rotation or scale; it takes part in nothing until it gets a finite pose",
+                   c->gameObject().name());
+        c->badPoseReported_ = true;
+        return;
+    }
+    std::unique_ptr<btCollisionShape> shape = c->BuildShape(scale);
+    if (!shape) return;
+    c->shape_ = std::move(shape);
+    c->world_ = this;
+    c->badPoseReported_ = false;
+    c->syncedPosition_ = t.position();
+    c->syncedRotation_ = t.rotation();
+    c->syncedScale_ = scale;
+    c->syncedLayer_ = c->layer();
+    c->listIndex_ = static_cast<int>(colliders_.size());
+    colliders_.push_back(c);
+    Attach(c, FindBodyFor(c));
+}
+
+void PhysicsWorld::Remove(Collider* c) {
+    if (c->world_ != this) return;
+    Detach(c);
+    ForgetPairs(c);
+    const int i = c->listIndex_;
+    colliders_[i] = colliders_.back();
+    colliders_[i]->listIndex_ = i;
+    colliders_.pop_back();
+    c->listIndex_ = -1;
+    c->world_ = nullptr;
+    c->shape_.reset();
+}
+
+void PhysicsWorld::Attach(Collider* c, Rigidbody* b) {
+    c->body_ = b;
+    if (b) b->colliders_.push_back(c);
+    if (b && !c->isTrigger_ && !IsMesh(c)) {
+        b->children_.push_back(c);
+        RebuildCompound(b);
+    } else {
+        AddStandaloneObject(c);
+    }
+}
+
+void PhysicsWorld::Detach(Collider* c) {
+    Rigidbody* b = c->body_;
+    if (c->object_) {
+        world_->removeCollisionObject(c->object_.get());
+        c->object_.reset();
+    }
+    if (b) {
+        auto& cs = b->colliders_;
+        cs.erase(std::remove(cs.begin(), cs.end(), c), cs.end());
+        if (c->childIndex_ >= 0) {
+            auto& ch = b->children_;
+            ch.erase(std::remove(ch.begin(), ch.end(), c), ch.end());
+            c->childIndex_ = -1;
+            RebuildCompound(b);
+        }
+    }
+    c->body_ = nullptr;
+}
+
+void PhysicsWorld::AddStandaloneObject(Collider* c) {
+    Vec3 p;
+    Quat r;
+    c->ShapeWorldPose(p, r);
+    auto o = std::make_unique<btCollisionObject>();
+    o->setCollisionShape(c->shape_.get());
+    o->setWorldTransform(ToBt(p, r));
+    o->setUserPointer(c);
+    o->setUserIndex(kTagCollider);
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (c->isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o->setCollisionFlags(flags);
+    c->object_ = std::move(o);
+    const bool detect = !c->body_ || c->body_->detectCollisions_;
+    const int layer = c->layer() & 31;
+    world_->addCollisionObject(c->object_.get(), detect ? static_cast<int>(1u << layer) : 0,
+                               detect ? static_cast<int>(Layers::CollisionMask(layer)) : 0);
+}
+
+void PhysicsWorld::Refilter(Collider* c) {
+    c->syncedLayer_ = c->layer();
+    if (!c->object_) return;
+    world_->removeCollisionObject(c->object_.get());
+    const bool detect = !c->body_ || c->body_->detectCollisions_;
+    const int layer = c->layer() & 31;
+    world_->addCollisionObject(c->object_.get(), detect ? static_cast<int>(1u << layer) : 0,
+                               detect ? static_cast<int>(Layers::CollisionMask(layer)) : 0);
+}
+
+void PhysicsWorld::RebuildCompound(Rigidbody* b) {
+    btCompoundShape& cs = *b->compound_;
+    while (cs.getNumChildShapes() > 0) cs.removeChildShapeByIndex(cs.getNumChildShapes() - 1);
+    const btTransform bodyPose = ToBt(b->syncedPosition_, b->syncedRotation_);
+    const btTransform inv = bodyPose.inverse();
+    for (std::size_t i = 0; i < b->children_.size(); ++i) {
+        Collider* c = b->children_[i];
+        Vec3 p;
+        Quat r;
+        c->ShapeWorldPose(p, r);
+        const btTransform local = inv * ToBt(p, r);
+        cs.addChildShape(local, c->shape_.get());
+        c->childIndex_ = static_cast<int>(i);
+        c->childLocalPosition_ = ToVec(local.getOrigin());
+        c->childLocalRotation_ = ToQuat(local.getRotation());
+    }
+    cs.recalculateLocalAabb();
+    if (b->body_) {
+        ApplyBody(b);
+    }
+}
+
+void PhysicsWorld::Add(Rigidbody* b) {
+    if (b->world_) return;
+    Transform& t = b->transform();
+    if (!Finite(t.position()) || !Finite(t.rotation())) {
+        Log::Error("Physics: rigid body on '{}' has a non-finite position or rotation; it is left out of the simulation",
+                   b->gameObject().name());
+        b->badPoseReported_ = true;
+        return;
+    }
+    b->world_ = this;
+    b->syncedPosition_ = t.position();
+    b->syncedRotation_ = t.rotation();
+    b->syncedLayer_ = b->gameObject().layer();
+    b->compound_ = std::make_unique<btCompoundShape>(true, 0);
+    btRigidBody::btRigidBodyConstructionInfo ci(b->mass_, nullptr, b->compound_.get(), btVector3(0, 0, 0));
+    ci.m_startWorldTransform = ToBt(b->syncedPosition_, b->syncedRotation_);
+    b->body_ = std::make_unique<btRigidBody>(ci);
+    b->body_->setUserPointer(b);
+    b->body_->setUserIndex(kTagBody);
+    b->body_->setFlags(b->body_->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    b->body_->setSleepingThresholds(0.05f, 0.05f);
+    int depth = 0;
+    for (Transform* p = t.parent(); p; p = p->parent()) ++depth;
+    b->depth_ = depth;
+    b->listIndex_ = static_cast<int>(bodies_.size());
+    bodies_.push_back(b);
+    bodiesSorted_ = false;
+    ApplyBody(b);
+    if (!b->isKinematic_) {
+        b->body_->setLinearVelocity(ToBt(b->velocity_));
+        b->body_->setAngularVelocity(ToBt(b->angularVelocity_));
+    }
+    // Claim the colliders below that now belong to this body.
+    scratchColliders_.clear();
+    b->gameObject().GetComponentsInChildren<Collider>(scratchColliders_, false);
+    rebuild_.assign(scratchColliders_.begin(), scratchColliders_.end());
+    for (Collider* c : rebuild_) {
+        if (c->world_ != this || c->body_ == b) continue;
+        if (FindBodyFor(c) != b) continue;
+        Detach(c);
+        Attach(c, b);
+    }
+    rebuild_.clear();
+}
+
+void PhysicsWorld::Remove(Rigidbody* b) {
+    if (b->world_ != this) return;
+    b->removing_ = true;
+    b->velocity_ = ToVec(b->body_->getLinearVelocity());
+    b->angularVelocity_ = ToVec(b->body_->getAngularVelocity());
+    std::vector<Collider*> attached = b->colliders_;
+    for (Collider* c : attached) Detach(c);
+    world_->removeRigidBody(b->body_.get());
+    b->body_.reset();
+    b->compound_.reset();
+    bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), b), bodies_.end());
+    for (std::size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->listIndex_ = static_cast<int>(i);
+    b->listIndex_ = -1;
+    b->world_ = nullptr;
+    // The colliders stay; they now stand alone or join a body further up.
+    for (Collider* c : attached)
+        if (c->world_ == this) Attach(c, FindBodyFor(c));
+    b->removing_ = false;
+}
+
+void PhysicsWorld::ApplyBody(Rigidbody* b) {
+    btRigidBody& rb = *b->body_;
+    if (rb.isInWorld()) world_->removeRigidBody(&rb);
+    // Drop cached pair state: the shape or the flags may have changed.
+    const btVector3 zero(0, 0, 0);
+    if (b->isKinematic_) {
+        rb.setCollisionFlags((rb.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT) &
+                             ~btCollisionObject::CF_STATIC_OBJECT);
+        rb.setMassProps(0, zero);
+        rb.setCollisionFlags(rb.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        rb.setActivationState(DISABLE_DEACTIVATION);
+        rb.setGravity(zero);
+    } else {
+        const bool wasKinematic = (rb.getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT) != 0;
+        rb.setCollisionFlags(rb.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        btVector3 inertia(0, 0, 0);
+        if (b->compound_->getNumChildShapes() > 0)
+            b->compound_->calculateLocalInertia(b->mass_, inertia);
+        else
+            inertia = btVector3(1, 1, 1) * (b->mass_ / 6.0f);
+        rb.setMassProps(b->mass_, inertia);
+        rb.updateInertiaTensor();
+        if (wasKinematic) {
+            rb.setLinearVelocity(zero);
+            rb.setAngularVelocity(zero);
+        }
+        if (rb.getActivationState() == DISABLE_DEACTIVATION) rb.forceActivationState(ACTIVE_TAG);
+        rb.setGravity(b->useGravity_ ? ToBt(gravity_) : zero);
+    }
+    rb.setDamping(DampingOf(b->drag_), DampingOf(b->angularDrag_));
+    if (b->collisionMode_ != CollisionDetectionMode::Discrete && b->compound_->getNumChildShapes() > 0) {
+        btVector3 mn, mx;
+        b->compound_->getAabb(btTransform::getIdentity(), mn, mx);
+        const btVector3 ext = (mx - mn) * 0.5f;
+        const float r = std::max(0.001f, std::min({ext.x(), ext.y(), ext.z()}));
+        rb.setCcdMotionThreshold(r * 0.5f);
+        rb.setCcdSweptSphereRadius(r * 0.8f);
+    } else {
+        rb.setCcdMotionThreshold(0);
+        rb.setCcdSweptSphereRadius(0);
+    }
+    const int layer = b->gameObject().layer() & 31;
+    b->syncedLayer_ = b->gameObject().layer();
+    const bool detect = b->detectCollisions_;
+    world_->addRigidBody(&rb, detect ? static_cast<int>(1u << layer) : 0,
+                         detect ? static_cast<int>(Layers::CollisionMask(layer)) : 0);
+    if (!b->isKinematic_) rb.setGravity(b->useGravity_ ? ToBt(gravity_) : zero);
+}
+
+void PhysicsWorld::BodyChanged(Rigidbody* b) {
+    if (b->world_ != this) return;
+    ApplyBody(b);
+    for (Collider* c : b->colliders_)
+        if (c->object_) Refilter(c);
+}
+
+void PhysicsWorld::TeleportBody(Rigidbody* b) {
+    if (b->world_ != this) return;
+    Transform& t = b->transform();
+    b->syncedPosition_ = t.position();
+    b->syncedRotation_ = t.rotation();
+    const btTransform pose = ToBt(b->syncedPosition_, b->syncedRotation_);
+    b->body_->setWorldTransform(pose);
+    if (!b->isKinematic_) {
+        b->body_->setInterpolationWorldTransform(pose);
+        b->body_->activate(true);
+    }
+    world_->updateSingleAabb(b->body_.get());
+}
+
+void PhysicsWorld::SortBodies() {
+    if (bodiesSorted_) return;
+    std::stable_sort(bodies_.begin(), bodies_.end(), [](const Rigidbody* x, const Rigidbody* y) { return x->depth_ < y->depth_; });
+    for (std::size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->listIndex_ = static_cast<int>(i);
+    bodiesSorted_ = true;
+}
+
+// ------------------------------------------------------------ sync and step
+
+void PhysicsWorld::Sync(bool full) {
+    const std::uint64_t stamp = Transform::changeStamp();
+    const std::uint64_t revision = PhysicsSettings::Get().revision;
+    if (!full && stamp == syncedStamp_) return;
+    syncedStamp_ = stamp;
+    const bool refilterAll = revision != syncedRevision_;
+    syncedRevision_ = revision;
+
+    for (Rigidbody* b : bodies_) {
+        if (full && (refilterAll || b->gameObject().layer() != b->syncedLayer_)) BodyChanged(b);
+        Transform& t = b->transform();
+        const Vec3 p = t.position();
+        const Quat r = t.rotation();
+        if (p == b->syncedPosition_ && r == b->syncedRotation_) continue;
+        if (!Finite(p) || !Finite(r)) {
+            if (!b->badPoseReported_)
+                Log::Error("Physics: refused the non-finite pose of the rigid body on '{}'; it stays where it was",
+                           b->gameObject().name());
+            b->badPoseReported_ = true;
+            continue;
+        }
+        b->badPoseReported_ = false;
+        TeleportBody(b);
+    }
+
+    rebuild_.clear();
+    for (Collider* c : colliders_) {
+        if (full && (refilterAll || c->layer() != c->syncedLayer_)) Refilter(c);
+        Transform& t = c->transform();
+        const Vec3 p = t.position();
+        const Quat r = t.rotation();
+        const Vec3 s = t.lossyScale();
+        if (p == c->syncedPosition_ && r == c->syncedRotation_ && s == c->syncedScale_) continue;
+        if (!Finite(p) || !Finite(r) || !Finite(s)) {
+            if (!c->badPoseReported_)
+                Log::Error("Physics: refused the non-finite pose of the collider on '{}'; it stays where it was",
+                           c->gameObject().name());
+            c->badPoseReported_ = true;
+            continue;
+        }
+        c->badPoseReported_ = false;
+        if (s != c->syncedScale_) {
+            rebuild_.push_back(c);
+            continue;
+        }
+        c->syncedPosition_ = p;
+        c->syncedRotation_ = r;
+        Vec3 sp;
+        Quat sr;
+        c->ShapeWorldPose(sp, sr);
+        if (c->object_) {
+            c->object_->setWorldTransform(ToBt(sp, sr));
+            world_->updateSingleAabb(c->object_.get());
+        } else if (c->body_ && c->childIndex_ >= 0) {
+            // A child moved against its body (or with it): refresh its place in the compound.
+            Rigidbody* b = c->body_;
+            const btTransform local = ToBt(b->syncedPosition_, b->syncedRotation_).inverse() * ToBt(sp, sr);
+            const Vec3 lp = ToVec(local.getOrigin());
+            const Quat lr = ToQuat(local.getRotation());
+            if (glm::length(lp - c->childLocalPosition_) > 1e-4f || std::abs(glm::dot(lr, c->childLocalRotation_)) < 1 - 1e-6f) {
+                c->childLocalPosition_ = lp;
+                c->childLocalRotation_ = lr;
+                b->compound_->updateChildTransform(c->childIndex_, local, true);
+                world_->updateSingleAabb(b->body_.get());
+            }
+        }
+    }
+    // Scale changes rebuild the shape.
+    for (Collider* c : rebuild_) {
+        Remove(c);
+        Add(c);
+    }
+    rebuild_.clear();
+}
+
+bool PhysicsWorld::Step(float dt) {
+    if (!(dt > 0) || !std::isfinite(dt)) {
+        Log::Error("Physics.Simulate: the step must be a finite time above 0 (got {})", dt);
+        return false;
+    }
+    Sync(true);
+    SortBodies();
+    world_->stepSimulation(dt, 0, dt);
+    WriteBack();
+    CollectContacts();
+    return true;
+}
+
+void PhysicsWorld::TickCallback(btDynamicsWorld* world, float) {
+    auto* self = static_cast<PhysicsWorld*>(world->getWorldUserInfo());
+    for (Rigidbody* b : self->bodies_) {
+        if (b->isKinematic_ || !b->body_->isActive()) continue;
+        const float maxW = b->maxAngularVelocity();
+        const btVector3 w = b->body_->getAngularVelocity();
+        const float len = w.length();
+        if (len > maxW && len > 0) b->body_->setAngularVelocity(w * (maxW / len));
+    }
+}
+
+void PhysicsWorld::WriteBack() {
+    // Parents first, so that a child body's pose is not moved again by its parent's.
+    bool any = false;
+    for (Rigidbody* b : bodies_) {
+        if (b->isKinematic_ || !b->body_->isActive()) continue;
+        const btTransform& pose = b->body_->getWorldTransform();
+        b->transform().SetPositionAndRotation(ToVec(pose.getOrigin()), ToQuat(pose.getRotation()));
+        any = true;
+    }
+    if (!any) return;
+    for (Rigidbody* b : bodies_) {
+        if (b->isKinematic_ || !b->body_->isActive()) continue;
+        b->syncedPosition_ = b->transform().position();
+        b->syncedRotation_ = b->transform().rotation();
+    }
+}
+
+void PhysicsWorld::CollectContacts() {
+    contacts_.clear();
+    const int n = dispatcher_->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        for (int k = 0; k < m->getNumContacts(); ++k) {
+            const btManifoldPoint& pt = m->getContactPoint(k);
+            if (pt.getDistance() > kTouchDistance) continue;
+            Collider* a = ColliderOf(o0, pt.m_index0);
+            Collider* b = ColliderOf(o1, pt.m_index1);
+            if (!a || !b || a == b || a->isTrigger_ || b->isTrigger_) continue;
+            Contact c;
+            c.key = a->instanceId() < b->instanceId() ? PairKey{a->instanceId(), b->instanceId()}
+                                                       : PairKey{b->instanceId(), a->instanceId()};
+            c.a = a;
+            c.b = b;
+            c.point = ToVec(pt.getPositionWorldOnB());
+            c.normalOnB = ToVec(pt.m_normalWorldOnB);
+            const btRigidBody* ra = btRigidBody::upcast(o0);
+            const btRigidBody* rb = btRigidBody::upcast(o1);
+            c.velocityA = ra ? ToVec(ra->getVelocityInLocalPoint(pt.getPositionWorldOnA() - ra->getWorldTransform().getOrigin()))
+                             : Vec3(0);
+            c.velocityB = rb ? ToVec(rb->getVelocityInLocalPoint(pt.getPositionWorldOnB() - rb->getWorldTransform().getOrigin()))
+                             : Vec3(0);
+            contacts_.push_back(c);
+        }
+    }
+    std::stable_sort(contacts_.begin(), contacts_.end(), [](const Contact& x, const Contact& y) { return x.key < y.key; });
+    touchingNow_.clear();
+    for (std::size_t i = 0; i < contacts_.size(); ++i) {
+        if (i > 0 && contacts_[i].key == contacts_[i - 1].key) continue;
+        const Contact& c = contacts_[i];
+        touchingNow_.push_back(c.key);
+        if (!std::binary_search(touching_.begin(), touching_.end(), c.key))
+            events_.push_back(Event{Ref<Collider>(c.a), Ref<Collider>(c.b), c.point, c.normalOnB, c.velocityA, c.velocityB});
+    }
+    touching_.swap(touchingNow_);
+}
+
+void PhysicsWorld::ForgetPairs(const Collider* c) {
+    const std::uint64_t id = c->instanceId();
+    touching_.erase(std::remove_if(touching_.begin(), touching_.end(), [id](const PairKey& k) { return k.a == id || k.b == id; }),
+                    touching_.end());
+}
+
+void PhysicsWorld::DispatchCollisionEvents() {
+    if (events_.empty()) return;
+    dispatching_.swap(events_);
+    events_.clear();
+    auto deliver = [this](Collider* self, Collider* other, const Event& e, const Vec3& normal, const Vec3& relVel) {
+        Rigidbody* body = self->attachedRigidbody();
+        GameObject& receiver = body ? body->gameObject() : self->gameObject();
+        if (!receiver.activeInHierarchy()) return;
+        Collision col;
+        col.collider = other;
+        col.rigidbody = other->attachedRigidbody();
+        col.gameObject = &other->gameObject();
+        col.layer = other->gameObject().layer();
+        col.thisCollider = self;
+        col.point = e.point;
+        col.normal = normal;
+        col.relativeVelocity = relVel;
+        handlers_.clear();
+        for (auto& comp : receiver.components())
+            if (comp->isActiveAndEnabled() && dynamic_cast<ICollisionEnterHandler*>(comp.get()))
+                handlers_.push_back(Ref<Component>(comp.get()));
+        Ref<Collider> selfRef(self), otherRef(other);
+        for (std::size_t i = 0; i < handlers_.size(); ++i) {
+            Component* h = handlers_[i].Get();
+            if (!selfRef || !otherRef) return;
+            if (!h || !h->isActiveAndEnabled()) continue;
+            try {
+                dynamic_cast<ICollisionEnterHandler*>(h)->OnCollisionEnter(col);
+            } catch (const std::exception& ex) {
+                Log::Exception(ex);
+            }
+        }
+    };
+    for (const Event& e : dispatching_) {
+        Collider* a = e.a.Get();
+        Collider* b = e.b.Get();
+        if (!a || !b) continue;
+        deliver(a, b, e, e.normalOnB, e.velocityA - e.velocityB);
+        a = e.a.Get();
+        b = e.b.Get();
+        if (!a || !b) continue;
+        deliver(b, a, e, -e.normalOnB, e.velocityB - e.velocityA);
+    }
+    dispatching_.clear();
+}
+
+// ------------------------------------------------------------ queries
+
+bool PhysicsWorld::HitsTriggers(QueryTriggerInteraction t) const {
+    return t == QueryTriggerInteraction::Collide || (t == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+}
+
+namespace {
+bool CheckRay(const char* what, const Vec3& origin, const Vec3& direction, float maxDistance, float& length, Vec3& dir) {
+    if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance)) {
+        Log::Error("Physics.{}: origin, direction and distance must be numbers (got origin ({}, {}, {}), direction ({}, {}, {}))",
+                   what, origin.x, origin.y, origin.z, direction.x, direction.y, direction.z);
+        return false;
+    }
+    const float len = glm::length(direction);
+    if (len <= 1e-12f || maxDistance <= 0) return false;
+    dir = direction / len;
+    length = std::min(maxDistance, Physics::kMaxQueryDistance);
+    return true;
+}
+}  // namespace
+
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance, LayerMask mask,
+                           QueryTriggerInteraction triggers) {
+    if (hit) *hit = RaycastHit{};
+    float length;
+    Vec3 dir;
+    if (!CheckRay("Raycast", origin, direction, maxDistance, length, dir)) return false;
+    Sync(false);
+    ClosestRay cb;
+    cb.filter = QueryFilter{static_cast<std::uint32_t>(mask), HitsTriggers(triggers)};
+    cb.origin = origin;
+    cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+    const Vec3 to = origin + dir * length;
+    world_->rayTest(ToBt(origin), ToBt(to), cb);
+    if (!cb.best) return false;
+    if (hit) {
+        const float d = cb.m_closestHitFraction * length;
+        FillHit(*hit, cb.best, origin + dir * d, ToVec(cb.normal), d, cb.triangle);
+    }
+    return true;
+}
+
+int PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, std::span<RaycastHit> results, float maxDistance,
+                             LayerMask mask, QueryTriggerInteraction triggers) {
+    float length;
+    Vec3 dir;
+    if (!CheckRay("RaycastAll", origin, direction, maxDistance, length, dir)) return 0;
+    Sync(false);
+    scratchHits_.clear();
+    AllRay cb;
+    cb.filter = QueryFilter{static_cast<std::uint32_t>(mask), HitsTriggers(triggers)};
+    cb.origin = origin;
+    cb.direction = dir;
+    cb.length = length;
+    cb.out = &scratchHits_;
+    cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+    world_->rayTest(ToBt(origin), ToBt(origin + dir * length), cb);
+    std::stable_sort(scratchHits_.begin(), scratchHits_.end(),
+                     [](const RaycastHit& x, const RaycastHit& y) { return x.distance < y.distance; });
+    // One hit per collider: the nearest.
+    const std::uint64_t mark = ++queryMark_;
+    int n = 0;
+    for (RaycastHit& h : scratchHits_) {
+        Collider* c = h.collider();
+        if (c->queryMark_ == mark) continue;
+        c->queryMark_ = mark;
+        if (n >= static_cast<int>(results.size())) break;
+        if (h.triangleIndex >= 0)
+            if (auto* m = dynamic_cast<MeshCollider*>(c)) m->HitCoordinates(h.triangleIndex, h.point, h.barycentricCoordinate, h.textureCoord);
+        results[n++] = h;
+    }
+    scratchHits_.clear();
+    return n;
+}
+
+bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit& hit, float maxDistance,
+                              LayerMask mask, QueryTriggerInteraction triggers) {
+    hit = RaycastHit{};
+    float length;
+    Vec3 dir;
+    if (!CheckRay("SphereCast", origin, direction, maxDistance, length, dir)) return false;
+    if (!(radius > 0) || !std::isfinite(radius)) {
+        Log::Error("Physics.SphereCast: the radius must be a finite number above 0 (got {})", radius);
+        return false;
+    }
+    Sync(false);
+    btSphereShape sphere(radius);
+    ClosestSweep cb;
+    cb.filter = QueryFilter{static_cast<std::uint32_t>(mask), HitsTriggers(triggers)};
+    cb.origin = origin;
+    const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
+    const btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * length));
+    world_->convexSweepTest(&sphere, from, to, cb, 0);
+    if (!cb.best) return false;
+    FillHit(hit, cb.best, ToVec(cb.point), ToVec(cb.normal), cb.m_closestHitFraction * length, cb.triangle);
+    return true;
+}
+
+int PhysicsWorld::OverlapSphere(const Vec3& position, float radius, std::span<Collider*> results, LayerMask mask,
+                                QueryTriggerInteraction triggers) {
+    if (!Finite(position) || !std::isfinite(radius) || radius < 0) {
+        Log::Error("Physics.OverlapSphere: position and radius must be finite, radius at least 0 (got ({}, {}, {}), {})",
+                   position.x, position.y, position.z, radius);
+        return 0;
+    }
+    if (results.empty()) return 0;
+    Sync(false);
+    btSphereShape sphere(std::max(radius, 1e-4f));
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(position)));
+    scratchColliders_.clear();
+    OverlapCollect cb;
+    cb.filter = QueryFilter{static_cast<std::uint32_t>(mask), HitsTriggers(triggers)};
+    cb.probe = &probe;
+    cb.out = &scratchColliders_;
+    cb.mark = ++queryMark_;
+    world_->contactTest(&probe, cb);
+    // Creation order, whatever order the broadphase found them in.
+    std::sort(scratchColliders_.begin(), scratchColliders_.end(),
+              [](const Collider* x, const Collider* y) { return x->instanceId() < y->instanceId(); });
+    const int n = static_cast<int>(std::min(results.size(), scratchColliders_.size()));
+    std::copy_n(scratchColliders_.begin(), n, results.begin());
+    scratchColliders_.clear();
+    return n;
+}
+
+void PhysicsWorld::GatherWalkableGeometry(std::vector<Vec3>& vertices, std::vector<int>& indices) const {
+    for (const Collider* c : colliders_)
+        if (c->walkable_ && !c->body_) c->AppendTriangles(vertices, indices);
+}
+
+}  // namespace engine

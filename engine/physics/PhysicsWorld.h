@@ -1,0 +1,133 @@
+#pragma once
+// The physics world of one engine: the Bullet world with every active
+// collider and body, the pose sync between transforms and bodies, stepping,
+// contact tracking and the queries behind engine::Physics. Internal to
+// engine/physics; game code uses Physics, Collider and Rigidbody.
+#include "engine/core/Engine.h"
+#include "engine/core/Object.h"
+#include "engine/physics/Physics.h"
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+class btDefaultCollisionConfiguration;
+class btCollisionDispatcher;
+class btBroadphaseInterface;
+class btSequentialImpulseConstraintSolver;
+class btDiscreteDynamicsWorld;
+class btCollisionObject;
+class btDynamicsWorld;
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+
+class PhysicsWorld final : public EngineService {
+public:
+    explicit PhysicsWorld(Engine& engine);
+    ~PhysicsWorld() override;
+
+    // The running engine's world (made on first use), or null when there is none yet.
+    static PhysicsWorld& Of();
+    static PhysicsWorld* Find();
+
+    bool autoSimulation = true;
+    bool queriesHitTriggers = true;
+    Vec3 gravity() const { return gravity_; }
+    void SetGravity(const Vec3& g);
+    float defaultMaxAngularVelocity() const { return defaultMaxAngularVelocity_; }
+
+    // Membership. Add fails quietly (the collider logged why) when the
+    // collider cannot make a shape.
+    void Add(Collider* c);
+    void Remove(Collider* c);
+    void Add(Rigidbody* b);
+    void Remove(Rigidbody* b);
+    // Rebuilds the body's filter, mass and flags after a setting changed.
+    void BodyChanged(Rigidbody* b);
+    // Teleports a body to its transform's pose now.
+    void TeleportBody(Rigidbody* b);
+
+    void Sync(bool full);
+    bool Step(float dt);
+    void DispatchCollisionEvents();
+
+    // Queries (see Physics).
+    bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance, LayerMask mask,
+                 QueryTriggerInteraction triggers);
+    int RaycastAll(const Vec3& origin, const Vec3& direction, std::span<RaycastHit> results, float maxDistance,
+                   LayerMask mask, QueryTriggerInteraction triggers);
+    bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit& hit, float maxDistance,
+                    LayerMask mask, QueryTriggerInteraction triggers);
+    int OverlapSphere(const Vec3& position, float radius, std::span<Collider*> results, LayerMask mask,
+                      QueryTriggerInteraction triggers);
+    void GatherWalkableGeometry(std::vector<Vec3>& vertices, std::vector<int>& indices) const;
+
+    std::size_t colliderCount() const { return colliders_.size(); }
+    std::size_t bodyCount() const { return bodies_.size(); }
+    // Resolves a physics-library object (and compound child index) to its collider.
+    static Collider* ColliderOf(const btCollisionObject* o, int childIndex);
+    // True the first time a collider is seen by the query with this mark.
+    static bool MarkOnce(Collider* c, std::uint64_t mark);
+
+private:
+    struct PairKey {
+        std::uint64_t a, b;
+        friend bool operator<(const PairKey& x, const PairKey& y) { return x.a < y.a || (x.a == y.a && x.b < y.b); }
+        friend bool operator==(const PairKey& x, const PairKey& y) { return x.a == y.a && x.b == y.b; }
+    };
+    struct Contact {
+        PairKey key;
+        Collider* a;
+        Collider* b;
+        Vec3 point, normalOnB, velocityA, velocityB;
+    };
+    struct Event {
+        Ref<Collider> a, b;
+        Vec3 point, normalOnB, velocityA, velocityB;
+    };
+
+    Rigidbody* FindBodyFor(Collider* c) const;
+    void Attach(Collider* c, Rigidbody* b);
+    void Detach(Collider* c);
+    void RebuildCompound(Rigidbody* b);
+    void AddStandaloneObject(Collider* c);
+    void Refilter(Collider* c);
+    void ApplyBody(Rigidbody* b);
+    void SortBodies();
+    void CollectContacts();
+    void WriteBack();
+    void ForgetPairs(const Collider* c);
+    bool HitsTriggers(QueryTriggerInteraction t) const;
+    static void TickCallback(btDynamicsWorld* world, float step);
+
+    std::unique_ptr<btDefaultCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btBroadphaseInterface> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+
+    Engine& engine_;
+    int fixedHook_ = 0, afterHook_ = 0;
+    Vec3 gravity_{0, -9.81f, 0};
+    float defaultMaxAngularVelocity_ = 7;
+    std::vector<Collider*> colliders_;
+    std::vector<Rigidbody*> bodies_;
+    bool bodiesSorted_ = true;
+    std::uint64_t syncedStamp_ = ~0ull;
+    std::uint64_t syncedRevision_ = 0;
+    std::uint64_t queryMark_ = 0;
+
+    // Reused buffers: steady-state queries and steps allocate nothing.
+    std::vector<Collider*> scratchColliders_;
+    std::vector<Contact> contacts_;
+    std::vector<PairKey> touching_, touchingNow_;
+    std::vector<Event> events_, dispatching_;
+    std::vector<RaycastHit> scratchHits_;
+    std::vector<Collider*> rebuild_;
+    std::vector<Ref<Component>> handlers_;
+};
+
+}  // namespace engine
