@@ -4,10 +4,16 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
+#include "engine/data/Reflection.h"
 #include "engine/path/PathService.h"
 #include <cmath>
 
 namespace engine {
+
+void WaypointEvent::Invoke() {
+    onReached.Invoke();
+    listeners.Invoke();
+}
 
 void PathMover::OnCreate() {
     if (path) BuildEvents();
@@ -34,6 +40,9 @@ void PathMover::BuildEvents() {
         return;
     }
     const int n = waypointCount();
+    if (static_cast<int>(events_.size()) > n && path)
+        Log::Warning("Path mover \"{}\": {} waypoint events for {} waypoints; the extra ones are dropped", name(),
+                     events_.size(), n);
     events_.resize(static_cast<std::size_t>(n));
 }
 
@@ -147,3 +156,17 @@ void PathMover::Advance(float dt) {
 }
 
 }  // namespace engine
+
+SHAMBLE_REFLECT_RECORD_AS(engine::WaypointEvent, "WaypointEvent") { t.Field("onReached", &engine::WaypointEvent::onReached); }
+
+SHAMBLE_REFLECT_COMPONENT_AS(engine::PathMover, "PathMover") {
+    t.Field("path", &engine::PathMover::path);
+    t.Field("speed", &engine::PathMover::speed);
+    t.Field("faceForward", &engine::PathMover::faceForward);
+    t.Field("loop", &engine::PathMover::loop);
+    t.Field("waypointEvents", &engine::PathMover::events_);
+    t.Method("StartFollowing", &engine::PathMover::StartFollowing);
+    t.Method("GoToWaypoint", &engine::PathMover::GoToWaypoint);
+    t.Method("Pause", &engine::PathMover::Pause);
+    t.Method("Resume", &engine::PathMover::Resume);
+}

@@ -13,11 +13,12 @@
 //
 // The per-waypoint events exist once the mover knows its path: when it is
 // created with `path` set, or after SetPath. They are one per waypoint, in
-// path order.
+// path order; a scene file may wire their calls ("waypointEvents").
 #include "engine/core/CallbackList.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
+#include "engine/data/EventList.h"
 #include <functional>
 #include <vector>
 
@@ -25,14 +26,19 @@ namespace engine {
 
 class PathMover;
 
-// What happens when the mover reaches one waypoint: run-time listeners, in
-// the order they were added (safe to add or remove from inside a call).
+template <class T>
+struct Reflector;
+
+// What happens when the mover reaches one waypoint: the calls wired in the
+// scene file (`onReached`), then the run-time listeners in the order they
+// were added (safe to add or remove from inside a call).
 struct WaypointEvent {
+    EventList onReached;
     CallbackList<> listeners;
 
     int AddListener(std::function<void()> fn) { return listeners.Add(std::move(fn)); }
     void RemoveListener(int id) { listeners.Remove(id); }
-    void Invoke() { listeners.Invoke(); }
+    void Invoke();
 };
 
 class PathMover : public Component {
@@ -88,6 +94,7 @@ protected:
     void OnDeactivate() override;
 
 private:
+    friend struct Reflector<PathMover>;
     void BuildEvents();
     void Reach(int index);
 

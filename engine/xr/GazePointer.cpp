@@ -27,3 +27,7 @@ ViewRay GazePointer::ray() const {
 }
 
 }  // namespace engine
+
+#include "engine/data/Reflection.h"
+
+SHAMBLE_REFLECT_COMPONENT_AS(engine::GazePointer, "GazePointer") { t.Field("rayTransform", &engine::GazePointer::rayTransform); }

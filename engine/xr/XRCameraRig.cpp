@@ -44,3 +44,12 @@ void XRCameraRig::ApplyPoses(const InputState& state) {
 }
 
 }  // namespace engine
+
+#include "engine/data/Reflection.h"
+
+SHAMBLE_REFLECT_COMPONENT_AS(engine::XRCameraRig, "XRCameraRig") {
+    t.Field("trackingSpace", &engine::XRCameraRig::trackingSpace);
+    t.Field("centerEyeAnchor", &engine::XRCameraRig::centerEyeAnchor);
+    t.Field("leftHandAnchor", &engine::XRCameraRig::leftHandAnchor);
+    t.Field("rightHandAnchor", &engine::XRCameraRig::rightHandAnchor);
+}

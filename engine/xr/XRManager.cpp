@@ -25,3 +25,7 @@ void XRManager::OnDestroy() {
 }
 
 }  // namespace engine
+
+#include "engine/data/Reflection.h"
+
+SHAMBLE_REFLECT_COMPONENT_AS(engine::XRManager, "XRManager") {}
