@@ -1,0 +1,94 @@
+// shamble: loads a bundled scene and runs it headless, printing the log.
+#include "app/Options.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/data/Assets.h"
+#include "engine/scene/SceneManager.h"
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The log goes to stdout: information as plain lines, the rest with its level.
+class StdoutSink : public engine::LogSink {
+public:
+    explicit StdoutSink(engine::LogLevel min) : min_(min) {}
+    void Write(engine::LogLevel level, std::string_view message) override {
+        if (level < min_) return;
+        if (level == engine::LogLevel::Info)
+            std::fprintf(stdout, "%.*s\n", static_cast<int>(message.size()), message.data());
+        else
+            std::fprintf(stdout, "[%s] %.*s\n", engine::ToString(level), static_cast<int>(message.size()), message.data());
+    }
+
+private:
+    engine::LogLevel min_;
+};
+
+// The scene that `play` starts from until the game's own first scene exists.
+constexpr const char* kPlayScene = "BusSelfTest";
+constexpr long long kDefaultFrames = 60;
+
+int Run(const shamble_app::Options& o) {
+    if (!o.assets.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(o.assets, ec)) {
+            std::fprintf(stderr, "shamble: the assets folder \"%s\" does not exist\n", o.assets.c_str());
+            return 2;
+        }
+        engine::Assets::SetRoot(o.assets);
+    }
+    if (!o.inputFile.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(o.inputFile, ec)) {
+            std::fprintf(stderr, "shamble: the input script \"%s\" does not exist\n", o.inputFile.c_str());
+            return 2;
+        }
+    }
+    const std::string scene = o.command == shamble_app::Options::Command::Play ? kPlayScene : o.scene;
+    long long frames = kDefaultFrames;
+    if (o.frames) frames = *o.frames;
+    if (o.seconds) frames = static_cast<long long>(std::ceil(*o.seconds / o.frameDt - 1e-9));
+
+    engine::Log::SetStderrLevel(engine::LogLevel::None);
+    StdoutSink sink(o.logLevel);
+    engine::Log::AddSink(&sink);
+    int rc = 0;
+    {
+        engine::Random::InitState(o.seed);
+        engine::Engine engine;
+        if (o.command == shamble_app::Options::Command::Play && (!o.inputFile.empty() || o.soundLog))
+            engine::Log::Warning("--input and --sound-log have no effect on the scene \"{}\"", scene);
+        if (!engine::SceneManager::LoadScene(scene)) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "shamble: cannot load the scene \"%s\" (see the log above)\n", scene.c_str());
+            rc = 1;
+        } else {
+            for (long long i = 0; i < frames && !engine.quitRequested(); ++i) engine.Tick(o.frameDt);
+        }
+    }
+    engine::Log::RemoveSink(&sink);
+    std::fflush(stdout);
+    return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    shamble_app::Options o;
+    std::string error;
+    if (!shamble_app::ParseOptions(args, o, error)) {
+        std::fprintf(stderr, "shamble: %s\n%s", error.c_str(), shamble_app::Usage());
+        return 2;
+    }
+    if (o.command == shamble_app::Options::Command::Help) {
+        std::fputs(shamble_app::Usage(), stdout);
+        return 0;
+    }
+    return Run(o);
+}

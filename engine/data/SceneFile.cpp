@@ -1,0 +1,580 @@
+#include "engine/data/SceneFile.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/Assets.h"
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace engine {
+namespace {
+
+constexpr int kMaxTemplateDepth = 32;
+// Deeper object trees are refused rather than risking the stack.
+constexpr int kMaxObjectDepth = 256;
+
+// Parsed template files of this engine; a missing or malformed one is
+// remembered too, so a pool asking every frame logs its error once.
+class TemplateCache : public EngineService {
+public:
+    explicit TemplateCache(Engine&) {}
+    // Null when missing (`missing` set; the caller says where it was named)
+    // or malformed (logged here with the line and column).
+    std::shared_ptr<const Json> Get(const std::string& path, bool& missing) {
+        auto it = cache_.find(path);
+        if (it != cache_.end()) {
+            missing = it->second.missing;
+            return it->second.doc;
+        }
+        missing = false;
+        std::shared_ptr<const Json> doc;
+        if (auto j = Assets::ReadJson(path, &missing)) doc = std::make_shared<const Json>(std::move(*j));
+        cache_[path] = {doc, missing};
+        return doc;
+    }
+
+private:
+    struct Entry {
+        std::shared_ptr<const Json> doc;
+        bool missing = false;
+    };
+    std::unordered_map<std::string, Entry> cache_;
+};
+
+bool IsInteger(const Json& j) { return j.is_number_integer(); }
+
+class Builder {
+public:
+    Builder(ReadContext& ctx, Scene* scene, std::vector<std::string>& stack, const std::vector<Ref<Object>>* externals = nullptr)
+        : ctx_(ctx), scene_(scene), stack_(stack), externals_(externals) {
+        ctx_.resolve = [this](const Json& v, std::string& why) -> Object* { return Resolve(v, why); };
+    }
+
+    // Builds one object entry. With no parent the object is made at the top
+    // level of the scene, switched off, and its own active flag is returned
+    // in `topActive` for the caller to apply once everything is in place.
+    GameObject* Build(const Json& e, Transform* parent, bool* topActive) {
+        if (!e.is_object()) {
+            ctx_.Error(std::string("expected an object entry, got ") + detail::JsonTypeName(e));
+            return nullptr;
+        }
+        if (depth_ >= kMaxObjectDepth) {
+            ctx_.Error("objects are nested too deep (more than " + std::to_string(kMaxObjectDepth) + " levels)");
+            return nullptr;
+        }
+        struct Depth {
+            int& d;
+            explicit Depth(int& x) : d(++x) {}
+            ~Depth() { --d; }
+        } depthGuard(depth_);
+        if (e.contains("template")) return BuildInstance(e, parent, topActive);
+
+        static const char* kKeys[] = {"id", "name", "tag", "layer", "active", "transform", "components", "children"};
+        CheckKeys(e, kKeys, std::size(kKeys));
+
+        std::string name = "GameObject";
+        ReadKey(e, "name", name);
+        GameObject* go = GameObject::Create(name, scene_);
+        bool active = true;
+        ReadKey(e, "active", active);
+        if (parent) {
+            go->transform().SetParent(parent, false);
+            go->SetActive(active);  // the parent chain is off: no callbacks yet
+        } else {
+            go->SetActive(false);
+            if (topActive) *topActive = active;
+        }
+        RegisterId(e, go);
+        ReadCommon(e, go);
+        if (auto it = e.find("components"); it != e.end()) {
+            ReadContext::Scope s(ctx_, "components");
+            if (!it->is_array()) {
+                ctx_.Error(std::string("expected an array of components, got ") + detail::JsonTypeName(*it));
+            } else {
+                std::unordered_set<Component*> fromFile;
+                for (std::size_t i = 0; i < it->size(); ++i) {
+                    ReadContext::Scope c(ctx_, i);
+                    BuildComponent((*it)[i], go, fromFile);
+                }
+            }
+        }
+        if (auto it = e.find("children"); it != e.end()) {
+            ReadContext::Scope s(ctx_, "children");
+            if (!it->is_array()) {
+                ctx_.Error(std::string("expected an array of children, got ") + detail::JsonTypeName(*it));
+            } else {
+                for (std::size_t i = 0; i < it->size(); ++i) {
+                    ReadContext::Scope c(ctx_, i);
+                    Build((*it)[i], &go->transform(), nullptr);
+                }
+            }
+        }
+        return go;
+    }
+
+    ReadContext& ctx() { return ctx_; }
+
+private:
+    Object* Resolve(const Json& v, std::string& why) {
+        if (IsInteger(v)) {
+            auto it = ids_.find(v.get<long long>());
+            if (it == ids_.end()) {
+                why = "dangling reference: no object or component has id " + v.dump() + " in this file";
+                return nullptr;
+            }
+            return it->second;
+        }
+        if (v.is_object() && v.size() == 1 && v.contains("external") && IsInteger(v["external"]) && externals_) {
+            long long n = v["external"].get<long long>();
+            if (n >= 0 && n < static_cast<long long>(externals_->size())) {
+                Object* o = (*externals_)[static_cast<std::size_t>(n)].Get();
+                if (!o) why = "the referenced object is gone";
+                return o;
+            }
+        }
+        why = "expected a reference (a local id or null), got " + v.dump();
+        return nullptr;
+    }
+
+    void CheckKeys(const Json& e, const char* const* keys, std::size_t n) {
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            if (std::find_if(keys, keys + n, [&](const char* k) { return it.key() == k; }) != keys + n) continue;
+            ReadContext::Scope s(ctx_, it.key());
+            ctx_.Error("unknown key \"" + it.key() + "\"");
+        }
+    }
+
+    template <class V>
+    bool ReadKey(const Json& e, const char* key, V& out) {
+        auto it = e.find(key);
+        if (it == e.end()) return false;
+        ReadContext::Scope s(ctx_, key);
+        return detail::ReadValue(out, *it, ctx_);
+    }
+
+    void RegisterId(const Json& e, Object* o) {
+        auto it = e.find("id");
+        if (it == e.end()) return;
+        ReadContext::Scope s(ctx_, "id");
+        if (!IsInteger(*it)) {
+            ctx_.Error(std::string("expected an integer id, got ") + detail::JsonTypeName(*it));
+            return;
+        }
+        long long id = it->get<long long>();
+        if (!ids_.emplace(id, o).second) ctx_.Error("id " + std::to_string(id) + " is used twice in this file; the first keeps it");
+    }
+
+    void ReadCommon(const Json& e, GameObject* go) {
+        std::string tag;
+        if (ReadKey(e, "tag", tag)) go->SetTag(tag);
+        if (auto it = e.find("layer"); it != e.end()) {
+            ReadContext::Scope s(ctx_, "layer");
+            int layer = 0;
+            if (detail::ReadValue(layer, *it, ctx_)) {
+                if (layer < 0 || layer > 31)
+                    ctx_.Error("layer " + std::to_string(layer) + " is outside 0 to 31");
+                else
+                    go->SetLayer(layer);
+            }
+        }
+        if (auto it = e.find("transform"); it != e.end()) {
+            ReadContext::Scope s(ctx_, "transform");
+            if (!it->is_object()) {
+                ctx_.Error(std::string("expected a transform {position, rotation, scale}, got ") + detail::JsonTypeName(*it));
+                return;
+            }
+            static const char* kKeys[] = {"position", "rotation", "scale"};
+            CheckKeys(*it, kKeys, std::size(kKeys));
+            Transform& t = go->transform();
+            Vec3 p = t.localPosition(), sc = t.localScale();
+            Quat r = t.localRotation();
+            if (ReadKey(*it, "position", p)) t.SetLocalPosition(p);
+            if (ReadKey(*it, "rotation", r)) t.SetLocalRotation(r);
+            if (ReadKey(*it, "scale", sc)) t.SetLocalScale(sc);
+        }
+    }
+
+    void BuildComponent(const Json& c, GameObject* go, std::unordered_set<Component*>& fromFile) {
+        if (!c.is_object()) {
+            ctx_.Error(std::string("expected a component {type, fields}, got ") + detail::JsonTypeName(c));
+            return;
+        }
+        static const char* kKeys[] = {"type", "id", "enabled", "fields"};
+        CheckKeys(c, kKeys, std::size(kKeys));
+        auto ti = c.find("type");
+        if (ti == c.end() || !ti->is_string()) {
+            ctx_.Error("a component needs a \"type\" name");
+            return;
+        }
+        std::string type = ti->get<std::string>();
+        const TypeInfo* info = TypeRegistry::Find(type);
+        if (!info || info->kind != TypeKind::Component) {
+            ReadContext::Scope s(ctx_, "type");
+            ctx_.Error("unknown component type \"" + type + "\"");
+            return;
+        }
+        Component* comp = nullptr;
+        if (type == "Transform") {
+            comp = &go->transform();
+        } else {
+            // A companion added by another component's attach step is reused,
+            // so that listing it in the file does not make a second one.
+            for (auto& existing : go->components())
+                if (existing.get() != &go->transform() && !fromFile.count(existing.get()) && TypeRegistry::Of(existing.get()) == info) {
+                    comp = existing.get();
+                    break;
+                }
+            if (!comp) {
+                if (!info->addTo) {
+                    ReadContext::Scope s(ctx_, "type");
+                    ctx_.Error("component type \"" + type + "\" cannot be made (it is abstract)");
+                    return;
+                }
+                comp = info->addTo(go);
+            }
+        }
+        if (!comp) return;
+        fromFile.insert(comp);
+        RegisterId(c, comp);
+        bool enabled = true;
+        if (ReadKey(c, "enabled", enabled)) comp->SetEnabled(enabled);
+        if (auto fi = c.find("fields"); fi != c.end()) {
+            ReadContext::Scope s(ctx_, "fields");
+            info->ReadFields(info->fromComponent(comp), *fi, ctx_);
+        }
+    }
+
+    GameObject* BuildInstance(const Json& e, Transform* parent, bool* topActive) {
+        static const char* kKeys[] = {"template", "id", "name", "tag", "layer", "active", "transform", "overrides"};
+        CheckKeys(e, kKeys, std::size(kKeys));
+        std::string path;
+        {
+            ReadContext::Scope s(ctx_, "template");
+            const Json& t = e["template"];
+            if (!t.is_string()) {
+                ctx_.Error(std::string("expected a template path, got ") + detail::JsonTypeName(t));
+                return nullptr;
+            }
+            std::string why;
+            path = SceneFile::TemplatePath(t.get<std::string>(), why);
+            if (path.empty()) {
+                ctx_.Error("template \"" + t.get<std::string>() + "\" is refused: " + why);
+                return nullptr;
+            }
+            if (std::find(stack_.begin(), stack_.end(), path) != stack_.end()) {
+                ctx_.Error("template \"" + path + "\" contains itself");
+                return nullptr;
+            }
+            if (static_cast<int>(stack_.size()) >= kMaxTemplateDepth) {
+                ctx_.Error("templates are nested too deep");
+                return nullptr;
+            }
+        }
+        bool missing = false;
+        auto doc = Engine::Get().Service<TemplateCache>().Get(path, missing);
+        if (!doc) {
+            ReadContext::Scope s(ctx_, "template");
+            ctx_.Error((missing ? "missing template \"" : "unreadable template \"") + path + "\"");
+            return nullptr;
+        }
+        GameObject* go = nullptr;
+        {
+            ReadContext inner(path);
+            stack_.push_back(path);
+            Builder sub(inner, scene_, stack_);
+            go = sub.Build(*doc, parent, topActive);
+            inner.RunDeferred();
+            stack_.pop_back();
+        }
+        if (!go) return nullptr;
+        RegisterId(e, go);
+        std::string name;
+        if (ReadKey(e, "name", name)) go->SetName(name);
+        ReadCommon(e, go);
+        bool active = true;
+        if (ReadKey(e, "active", active)) {
+            if (parent)
+                go->SetActive(active);
+            else if (topActive)
+                *topActive = active;
+        }
+        if (auto it = e.find("overrides"); it != e.end()) {
+            ReadContext::Scope s(ctx_, "overrides");
+            if (!it->is_array()) {
+                ctx_.Error(std::string("expected an array of overrides, got ") + detail::JsonTypeName(*it));
+            } else {
+                for (std::size_t i = 0; i < it->size(); ++i) {
+                    ReadContext::Scope o(ctx_, i);
+                    ApplyOverride((*it)[i], go);
+                }
+            }
+        }
+        return go;
+    }
+
+    // {"path": "Child/Grandchild" (optional), "component": "Type", "fields": {...}}:
+    // field values read in this file, so references use this file's ids.
+    void ApplyOverride(const Json& o, GameObject* root) {
+        if (!o.is_object()) {
+            ctx_.Error(std::string("expected an override {path, component, fields}, got ") + detail::JsonTypeName(o));
+            return;
+        }
+        static const char* kKeys[] = {"path", "component", "fields"};
+        CheckKeys(o, kKeys, std::size(kKeys));
+        GameObject* target = root;
+        std::string path;
+        if (ReadKey(o, "path", path) && !path.empty()) {
+            Transform* t = root->transform().Find(path);
+            if (!t) {
+                ReadContext::Scope s(ctx_, "path");
+                ctx_.Error("the template has no child \"" + path + "\"");
+                return;
+            }
+            target = &t->gameObject();
+        }
+        std::string type;
+        if (!ReadKey(o, "component", type) || type.empty()) {
+            ctx_.Error("an override needs a \"component\" type name");
+            return;
+        }
+        Component* c = FindComponentByName(target, type);
+        if (!c) {
+            ReadContext::Scope s(ctx_, "component");
+            ctx_.Error("\"" + target->name() + "\" has no " + type + " component");
+            return;
+        }
+        const TypeInfo* info = TypeRegistry::Of(c);
+        auto fi = o.find("fields");
+        if (!info || fi == o.end()) return;
+        ReadContext::Scope s(ctx_, "fields");
+        info->ReadFields(info->fromComponent(c), *fi, ctx_);
+    }
+
+    ReadContext& ctx_;
+    Scene* scene_;
+    std::vector<std::string>& stack_;
+    const std::vector<Ref<Object>>* externals_;
+    std::unordered_map<long long, Object*> ids_;
+    int depth_ = 0;
+};
+
+class Writer {
+public:
+    explicit Writer(std::vector<Ref<Object>>* externals) : externals_(externals) {
+        ctx_.refOf = [this](const Object* o) -> Json {
+            auto it = ids_.find(o);
+            if (it != ids_.end()) return it->second;
+            if (!externals_) return nullptr;  // outside the written tree: cannot be named in a file
+            externals_->push_back(const_cast<Object*>(o));
+            return Json{{"external", externals_->size() - 1}};
+        };
+    }
+
+    void Number(const GameObject* g) {
+        long long id = next_++;
+        ids_[g] = id;
+        ids_[&g->transform()] = id;
+        for (auto& c : g->components())
+            if (c.get() != &g->transform() && c->IsAlive()) ids_[c.get()] = next_++;
+        for (Transform* t : g->transform().children())
+            if (!t->gameObject().isDestroying()) Number(&t->gameObject());
+    }
+
+    Json Write(const GameObject* g) {
+        Json e = Json::object();
+        e["id"] = ids_[g];
+        e["name"] = g->name();
+        if (g->tag() != "Untagged") e["tag"] = g->tag();
+        if (g->layer() != 0) e["layer"] = g->layer();
+        if (!g->activeSelf()) e["active"] = false;
+        const Transform& t = g->transform();
+        Json tr = Json::object();
+        detail::WriteValue(t.localPosition(), tr["position"], ctx_);
+        detail::WriteValue(t.localRotation(), tr["rotation"], ctx_);
+        detail::WriteValue(t.localScale(), tr["scale"], ctx_);
+        e["transform"] = std::move(tr);
+        Json comps = Json::array();
+        for (auto& c : g->components()) {
+            if (c.get() == &g->transform() || !c->IsAlive()) continue;
+            const TypeInfo* info = TypeRegistry::Of(c.get());
+            if (!info) {
+                Log::Error("Component {} of \"{}\" is not a registered type and is left out of the copy", c->TypeName(), g->name());
+                continue;
+            }
+            Json cj = Json::object();
+            cj["type"] = info->name;
+            cj["id"] = ids_[c.get()];
+            if (!c->enabled()) cj["enabled"] = false;
+            Json fields = Json::object();
+            info->WriteFields(info->fromComponent(c.get()), fields, ctx_);
+            if (!fields.empty()) cj["fields"] = std::move(fields);
+            comps.push_back(std::move(cj));
+        }
+        if (!comps.empty()) e["components"] = std::move(comps);
+        Json children = Json::array();
+        for (Transform* ch : t.children())
+            if (!ch->gameObject().isDestroying()) children.push_back(Write(&ch->gameObject()));
+        if (!children.empty()) e["children"] = std::move(children);
+        return e;
+    }
+
+private:
+    WriteContext ctx_;
+    std::unordered_map<const Object*, long long> ids_;
+    long long next_ = 1;
+    std::vector<Ref<Object>>* externals_;
+};
+
+GameObject* BuildTopLevel(const Json& doc, const std::string& file, const std::vector<Ref<Object>>* externals, bool* active) {
+    ReadContext ctx(file);
+    std::vector<std::string> stack{file};
+    Builder b(ctx, Engine::Get().activeScene(), stack, externals);
+    GameObject* go = nullptr;
+    try {
+        go = b.Build(doc, nullptr, active);
+        ctx.RunDeferred();
+    } catch (const std::exception& e) {
+        ctx.Error(std::string("could not be built: ") + e.what());
+    }
+    return go;
+}
+
+GameObject* Finish(GameObject* go, Transform* parent, const Vec3* position, const Quat* rotation, bool active) {
+    if (!go) return nullptr;
+    if (parent && parent->IsAlive()) go->transform().SetParent(parent, false);
+    if (position && rotation) go->transform().SetPositionAndRotation(*position, *rotation);
+    go->SetActive(active);
+    return go;
+}
+
+GameObject* InstantiateTemplate(const TemplateRef& t, Transform* parent, const Vec3* position, const Quat* rotation) {
+    std::string why;
+    std::string path = SceneFile::TemplatePath(t.path, why);
+    if (path.empty()) {
+        Log::Error("Template \"{}\" is refused: {}", t.path, why);
+        return nullptr;
+    }
+    bool missing = false;
+    auto doc = Engine::Get().Service<TemplateCache>().Get(path, missing);
+    if (!doc) {
+        if (missing) Log::Error("Template \"{}\" not found (no file {})", path, Assets::PathOf(path));
+        return nullptr;
+    }
+    bool active = true;
+    GameObject* go = BuildTopLevel(*doc, path, nullptr, &active);
+    if (go) go->SetName(go->name() + "(Clone)");
+    return Finish(go, parent, position, rotation, active);
+}
+
+GameObject* Clone(const GameObject* original, Transform* parent, const Vec3* position, const Quat* rotation) {
+    if (!original || !original->IsAlive()) {
+        Log::Error("Instantiate: the original object is gone");
+        return nullptr;
+    }
+    std::vector<Ref<Object>> externals;
+    Writer w(&externals);
+    w.Number(original);
+    Json doc = w.Write(original);
+    bool active = true;
+    GameObject* go = BuildTopLevel(doc, "copy of \"" + original->name() + "\"", &externals, &active);
+    if (!go) return nullptr;
+    go->SetName(original->name() + "(Clone)");
+    // Without a placement and a parent the copy keeps the original's world
+    // pose; under a parent it keeps the original's local pose.
+    Vec3 p = original->transform().position();
+    Quat r = original->transform().rotation();
+    if (!position && !parent) {
+        position = &p;
+        rotation = &r;
+    }
+    return Finish(go, parent, position, rotation, active);
+}
+
+}  // namespace
+
+bool SceneFile::CheckShape(const Json& doc, const std::string& file) {
+    if (!doc.is_object()) {
+        Log::Error("{}: /: expected a scene object {{\"objects\": [...]}}, got {}", file, detail::JsonTypeName(doc));
+        return false;
+    }
+    auto it = doc.find("objects");
+    if (it == doc.end() || !it->is_array()) {
+        Log::Error("{}: /objects: a scene needs an \"objects\" array", file);
+        return false;
+    }
+    return true;
+}
+
+bool SceneFile::Build(const Json& doc, const std::string& file, Scene* scene, BuildResult* result) {
+    if (!CheckShape(doc, file)) return false;
+    ReadContext ctx(file);
+    std::vector<std::string> stack{file};
+    Builder b(ctx, scene, stack);
+    std::vector<std::pair<GameObject*, bool>> made;
+    try {
+        for (auto it = doc.begin(); it != doc.end(); ++it)
+            if (it.key() != "objects" && it.key() != "format") {
+                ReadContext::Scope s(ctx, it.key());
+                ctx.Error("unknown key \"" + it.key() + "\"");
+            }
+        const Json& objects = doc["objects"];
+        ReadContext::Scope s(ctx, "objects");
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            ReadContext::Scope o(ctx, i);
+            bool active = true;
+            if (GameObject* go = b.Build(objects[i], nullptr, &active)) made.emplace_back(go, active);
+        }
+    } catch (const std::exception& e) {
+        ctx.Error(std::string("could not be built: ") + e.what());
+    }
+    ctx.RunDeferred();
+    // Everything exists and is wired: now the objects wake, in file order.
+    for (auto& [go, active] : made)
+        if (go->IsAlive()) go->SetActive(active);
+    if (result) {
+        result->roots.clear();
+        for (auto& [go, active] : made) result->roots.push_back(go);
+        result->errors = ctx.errors();
+    }
+    return true;
+}
+
+Json SceneFile::Save(const Scene& scene) {
+    std::vector<GameObject*> roots;
+    for (GameObject* g : scene.roots())
+        if (!g->isDestroying()) roots.push_back(g);
+    return SaveObjects(roots);
+}
+
+Json SceneFile::SaveObjects(const std::vector<GameObject*>& roots) {
+    Writer w(nullptr);
+    for (GameObject* g : roots) w.Number(g);
+    Json doc = Json::object();
+    doc["objects"] = Json::array();
+    for (GameObject* g : roots) doc["objects"].push_back(w.Write(g));
+    return doc;
+}
+
+std::string SceneFile::TemplatePath(const std::string& path, std::string& why) {
+    if (!Assets::CheckRelativePath(path, why)) return {};
+    std::string p = path;
+    auto slash = p.rfind('/');
+    if (p.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) p += ".json";
+    return p;
+}
+
+GameObject* Instantiate(const TemplateRef& t, const Vec3& position, const Quat& rotation, Transform* parent) {
+    return InstantiateTemplate(t, parent, &position, &rotation);
+}
+
+GameObject* Instantiate(const TemplateRef& t, Transform* parent) { return InstantiateTemplate(t, parent, nullptr, nullptr); }
+
+GameObject* Instantiate(const GameObject* original, Transform* parent) { return Clone(original, parent, nullptr, nullptr); }
+
+GameObject* Instantiate(const GameObject* original, const Vec3& position, const Quat& rotation, Transform* parent) {
+    return Clone(original, parent, &position, &rotation);
+}
+
+}  // namespace engine

@@ -1,0 +1,167 @@
+// Scene and template files: building, references, event lists, template
+// instances, copies of live objects, and writing back.
+#include "EngineFixture.h"
+#include "TestComponents.h"
+#include "engine/core/Math.h"
+#include "engine/data/Assets.h"
+#include "engine/data/SceneFile.h"
+
+namespace {
+using engine::GameObject;
+using engine::Json;
+using engine::LogLevel;
+using engine::SceneFile;
+
+class SceneFileTest : public shamble_test::EngineTest {
+protected:
+    SceneFileTest() { engine::Assets::SetRoot(SHAMBLE_TEST_DIR "/engine/data/assets"); }
+
+    engine::Scene* Load(const std::string& name) {
+        auto doc = engine::Assets::ReadJson("scenes/" + name + ".json");
+        EXPECT_TRUE(doc.has_value());
+        engine::Scene* s = engine().CreateScene(name);
+        EXPECT_TRUE(SceneFile::Build(*doc, name, s));
+        return s;
+    }
+    static GameObject* Root(engine::Scene* s, const std::string& name) {
+        for (GameObject* g : s->roots())
+            if (g->name() == name) return g;
+        return nullptr;
+    }
+};
+
+TEST_F(SceneFileTest, RoundTripKeepsObjectsFieldsReferencesEventsAndTemplates) {
+    engine::Scene* s = Load("RoundTrip");
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << (log.Messages().empty() ? "" : log.Messages()[0]);
+    ASSERT_EQ(s->rootCount(), 5);
+
+    GameObject* gate = Root(s, "Gate");
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->tag(), "Finish");
+    EXPECT_EQ(gate->layer(), 8);
+    EXPECT_EQ(gate->transform().localPosition(), engine::Vec3(1, 2, 3));
+    EXPECT_EQ(gate->transform().localScale(), engine::Vec3(2));
+    EXPECT_NEAR(gate->transform().forward().x, 1.0f, 1e-5f);
+    ASSERT_EQ(gate->transform().childCount(), 2);
+    GameObject* hinge = &gate->transform().GetChild(0)->gameObject();
+    GameObject* hidden = &gate->transform().GetChild(1)->gameObject();
+    EXPECT_FALSE(hidden->activeSelf());
+    EXPECT_TRUE(gate->activeInHierarchy());
+
+    auto* door = gate->GetComponent<dt::TestDoor>();
+    ASSERT_NE(door, nullptr);
+    EXPECT_FLOAT_EQ(door->speed, 2.5f);
+    EXPECT_EQ(door->kind, dt::DoorKind::Sliding);
+    GameObject* counterGo = Root(s, "Counter");
+    auto* counter = counterGo->GetComponent<dt::TestCounter>();
+    EXPECT_FALSE(counter->enabled());
+    EXPECT_EQ(door->partner.Get(), counter);             // component id
+    EXPECT_EQ(door->hinge.Get(), &hinge->transform());   // object id as a transform
+    EXPECT_EQ(door->self.Get(), gate);
+    EXPECT_EQ(door->spawn.path, "templates/Crate.json");
+    ASSERT_EQ(door->stops.size(), 2u);
+    EXPECT_EQ(door->stops[0].label, "first");
+    EXPECT_FLOAT_EQ(door->stops[1].wait, 3.0f);
+
+    // The event list calls the wired methods on the wired targets.
+    GameObject* lamp = Root(s, "Lamp");
+    ASSERT_EQ(door->onOpen.calls.size(), 3u);
+    door->Open();
+    EXPECT_EQ(counter->total, 5);
+    EXPECT_EQ(counter->bumps, 1);
+    EXPECT_FALSE(lamp->activeSelf());
+
+    // Two instances of one template: each has its own objects, and the
+    // template's own references point inside each copy.
+    GameObject* a = Root(s, "CrateA");
+    GameObject* b = Root(s, "CrateB");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->tag(), "PickUp");
+    EXPECT_EQ(a->transform().position(), engine::Vec3(5, 0, 0));
+    auto* da = a->GetComponent<dt::TestDoor>();
+    auto* db = b->GetComponent<dt::TestDoor>();
+    GameObject* lidA = &a->transform().GetChild(0)->gameObject();
+    GameObject* lidB = &b->transform().GetChild(0)->gameObject();
+    EXPECT_EQ(da->hinge.Get(), &lidA->transform());
+    EXPECT_EQ(db->hinge.Get(), &lidB->transform());
+    EXPECT_FLOAT_EQ(da->speed, 1.0f);
+    EXPECT_FLOAT_EQ(db->speed, 9.0f);          // override
+    EXPECT_EQ(db->partner.Get(), counter);     // override reference in the scene's ids
+    db->Open();
+    EXPECT_EQ(lidB->GetComponent<dt::TestCounter>()->bumps, 1);
+    EXPECT_EQ(lidA->GetComponent<dt::TestCounter>()->bumps, 0);
+
+    // Written back and read again, the document is the same.
+    Json saved = SceneFile::Save(*s);
+    engine::Scene* again = engine().CreateScene("again");
+    ASSERT_TRUE(SceneFile::Build(saved, "saved", again));
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << log.Messages().back();
+    EXPECT_EQ(SceneFile::Save(*again), saved);
+    auto* door2 = Root(again, "Gate")->GetComponent<dt::TestDoor>();
+    EXPECT_EQ(door2->partner.Get(), Root(again, "Counter")->GetComponent<dt::TestCounter>());
+}
+
+TEST_F(SceneFileTest, ObjectsWakeOnlyOnceEverythingIsWired) {
+    // The watcher comes first in the file and points at an object further
+    // down; when it wakes, the reference is already set.
+    auto doc = engine::Assets::ParseJson(R"({"objects": [
+        {"name": "W", "components": [{"type": "TestWatcher", "fields": {"target": 7}}]},
+        {"id": 7, "name": "Later"}]})", "inline");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(SceneFile::Build(*doc, "inline", engine().activeScene()));
+    auto* w = engine().FindFirst<dt::TestWatcher>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->sawTarget);
+    EXPECT_EQ(w->target->name(), "Later");
+}
+
+TEST_F(SceneFileTest, TemplateInstancesFromCodeAndCopiesOfLiveObjects) {
+    GameObject* parent = Make("Parent");
+    parent->transform().SetPosition({10, 0, 0});
+    GameObject* c = engine::Instantiate(engine::TemplateRef("templates/Crate.json"), {1, 2, 3}, engine::kIdentity, &parent->transform());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->name(), "Crate(Clone)");
+    EXPECT_EQ(c->transform().parent(), &parent->transform());
+    EXPECT_EQ(c->transform().position(), engine::Vec3(1, 2, 3));
+    EXPECT_TRUE(c->GetComponent<dt::TestDoor>()->isActiveAndEnabled());
+
+    // A copy: inner references go to the copy, outer ones are kept.
+    GameObject* outside = Make("Outside");
+    auto* outsideCounter = outside->AddComponent<dt::TestCounter>();
+    auto* door = c->GetComponent<dt::TestDoor>();
+    door->partner = outsideCounter;
+    door->stops = {{2.0f, "x"}};
+    door->SetEnabled(false);
+    GameObject* copy = engine::Instantiate(c);
+    ASSERT_NE(copy, nullptr);
+    auto* copyDoor = copy->GetComponent<dt::TestDoor>();
+    ASSERT_NE(copyDoor, door);
+    EXPECT_FALSE(copyDoor->enabled());
+    EXPECT_EQ(copyDoor->partner.Get(), outsideCounter);
+    GameObject* copyLid = &copy->transform().GetChild(0)->gameObject();
+    EXPECT_EQ(copyDoor->hinge.Get(), &copyLid->transform());
+    EXPECT_EQ(copyDoor->stops[0].label, "x");
+    EXPECT_EQ(copy->transform().position(), c->transform().position());
+    copyDoor->onOpen.Invoke();
+    EXPECT_EQ(copyLid->GetComponent<dt::TestCounter>()->bumps, 1);
+    EXPECT_EQ(c->transform().GetChild(0)->gameObject().GetComponent<dt::TestCounter>()->bumps, 0);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+
+    // Missing and refused templates give an error and no object.
+    EXPECT_EQ(engine::Instantiate(engine::TemplateRef("templates/Nope.json")), nullptr);
+    EXPECT_TRUE(log.Contains("Template \"templates/Nope.json\" not found"));
+    EXPECT_EQ(engine::Instantiate(engine::TemplateRef("../secret.json")), nullptr);
+    EXPECT_TRUE(log.Contains("is refused"));
+    EXPECT_EQ(engine::Instantiate(engine::TemplateRef("/etc/passwd")), nullptr);
+    EXPECT_TRUE(log.Contains("may not be absolute"));
+}
+
+TEST_F(SceneFileTest, TemplateThatContainsItselfIsCut) {
+    GameObject* g = engine::Instantiate(engine::TemplateRef("templates/Loop.json"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->transform().childCount(), 0);
+    EXPECT_TRUE(log.Contains("templates/Loop.json: /children/0/template: template \"templates/Loop.json\" contains itself"));
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// Small registered types for the scene-file tests.
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Types.h"
+#include "engine/data/EventList.h"
+#include "engine/data/TemplateRef.h"
+#include <string>
+#include <vector>
+
+namespace dt {
+
+enum class DoorKind { Swing, Sliding };
+
+struct Stop {
+    float wait = 0;
+    std::string label;
+};
+
+class TestCounter : public engine::Component {
+public:
+    int total = 0;
+    int bumps = 0;
+    void Add(int n) { total += n; }
+    void Bump() { ++bumps; }
+};
+
+class TestDoor : public engine::Component {
+public:
+    float speed = 0;
+    DoorKind kind = DoorKind::Swing;
+    engine::Ref<TestCounter> partner;
+    engine::Ref<engine::Transform> hinge;
+    engine::Ref<engine::GameObject> self;
+    engine::TemplateRef spawn;
+    std::vector<Stop> stops;
+    engine::EventList onOpen;
+    int opened = 0;
+    void Open() {
+        ++opened;
+        onOpen.Invoke();
+    }
+};
+
+class TestWatcher : public engine::Component {
+public:
+    engine::Ref<engine::GameObject> target;
+    bool sawTarget = false;
+
+protected:
+    void OnCreate() override { sawTarget = static_cast<bool>(target); }
+};
+
+struct TestSetting {
+    int poolSize = 4;
+    std::vector<std::string> names;
+    engine::Color color;
+};
+
+}  // namespace dt
