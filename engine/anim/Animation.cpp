@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
+#include "engine/data/Reflection.h"
 #include <cmath>
 
 namespace engine {
@@ -163,3 +164,21 @@ void Animation::OnDeactivate() {
 }
 
 }  // namespace engine
+
+SHAMBLE_REFLECT_ENUM(engine::WrapMode, {{"Once", 0}, {"Loop", 1}});
+
+SHAMBLE_REFLECT_RECORD_AS(engine::AnimationClipInfo, "AnimationClip") {
+    t.Field("name", &engine::AnimationClipInfo::name);
+    t.Field("length", &engine::AnimationClipInfo::length);
+    t.Field("wrapMode", &engine::AnimationClipInfo::wrapMode);
+    t.Field("speed", &engine::AnimationClipInfo::speed);
+    t.Field("layer", &engine::AnimationClipInfo::layer);
+}
+
+SHAMBLE_REFLECT_COMPONENT_AS(engine::Animation, "Animation") {
+    t.Field("clips", &engine::Animation::clips);
+    t.Field("clip", &engine::Animation::clip);
+    t.Field("playAutomatically", &engine::Animation::playAutomatically);
+    t.Method("Stop", static_cast<void (engine::Animation::*)()>(&engine::Animation::Stop));
+    t.Method("Rewind", static_cast<void (engine::Animation::*)()>(&engine::Animation::Rewind));
+}

@@ -7,9 +7,18 @@
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
+#include "engine/data/Reflection.h"
 #include <cmath>
 
 namespace engine {
+
+const char* ToString(HumanBodyBones bone) {
+#define SHAMBLE_HUMAN_BONE_NAME(name) #name,
+    static const char* const names[] = {SHAMBLE_HUMAN_BONES(SHAMBLE_HUMAN_BONE_NAME)};
+#undef SHAMBLE_HUMAN_BONE_NAME
+    const int i = static_cast<int>(bone);
+    return i >= 0 && i < static_cast<int>(HumanBodyBones::LastBone) ? names[i] : "?";
+}
 
 Animator::Animator() = default;
 Animator::~Animator() = default;
@@ -225,7 +234,7 @@ Transform* Animator::GetBoneTransform(HumanBodyBones bone) const {
     for (const HumanBoneBinding& b : humanBones) {
         if (b.bone != bone) continue;
         Transform* t = transform().Find(b.path);
-        if (!t) Log::Error("Animator on \"{}\": bone {} is declared at \"{}\", which is not below the object", name(), static_cast<int>(bone), b.path);
+        if (!t) Log::Error("Animator on \"{}\": bone {} is declared at \"{}\", which is not below the object", name(), ToString(bone), b.path);
         return t;
     }
     return nullptr;
@@ -436,3 +445,23 @@ void Animator::OnDeactivate() {
 }
 
 }  // namespace engine
+
+#define SHAMBLE_HUMAN_BONE_PAIR(name) {#name, static_cast<long long>(engine::HumanBodyBones::name)},
+SHAMBLE_REFLECT_ENUM(engine::HumanBodyBones, {SHAMBLE_HUMAN_BONES(SHAMBLE_HUMAN_BONE_PAIR)});
+#undef SHAMBLE_HUMAN_BONE_PAIR
+SHAMBLE_REFLECT_ENUM(engine::AnimatorCullingMode, {{"AlwaysAnimate", 0}, {"CullUpdateTransforms", 1}, {"CullCompletely", 2}});
+
+SHAMBLE_REFLECT_RECORD_AS(engine::HumanBoneBinding, "HumanBoneBinding") {
+    t.Field("bone", &engine::HumanBoneBinding::bone);
+    t.Field("path", &engine::HumanBoneBinding::path);
+}
+
+SHAMBLE_REFLECT_COMPONENT_AS(engine::Animator, "Animator") {
+    t.Field("controller", &engine::Animator::controllerName);
+    t.Field("applyRootMotion", &engine::Animator::applyRootMotion);
+    t.Field("keepAnimatorStateOnDisable", &engine::Animator::keepAnimatorStateOnDisable);
+    t.Field("cullingMode", &engine::Animator::cullingMode);
+    t.Field("speed", &engine::Animator::speed);
+    t.Field("humanBones", &engine::Animator::humanBones);
+    t.Method("Rebind", &engine::Animator::Rebind);
+}

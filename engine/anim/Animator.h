@@ -142,7 +142,7 @@ private:
         int crossFadeState = -1;
         float crossFadeDuration = 0, crossFadeTime = 0;
         // Behaviour instances per state of the layer.
-        std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>> behaviours;
+        std::vector<std::vector<std::shared_ptr<StateMachineBehaviour>>> behaviours;
     };
     struct Value {
         float f = 0;

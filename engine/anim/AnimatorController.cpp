@@ -2,14 +2,12 @@
 
 #include "engine/anim/AnimService.h"
 #include "engine/anim/Animator.h"
-#include "engine/anim/BehaviourRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include <nlohmann/json.hpp>
+#include "engine/data/Assets.h"
+#include "engine/data/Reflection.h"
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 
@@ -18,22 +16,14 @@ using nlohmann::json;
 // A behaviour as the asset describes it: its type and the field values that
 // passed validation when the asset was loaded.
 struct AnimatorBehaviourSpec {
-    const BehaviourRegistry::Type* type = nullptr;
-    std::vector<std::pair<const BehaviourRegistry::Setter*, json>> fields;
+    const TypeInfo* type = nullptr;
+    json fields = json::object();
+    std::string source;
 };
 
 bool AnimatorStateInfo::IsName(std::string_view stateName) const { return Animator::StringToHash(stateName) == nameHash; }
 
 namespace {
-
-std::string& AssetRootStorage() {
-#ifdef SHAMBLE_ASSET_DIR
-    static std::string root = SHAMBLE_ASSET_DIR;
-#else
-    static std::string root = "assets";
-#endif
-    return root;
-}
 
 const char* KindName(const json& j) {
     switch (j.type()) {
@@ -291,32 +281,33 @@ public:
             Error(where, "a behaviour needs a \"type\"; it is dropped");
             return;
         }
-        const BehaviourRegistry::Type* t = BehaviourRegistry::Find(type);
-        if (!t) {
-            Error(where, fmt::format("unknown behaviour type \"{}\"; it is dropped", type));
+        const TypeInfo* t = TypeRegistry::Find(type);
+        if (!t || t->kind != TypeKind::Record || !t->IsOrDerivesFrom("StateMachineBehaviour")) {
+            Error(where, t ? fmt::format("type \"{}\" is not a state machine behaviour; it is dropped", type)
+                           : fmt::format("unknown behaviour type \"{}\"; it is dropped", type));
+            return;
+        }
+        if (!t->create) {
+            Error(where, fmt::format("behaviour type \"{}\" cannot be made; it is dropped", type));
             return;
         }
         auto spec = std::make_shared<AnimatorBehaviourSpec>();
         spec->type = t;
+        spec->source = source_;
         auto fields = b.find("fields");
         if (fields != b.end()) {
             if (!fields->is_object()) {
                 Error(where, "\"fields\" must be an object; the behaviour keeps its defaults");
             } else {
-                // Apply to a probe instance so that a bad value is reported once, here.
-                std::unique_ptr<StateMachineBehaviour> probe = t->make();
+                // Read into a probe instance, so that a bad value is reported
+                // once, here; only the fields that read cleanly are kept.
+                std::shared_ptr<void> probe = t->create();
                 for (auto it = fields->begin(); it != fields->end(); ++it) {
-                    const BehaviourRegistry::Setter* setter = t->FindField(it.key());
-                    if (!setter) {
-                        Error(where, fmt::format("behaviour {} has no field \"{}\"; it is ignored", type, it.key()));
-                        continue;
-                    }
-                    std::string err;
-                    if (!(*setter)(*probe, it.value(), err)) {
-                        Error(where, fmt::format("field \"{}\" of behaviour {}: {}; the default is kept", it.key(), type, err));
-                        continue;
-                    }
-                    spec->fields.emplace_back(setter, it.value());
+                    ReadContext ctx(fmt::format("Animator controller \"{}\": {}.fields", source_, where));
+                    json one = json::object();
+                    one[it.key()] = it.value();
+                    t->ReadFields(probe.get(), one, ctx);
+                    if (ctx.errors() == 0) spec->fields[it.key()] = it.value();
                 }
             }
         }
@@ -480,13 +471,12 @@ private:
 };
 
 std::shared_ptr<const AnimatorController> AnimatorController::FromJson(std::string_view text, std::string_view source) {
-    json root;
-    try {
-        root = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        Log::Error("Animator controller \"{}\": not valid JSON: {}", source, e.what());
-        return nullptr;
-    }
+    std::optional<json> root = Assets::ParseJson(text, std::string(source));
+    if (!root) return nullptr;
+    return FromJsonValue(*root, source);
+}
+
+std::shared_ptr<AnimatorController> AnimatorController::FromJsonValue(const json& root, std::string_view source) {
     if (!root.is_object()) {
         Log::Error("Animator controller \"{}\": the file must hold a JSON object", source);
         return nullptr;
@@ -499,46 +489,25 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(std::stri
     return c;
 }
 
-void AnimatorController::SetAssetRoot(std::string root) { AssetRootStorage() = std::move(root); }
-const std::string& AnimatorController::assetRoot() { return AssetRootStorage(); }
-
-namespace {
-// A controller name is a relative path of plain names below assets/animators.
-bool SafeName(std::string_view name) {
-    if (name.empty() || name.front() == '/' || name.back() == '/') return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string_view::npos) end = name.size();
-        std::string_view part = name.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        for (char ch : part) {
-            const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
-                            ch == '-' || ch == ' ' || ch == '.';
-            if (!ok) return false;
-        }
-        start = end + 1;
-    }
-    return true;
-}
-}  // namespace
-
 std::shared_ptr<const AnimatorController> AnimatorController::Load(std::string_view name) {
     AnimService& service = Engine::Get().Service<AnimService>();
     if (auto it = service.controllers.find(name); it != service.controllers.end()) return it->second;
     std::shared_ptr<const AnimatorController> result;
-    if (!SafeName(name)) {
-        Log::Error("Animator controller name \"{}\" is not allowed: use a relative name below assets/animators", name);
+    std::string why;
+    if (!Assets::CheckRelativePath(name, why)) {
+        Log::Error("Animator controller name \"{}\" is not allowed: {}", name, why);
     } else {
-        const std::string path = assetRoot() + "/animators/" + std::string(name) + ".json";
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            Log::Error("Animator controller \"{}\" not found ({})", name, path);
-        } else {
-            std::stringstream ss;
-            ss << in.rdbuf();
-            result = FromJson(ss.str(), std::string("animators/") + std::string(name) + ".json");
-            if (result) const_cast<AnimatorController&>(*result).name_ = std::string(name);
+        const std::string relative = "animators/" + std::string(name) + ".json";
+        bool missing = false;
+        std::optional<json> root = Assets::ReadJson(relative, &missing);
+        if (missing) {
+            Log::Error("Animator controller \"{}\" not found ({})", name, Assets::PathOf(relative));
+        } else if (root) {
+            auto c = FromJsonValue(*root, relative);
+            if (c) {
+                c->name_ = std::string(name);
+                result = std::move(c);
+            }
         }
     }
     service.controllers.emplace(std::string(name), result);
@@ -558,90 +527,30 @@ int AnimatorController::FindState(int layer, int nameHash) const {
     return -1;
 }
 
-void AnimatorController::MakeBehaviours(const AnimatorState& state, std::vector<std::unique_ptr<StateMachineBehaviour>>& out) const {
-    for (const auto& spec : state.behaviours) {
-        std::unique_ptr<StateMachineBehaviour> b = spec->type->make();
-        b->typeName_ = spec->type->name;
-        std::string ignored;
-        for (const auto& [setter, value] : spec->fields) (*setter)(*b, value, ignored);
-        b->OnCreate();
-        out.push_back(std::move(b));
-    }
-}
-
-// ---------------------------------------------------------------- behaviour registry
-
 namespace {
-std::vector<std::unique_ptr<BehaviourRegistry::Type>>& Types() {
-    static std::vector<std::unique_ptr<BehaviourRegistry::Type>> types;
-    return types;
+// The pointer to the StateMachineBehaviour part of a registered record.
+void* UpTo(const TypeInfo* t, void* p, std::type_index target) {
+    if (t->type == target) return p;
+    for (auto& b : t->bases)
+        if (const TypeInfo* bi = TypeRegistry::Find(b.type))
+            if (void* r = UpTo(bi, b.up(p), target)) return r;
+    return nullptr;
 }
 }  // namespace
 
-const BehaviourRegistry::Setter* BehaviourRegistry::Type::FindField(std::string_view field) const {
-    for (auto& [n, s] : fields)
-        if (n == field) return &s;
-    return nullptr;
-}
-
-BehaviourRegistry::Type& BehaviourRegistry::Register(std::string name, Factory make) {
-    for (auto& t : Types())
-        if (t->name == name) {
-            // A second registration under one name replaces the first (a test
-            // may re-register); fields start afresh.
-            t->make = std::move(make);
-            t->fields.clear();
-            return *t;
-        }
-    auto t = std::make_unique<Type>();
-    t->name = std::move(name);
-    t->make = std::move(make);
-    Types().push_back(std::move(t));
-    return *Types().back();
-}
-
-const BehaviourRegistry::Type* BehaviourRegistry::Find(std::string_view name) {
-    for (auto& t : Types())
-        if (t->name == name) return t.get();
-    return nullptr;
-}
-
-namespace anim_detail {
-bool Read(const json& j, bool& out, std::string& error) {
-    if (!j.is_boolean()) {
-        error = std::string("expected true or false, got ") + KindName(j);
-        return false;
+void AnimatorController::MakeBehaviours(const AnimatorState& state, std::vector<std::shared_ptr<StateMachineBehaviour>>& out) const {
+    for (const auto& spec : state.behaviours) {
+        std::shared_ptr<void> owner = spec->type->create();
+        auto* b = static_cast<StateMachineBehaviour*>(UpTo(spec->type, owner.get(), typeid(StateMachineBehaviour)));
+        if (!b) continue;
+        b->typeName_ = spec->type->name;
+        ReadContext ctx(spec->source);
+        spec->type->ReadFields(owner.get(), spec->fields, ctx);
+        b->OnCreate();
+        out.push_back(std::shared_ptr<StateMachineBehaviour>(owner, b));
     }
-    out = j.get<bool>();
-    return true;
 }
-bool Read(const json& j, int& out, std::string& error) {
-    if (!j.is_number_integer()) {
-        error = std::string("expected an integer, got ") + KindName(j);
-        return false;
-    }
-    out = j.get<int>();
-    return true;
-}
-bool Read(const json& j, float& out, std::string& error) {
-    if (!j.is_number() || !std::isfinite(j.get<double>())) {
-        error = std::string("expected a number, got ") + KindName(j);
-        return false;
-    }
-    out = j.get<float>();
-    return true;
-}
-bool Read(const json& j, std::string& out, std::string& error) {
-    if (!j.is_string()) {
-        error = std::string("expected a string, got ") + KindName(j);
-        return false;
-    }
-    out = j.get<std::string>();
-    return true;
-}
-bool IsArray(const json& j) { return j.is_array(); }
-std::size_t ArraySize(const json& j) { return j.size(); }
-const json& ArrayAt(const json& j, std::size_t i) { return j[i]; }
-}  // namespace anim_detail
 
 }  // namespace engine
+
+SHAMBLE_REFLECT_RECORD_AS(engine::StateMachineBehaviour, "StateMachineBehaviour") {}

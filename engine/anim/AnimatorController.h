@@ -5,6 +5,7 @@
 // and shared by every animator that uses them; the file format is described
 // in docs/animator-format.md.
 #include "engine/anim/StateMachineBehaviour.h"
+#include <nlohmann/json_fwd.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,12 +90,10 @@ public:
     // behaviour is dropped, a bad clip length plays as 1 s). Null only when
     // the text is not a JSON object at all.
     static std::shared_ptr<const AnimatorController> FromJson(std::string_view text, std::string_view source);
-    // Loads assets/animators/NAME.json, cached per engine. Null (with an
+    static std::shared_ptr<AnimatorController> FromJsonValue(const nlohmann::json& root, std::string_view source);
+    // Loads assets/animators/NAME.json, cached per engine. Null (with one
     // error) when the name is unsafe, the file is missing or unreadable.
     static std::shared_ptr<const AnimatorController> Load(std::string_view name);
-    // The folder Load reads from; tests may point it elsewhere.
-    static void SetAssetRoot(std::string root);
-    static const std::string& assetRoot();
 
     const std::string& name() const { return name_; }
     const std::vector<AnimatorParameter>& parameters() const { return parameters_; }
@@ -104,8 +103,13 @@ public:
     // State index in the layer by name hash, or -1.
     int FindState(int layer, int nameHash) const;
     // Makes the behaviours of one state for one animator, fields applied and
-    // OnCreate called.
-    void MakeBehaviours(const AnimatorState& state, std::vector<std::unique_ptr<StateMachineBehaviour>>& out) const;
+    // OnCreate called. Behaviour types are reflection records derived from
+    // StateMachineBehaviour:
+    //   SHAMBLE_REFLECT_RECORD(AttackStateNotifier) {
+    //       t.Base<engine::StateMachineBehaviour>();
+    //       t.Field("playbackTimeMark", &AttackStateNotifier::playbackTimeMark);
+    //   }
+    void MakeBehaviours(const AnimatorState& state, std::vector<std::shared_ptr<StateMachineBehaviour>>& out) const;
 
 private:
     std::string name_;

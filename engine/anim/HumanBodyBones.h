@@ -6,25 +6,23 @@
 
 namespace engine {
 
-enum class HumanBodyBones : int {
-    Hips = 0,
-    LeftUpperLeg, RightUpperLeg, LeftLowerLeg, RightLowerLeg, LeftFoot, RightFoot,
-    Spine, Chest, Neck, Head,
-    LeftShoulder, RightShoulder, LeftUpperArm, RightUpperArm, LeftLowerArm, RightLowerArm,
-    LeftHand, RightHand, LeftToes, RightToes, LeftEye, RightEye, Jaw,
-    LeftThumbProximal, LeftThumbIntermediate, LeftThumbDistal,
-    LeftIndexProximal, LeftIndexIntermediate, LeftIndexDistal,
-    LeftMiddleProximal, LeftMiddleIntermediate, LeftMiddleDistal,
-    LeftRingProximal, LeftRingIntermediate, LeftRingDistal,
-    LeftLittleProximal, LeftLittleIntermediate, LeftLittleDistal,
-    RightThumbProximal, RightThumbIntermediate, RightThumbDistal,
-    RightIndexProximal, RightIndexIntermediate, RightIndexDistal,
-    RightMiddleProximal, RightMiddleIntermediate, RightMiddleDistal,
-    RightRingProximal, RightRingIntermediate, RightRingDistal,
-    RightLittleProximal, RightLittleIntermediate, RightLittleDistal,
-    UpperChest,
-    LastBone
-};
+#define SHAMBLE_HUMAN_BONES(X)                                                                                  \
+    X(Hips) X(LeftUpperLeg) X(RightUpperLeg) X(LeftLowerLeg) X(RightLowerLeg) X(LeftFoot) X(RightFoot) X(Spine) X(Chest) \
+    X(Neck) X(Head) X(LeftShoulder) X(RightShoulder) X(LeftUpperArm) X(RightUpperArm) X(LeftLowerArm) X(RightLowerArm)   \
+    X(LeftHand) X(RightHand) X(LeftToes) X(RightToes) X(LeftEye) X(RightEye) X(Jaw) X(LeftThumbProximal)                  \
+    X(LeftThumbIntermediate) X(LeftThumbDistal) X(LeftIndexProximal) X(LeftIndexIntermediate) X(LeftIndexDistal)         \
+    X(LeftMiddleProximal) X(LeftMiddleIntermediate) X(LeftMiddleDistal) X(LeftRingProximal) X(LeftRingIntermediate)      \
+    X(LeftRingDistal) X(LeftLittleProximal) X(LeftLittleIntermediate) X(LeftLittleDistal) X(RightThumbProximal)          \
+    X(RightThumbIntermediate) X(RightThumbDistal) X(RightIndexProximal) X(RightIndexIntermediate) X(RightIndexDistal)    \
+    X(RightMiddleProximal) X(RightMiddleIntermediate) X(RightMiddleDistal) X(RightRingProximal) X(RightRingIntermediate) \
+    X(RightRingDistal) X(RightLittleProximal) X(RightLittleIntermediate) X(RightLittleDistal) X(UpperChest)
+
+#define SHAMBLE_HUMAN_BONE_ENUM(name) name,
+enum class HumanBodyBones : int { SHAMBLE_HUMAN_BONES(SHAMBLE_HUMAN_BONE_ENUM) LastBone };
+#undef SHAMBLE_HUMAN_BONE_ENUM
+
+// The bone's name ("Head"), or "?" for a value outside the list.
+const char* ToString(HumanBodyBones bone);
 
 // One declared bone: its id and the path of its transform below the
 // animator's object ("Armature/Hips/Spine").

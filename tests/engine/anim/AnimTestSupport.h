@@ -3,7 +3,6 @@
 // into a trace, and a helper that builds a controller from JSON text.
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
-#include "engine/anim/BehaviourRegistry.h"
 #include <string>
 #include <vector>
 

@@ -8,7 +8,12 @@
 using namespace engine;
 using namespace anim_test;
 
-SHAMBLE_ANIM_BEHAVIOUR_AS(anim_test::TraceBehaviour, "TraceBehaviour") { b.Field("tag", &anim_test::TraceBehaviour::tag); }
+#include "engine/data/Reflection.h"
+
+SHAMBLE_REFLECT_RECORD_AS(anim_test::TraceBehaviour, "TraceBehaviour") {
+    t.Base<engine::StateMachineBehaviour>();
+    t.Field("tag", &anim_test::TraceBehaviour::tag);
+}
 
 namespace {
 
@@ -38,7 +43,12 @@ public:
         }
     }
 };
-SHAMBLE_ANIM_BEHAVIOUR(MarkCounter) { b.Field("playbackTimeMark", &MarkCounter::playbackTimeMark); }
+}  // namespace
+SHAMBLE_REFLECT_RECORD(MarkCounter) {
+    t.Base<engine::StateMachineBehaviour>();
+    t.Field("playbackTimeMark", &MarkCounter::playbackTimeMark);
+}
+namespace {
 
 // Reassigns the controller, or destroys its object, from inside a callback.
 class Saboteur : public StateMachineBehaviour {
@@ -50,7 +60,12 @@ public:
         if (action == "deactivate") a.gameObject().SetActive(false);
     }
 };
-SHAMBLE_ANIM_BEHAVIOUR(Saboteur) { b.Field("action", &Saboteur::action); }
+}  // namespace
+SHAMBLE_REFLECT_RECORD(Saboteur) {
+    t.Base<engine::StateMachineBehaviour>();
+    t.Field("action", &Saboteur::action);
+}
+namespace {
 
 class MoveCatcher : public Component, public IAnimatorMoveHandler {
 public:

@@ -43,9 +43,11 @@ TEST_F(ControllerDataTest, BadControllersLogOneClearErrorAndStillRun) {
         {"unknown behaviour type", With(R"([{"name": "A", "behaviours": [{"type": "NoSuchBehaviour"}]}])"),
          "unknown behaviour type \"NoSuchBehaviour\""},
         {"behaviour field of the wrong type", With(R"([{"name": "A", "behaviours": [{"type": "TraceBehaviour", "fields": {"tag": 5}}]}])"),
-         "field \"tag\" of behaviour TraceBehaviour"},
+         "/tag: expected a string"},
         {"unknown behaviour field", With(R"([{"name": "A", "behaviours": [{"type": "TraceBehaviour", "fields": {"colour": "red"}}]}])"),
-         "has no field \"colour\""},
+         "unknown field \"colour\" of TraceBehaviour"},
+        {"record that is not a behaviour", With(R"([{"name": "A", "behaviours": [{"type": "HumanBoneBinding"}]}])"),
+         "\"HumanBoneBinding\" is not a state machine behaviour"},
         {"missing entry state", R"({"layers": [{"entry": "Nowhere", "states": [{"name": "A"}]}]})", "entry state \"Nowhere\" does not exist"},
         {"state declared twice", With(R"([{"name": "A"}, {"name": "A"}])"), "state \"A\" is declared twice"},
         {"layer without states", R"({"layers": [{"states": []}]})", "has no states"},
@@ -53,7 +55,7 @@ TEST_F(ControllerDataTest, BadControllersLogOneClearErrorAndStillRun) {
          "has type \"vector\""},
         {"speed multiplier that does not exist", With(R"([{"name": "A", "speedParameter": "Fast"}])"), "unknown parameter \"Fast\""},
         {"wrong value type", With(R"([{"name": "A", "speed": "fast"}])"), "\"speed\" must be a number"},
-        {"malformed file", R"({"layers": [{"states": [)", "not valid JSON"},
+        {"malformed file", R"({"layers": [{"states": [)", "malformed JSON"},
         {"not an object", R"([1, 2])", "must hold a JSON object"},
     };
     for (const Case& c : cases) {
@@ -132,13 +134,53 @@ TEST_F(ControllerDataTest, ControllersLoadByNameOnceAndRefuseUnsafeNames) {
     EXPECT_EQ(log.Count(LogLevel::Error), 1) << "a missing name is reported once";
     EXPECT_TRUE(log.Contains("\"NoSuchController\" not found"));
 
-    for (const char* bad : {"../scenes/Main", "/etc/passwd", "tests/../../x", "a\\b", "", "tests/", "a;rm"}) {
+    for (const char* bad : {"../scenes/Main", "/etc/passwd", "tests/../../x", "a\\b", "", "tests/", "C:/x"}) {
         log.Clear();
         EXPECT_FALSE(a->SetController(bad)) << bad;
         EXPECT_EQ(log.Count(LogLevel::Error), 1) << bad;
         EXPECT_TRUE(log.Contains("is not allowed")) << bad;
         EXPECT_FALSE(a->hasController());
     }
+}
+
+}  // namespace
+
+#include "engine/anim/Animation.h"
+#include "engine/data/Assets.h"
+#include "engine/data/SceneFile.h"
+
+namespace {
+
+TEST_F(ControllerDataTest, SceneFilesDeclareAnimatorsBonesAndClips) {
+    auto doc = Assets::ParseJson(R"({"objects": [
+        {"name": "Model", "components": [{"type": "Animator", "fields": {
+            "controller": "tests/AnimTestWalker", "cullingMode": "CullUpdateTransforms", "applyRootMotion": false,
+            "humanBones": [{"bone": "Hips", "path": "Armature/Hips"}, {"bone": "Head", "path": "Armature/Hips/Head"}]}}],
+         "children": [{"name": "Armature", "children": [{"name": "Hips", "children": [{"name": "Head"}]}]}]},
+        {"name": "Pistol", "components": [{"type": "Animation", "fields": {
+            "clip": "Ready", "clips": [{"name": "Fire", "length": 0.4}, {"name": "Ready", "length": 1, "wrapMode": "Loop"},
+                                       {"name": "RifleSprinting", "length": 0.8, "speed": -1.5, "layer": 1}]}}]}]})",
+                                 "inline");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(SceneFile::Build(*doc, "inline", engine().activeScene()));
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << (log.Messages().empty() ? "" : log.Messages().front());
+
+    auto* a = engine().FindFirst<Animator>();
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->hasController());
+    EXPECT_EQ(a->controller()->name(), "tests/AnimTestWalker");
+    EXPECT_EQ(a->cullingMode, AnimatorCullingMode::CullUpdateTransforms);
+    EXPECT_FALSE(a->applyRootMotion);
+    ASSERT_NE(a->GetBoneTransform(HumanBodyBones::Head), nullptr);
+    EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::Head)->gameObject().name(), "Head");
+
+    auto* anim = engine().FindFirst<Animation>();
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(anim->clipCount(), 3);
+    EXPECT_TRUE(anim->IsPlaying("Ready")) << "the default clip plays automatically";
+    EXPECT_FLOAT_EQ(anim->GetState("RifleSprinting")->speed, -1.5f);
+    EXPECT_EQ(anim->GetState("RifleSprinting")->layer, 1);
+    EXPECT_FLOAT_EQ(anim->GetState("Fire")->length(), 0.4f);
 }
 
 }  // namespace
