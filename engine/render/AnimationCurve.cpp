@@ -1,4 +1,5 @@
 #include "engine/render/AnimationCurve.h"
+#include "engine/data/Reflection.h"
 #include <algorithm>
 #include <cmath>
 
@@ -60,3 +61,11 @@ void AnimationCurve::SortKeys() {
 }
 
 }  // namespace engine
+
+SHAMBLE_REFLECT_RECORD_AS(engine::Keyframe, "Keyframe") {
+    t.Field("time", &engine::Keyframe::time);
+    t.Field("value", &engine::Keyframe::value);
+    t.Field("inTangent", &engine::Keyframe::inTangent);
+    t.Field("outTangent", &engine::Keyframe::outTangent);
+}
+SHAMBLE_REFLECT_RECORD_AS(engine::AnimationCurve, "AnimationCurve") { t.Field("keys", &engine::AnimationCurve::keys); }

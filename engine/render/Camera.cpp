@@ -1,4 +1,5 @@
 #include "engine/render/Camera.h"
+#include "engine/data/Reflection.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
@@ -133,3 +134,13 @@ ViewRay Camera::ScreenPointToRay(const Vec3& screen) const {
 }
 
 }  // namespace engine
+
+SHAMBLE_REFLECT_COMPONENT_AS(engine::Camera, "Camera") {
+    t.Field("fieldOfView", &engine::Camera::fieldOfView);
+    t.Field("nearClipPlane", &engine::Camera::nearClipPlane);
+    t.Field("farClipPlane", &engine::Camera::farClipPlane);
+    t.Field("useOcclusionCulling", &engine::Camera::useOcclusionCulling);
+    t.Field("depth", &engine::Camera::depth);
+    t.Field("backgroundColor", &engine::Camera::backgroundColor);
+    t.Field("cullingMask", &engine::Camera::cullingMask);
+}

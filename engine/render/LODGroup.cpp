@@ -1,4 +1,5 @@
 #include "engine/render/LODGroup.h"
+#include "engine/data/Reflection.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
@@ -58,3 +59,13 @@ int LODGroup::ActiveLevel(const Camera* camera) const {
 }
 
 }  // namespace engine
+
+SHAMBLE_REFLECT_RECORD_AS(engine::LOD, "LOD") {
+    t.Field("screenRelativeTransitionHeight", &engine::LOD::screenRelativeTransitionHeight);
+    t.Field("renderers", &engine::LOD::renderers);
+}
+SHAMBLE_REFLECT_COMPONENT_AS(engine::LODGroup, "LODGroup") {
+    t.Field("lods", &engine::LODGroup::lods_);
+    t.Field("size", &engine::LODGroup::size);
+    t.Field("localReferencePoint", &engine::LODGroup::localReferencePoint);
+}

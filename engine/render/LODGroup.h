@@ -10,6 +10,8 @@ namespace engine {
 
 class Camera;
 class Renderer;
+template <class T>
+struct Reflector;  // engine/data: registration of private fields
 
 struct LOD {
     // Shown while the object covers more than this share of the screen height.
@@ -45,6 +47,7 @@ public:
     Vec3 localReferencePoint{0};
 
 private:
+    friend struct Reflector<LODGroup>;
     std::vector<LOD> lods_;
     int forced_ = -1;
 };

@@ -1,4 +1,5 @@
 #include "engine/render/Mesh.h"
+#include "engine/data/Reflection.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include <cmath>
@@ -204,3 +205,5 @@ std::shared_ptr<Mesh> Mesh::CreatePrimitive(PrimitiveType type) {
 }
 
 }  // namespace engine
+
+SHAMBLE_REFLECT_COMPONENT_AS(engine::MeshFilter, "MeshFilter") {}

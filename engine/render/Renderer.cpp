@@ -1,4 +1,5 @@
 #include "engine/render/Renderer.h"
+#include "engine/data/Reflection.h"
 
 namespace engine {
 
@@ -73,3 +74,16 @@ const std::vector<Material*>& Renderer::materials() {
 }
 
 }  // namespace engine
+
+SHAMBLE_REFLECT_COMPONENT_AS(engine::Renderer, "Renderer") {
+    t.Field("receiveShadows", &engine::Renderer::receiveShadows);
+    t.Field("castShadows", &engine::Renderer::castShadows);
+    t.Field("sortingOrder", &engine::Renderer::sortingOrder);
+}
+SHAMBLE_REFLECT_COMPONENT_AS(engine::MeshRenderer, "MeshRenderer") { t.Base<engine::Renderer>(); }
+SHAMBLE_REFLECT_COMPONENT_AS(engine::SkinnedMeshRenderer, "SkinnedMeshRenderer") {
+    t.Base<engine::Renderer>();
+    t.Field("rootBone", &engine::SkinnedMeshRenderer::rootBone);
+    t.Field("bones", &engine::SkinnedMeshRenderer::bones);
+    t.Field("updateWhenOffscreen", &engine::SkinnedMeshRenderer::updateWhenOffscreen);
+}

@@ -1,4 +1,5 @@
 #include "engine/render/Shader.h"
+#include "engine/data/Reflection.h"
 #include "engine/core/Log.h"
 #include <algorithm>
 #include <memory>
@@ -205,3 +206,11 @@ bool ShaderVariantCollection::isWarmedUp() const {
 }
 
 }  // namespace engine
+
+SHAMBLE_REFLECT_RECORD_AS(engine::ShaderVariantCollection::Variant, "ShaderVariant") {
+    t.Field("shader", &engine::ShaderVariantCollection::Variant::shader);
+    t.Field("keywords", &engine::ShaderVariantCollection::Variant::keywords);
+}
+SHAMBLE_REFLECT_RECORD_AS(engine::ShaderVariantCollection, "ShaderVariantCollection") {
+    t.Field("variants", &engine::ShaderVariantCollection::variants);
+}
