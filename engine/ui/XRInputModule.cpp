@@ -1,0 +1,25 @@
+#include "engine/ui/XRInputModule.h"
+
+#include "engine/data/Reflection.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/UIRaycaster.h"
+#include "engine/xr/XRInput.h"
+
+namespace engine {
+
+void XRInputModule::Update() {
+    GazePointer* g = cursor ? cursor.Get() : GazePointer::instance();
+    hovered_.Reset();
+    if (!g || !g->isActiveAndEnabled()) return;
+    const ViewRay r = g->ray();
+    UIRayHit hit;
+    g->hasHit = UIRaycaster::RaycastAll(r.origin, r.direction, hit);
+    if (!g->hasHit) return;
+    g->hitPoint = hit.point;
+    hovered_ = hit.button;
+    if (XRInput::GetDown(XRButton::IndexTrigger)) hit.button->Click();
+}
+
+}  // namespace engine
+
+SHAMBLE_REFLECT_COMPONENT_AS(engine::XRInputModule, "XRInputModule") { t.Field("cursor", &engine::XRInputModule::cursor); }
