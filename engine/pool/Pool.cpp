@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/data/SceneFile.h"
 #include "engine/pool/PoolManager.h"
 #include <algorithm>
 
@@ -64,17 +65,17 @@ void Pool::Register(const TemplateRef& prefab, int preload) {
     int i = EntryOf(prefab);
     if (i < 0) i = AddEntry(prefab);
     for (int n = 0; n < preload; ++n) {
-        GameObject* g = MakeInstance(i);
+        GameObject* g = MakeInstance(i, transform().position(), transform().rotation(), &transform());
         if (!g) return;
         // A new instance runs its creation and activation callbacks once,
         // then waits inactive under the pool.
         g->SetActive(false);
-        g->transform().SetParent(&transform(), true);
+        if (g->transform().parent() != &transform()) g->transform().SetParent(&transform(), true);
         entries_[i].free.push_back(Ref<GameObject>(g));
     }
 }
 
-GameObject* Pool::MakeInstance(int entry) {
+GameObject* Pool::MakeInstance(int entry, const Vec3& position, const Quat& rotation, Transform* parent) {
     Entry& e = entries_[entry];
     const PoolInstantiateFn& make = PoolManager::Pools().instantiate();
     GameObject* g = nullptr;
@@ -82,7 +83,7 @@ GameObject* Pool::MakeInstance(int entry) {
         Log::Error("Pool \"{}\": cannot make an instance of \"{}\": no template loader is installed", poolName, e.prefab.path);
         return nullptr;
     }
-    g = make(e.prefab);
+    g = make(e.prefab, position, rotation, parent);
     if (!g) {
         Log::Error("Pool \"{}\": the template \"{}\" gave no instance", poolName, e.prefab.path);
         return nullptr;
@@ -144,7 +145,7 @@ GameObject* Pool::Spawn(const TemplateRef& prefab, const Vec3& position, const Q
     }
     const bool fresh = g == nullptr;
     if (fresh) {
-        g = MakeInstance(i);
+        g = MakeInstance(i, position, rotation, parent);
         if (!g) return nullptr;
     }
     PooledInstance* m = g->GetComponent<PooledInstance>();
@@ -239,7 +240,10 @@ int Pool::InstanceCount(const TemplateRef& prefab) const {
 
 // ------------------------------------------------------------ registry
 
-PoolRegistry::PoolRegistry(Engine&) {}
+PoolRegistry::PoolRegistry(Engine&)
+    : instantiate_([](const TemplateRef& t, const Vec3& position, const Quat& rotation, Transform* parent) {
+          return Instantiate(t, position, rotation, parent);
+      }) {}
 
 Pool* PoolRegistry::Find(std::string_view name) const {
     auto it = pools_.find(name);
@@ -311,3 +315,16 @@ bool PoolRegistry::Despawn(GameObject* instance, float delay, Transform* parent)
 }
 
 }  // namespace engine
+
+#include "engine/data/Reflection.h"
+
+SHAMBLE_REFLECT_RECORD_AS(engine::PoolTemplate, "PoolTemplate") {
+    t.Field("prefab", &engine::PoolTemplate::prefab);
+    t.Field("preload", &engine::PoolTemplate::preload);
+}
+
+SHAMBLE_REFLECT_COMPONENT_AS(engine::Pool, "Pool") {
+    t.Field("poolName", &engine::Pool::poolName);
+    t.Field("templates", &engine::Pool::templates);
+    t.Method("DespawnAll", &engine::Pool::DespawnAll);
+}

@@ -26,9 +26,11 @@ struct PoolNameHash {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-// Makes one new instance of a template (the template loader's Instantiate by
-// default). Tests and tools may install their own.
-using PoolInstantiateFn = std::function<GameObject*(const TemplateRef& tmpl)>;
+// Makes one new instance of a template at a world pose, under a parent when
+// one is given (the template loader's Instantiate by default). Tests and
+// tools may install their own.
+using PoolInstantiateFn =
+    std::function<GameObject*(const TemplateRef& tmpl, const Vec3& position, const Quat& rotation, Transform* parent)>;
 
 // The pool bookkeeping on every instance a pool made.
 class PooledInstance final : public Component {
@@ -108,7 +110,7 @@ private:
 
     int EntryOf(const TemplateRef& prefab) const;
     int AddEntry(const TemplateRef& prefab);
-    GameObject* MakeInstance(int entry);
+    GameObject* MakeInstance(int entry, const Vec3& position, const Quat& rotation, Transform* parent);
     PooledInstance* MarkerOf(const GameObject* instance) const;
     void TakeBack(GameObject* instance, PooledInstance* marker, Transform* parent);
     template <bool Spawned>

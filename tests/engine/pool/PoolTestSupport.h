@@ -38,11 +38,15 @@ private:
 class PoolTest : public shamble_test::EngineTest {
 protected:
     PoolTest() {
-        engine::PoolManager::Pools().SetInstantiate([this](const engine::TemplateRef& t) -> engine::GameObject* {
+        engine::PoolManager::Pools().SetInstantiate([this](const engine::TemplateRef& t, const engine::Vec3& pos, const engine::Quat& rot,
+                                                         engine::Transform* parent) -> engine::GameObject* {
             auto it = builders.find(t.path);
             if (it == builders.end()) return nullptr;
             ++made[t.path];
-            return it->second();
+            engine::GameObject* g = it->second();
+            if (parent) g->transform().SetParent(parent, false);
+            g->transform().SetPositionAndRotation(pos, rot);
+            return g;
         });
         builders["templates/Zombie.json"] = [this] {
             auto* g = engine::GameObject::Create("Zombie");

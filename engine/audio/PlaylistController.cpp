@@ -1,0 +1,78 @@
+#include "engine/audio/PlaylistController.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include <cmath>
+
+namespace engine {
+
+PlaylistController* PlaylistController::Find() { return Engine::Get().FindFirst<PlaylistController>(); }
+
+int PlaylistController::IndexOf(std::string_view name) const {
+    for (std::size_t i = 0; i < clips.size(); ++i)
+        if (clips[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+void PlaylistController::Start(int index) {
+    voice_.Stop();
+    index_ = index;
+    const AudioClip& c = clips[static_cast<std::size_t>(index)];
+    current_ = c.name;
+    voice_ = Audio::System().PlayClip(c.name, c.length, volume_, 1, bus, repeatClip, this);
+}
+
+bool PlaylistController::PlayClip(const std::string& name) {
+    int i = IndexOf(name);
+    if (i < 0) {
+        Log::Warning("PlaylistController on \"{}\" has no clip named \"{}\"", gameObject().name(), name);
+        return false;
+    }
+    if (!isActiveAndEnabled()) {
+        Log::Warning("PlaylistController on \"{}\" is switched off; \"{}\" is not played", gameObject().name(), name);
+        return false;
+    }
+    Start(i);
+    return true;
+}
+
+void PlaylistController::Stop() {
+    voice_.Stop();
+    current_.clear();
+    index_ = -1;
+}
+
+bool PlaylistController::isPlaying() const { return voice_.isPlaying(); }
+
+void PlaylistController::SetPlaylistVolume(float v) {
+    volume_ = std::isfinite(v) ? std::max(0.0f, v) : volume_;
+    Audio::System().SetVoiceVolume(voice_, volume_);
+}
+
+void PlaylistController::OnActivate() {
+    if (!startClip.empty()) PlayClip(startClip);
+}
+
+void PlaylistController::OnDeactivate() {
+    voice_.Stop();
+    current_.clear();
+    index_ = -1;
+}
+
+void PlaylistController::Update() {
+    // Going on through the list once a clip has ended.
+    if (repeatClip || index_ < 0 || voice_.isPlaying() || clips.empty()) return;
+    Start((index_ + 1) % static_cast<int>(clips.size()));
+}
+
+}  // namespace engine
+
+SHAMBLE_REFLECT_COMPONENT_AS(engine::PlaylistController, "PlaylistController") {
+    t.Field("clips", &engine::PlaylistController::clips);
+    t.Field("bus", &engine::PlaylistController::bus);
+    t.Field("repeatClip", &engine::PlaylistController::repeatClip);
+    t.Field("startClip", &engine::PlaylistController::startClip);
+    t.Field("playlistVolume", &engine::PlaylistController::volume_);
+    t.Method("PlayClip", &engine::PlaylistController::PlayClip);
+    t.Method("Stop", &engine::PlaylistController::Stop);
+}

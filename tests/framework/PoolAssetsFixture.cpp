@@ -1,0 +1,3 @@
+#include "PoolAssetsFixture.h"
+
+SHAMBLE_REFLECT_COMPONENT(RingProbe) {}
