@@ -207,3 +207,56 @@ TEST_F(PathTest, FaceForwardTurnsAlongTravel) {
 }
 
 }  // namespace
+
+#include "engine/data/Reflection.h"
+
+namespace {
+
+// The mover as a scene file sets it up: its path by reference and a call
+// wired to waypoint "B" that switches a light off.
+TEST_F(PathTest, SceneFileSetUpWithWiredWaypointCalls) {
+    auto* light = Make("Light");
+    auto* other = Make("Rider");
+    other->SetActive(false);  // scene objects are filled in before they wake
+    const TypeInfo* info = TypeRegistry::Find("PathMover");
+    ASSERT_NE(info, nullptr);
+    Component* c = AddComponentByName(other, "PathMover");
+    ASSERT_NE(c, nullptr);
+    ReadContext ctx("level.json");
+    ctx.resolve = [&](const Json& id, std::string&) -> Object* {
+        if (id == 1) return pathObj;
+        if (id == 2) return light;
+        return nullptr;
+    };
+    const Json fields = Json::parse(R"({
+        "path": 1, "speed": 10, "loop": false, "faceForward": false,
+        "waypointEvents": [
+            {"onReached": []},
+            {"onReached": [{"target": 2, "component": "GameObject", "method": "SetActive", "argument": false}]}
+        ]})");
+    EXPECT_TRUE(info->ReadFields(info->fromComponent(c), fields, ctx));
+    ctx.RunDeferred();
+    EXPECT_EQ(ctx.errors(), 0);
+    other->SetActive(true);
+    auto* m = static_cast<PathMover*>(c);
+    ASSERT_EQ(m->waypointEvents().size(), 4u);  // one per waypoint; the two wired ones kept
+    m->StartFollowing();
+    Step(1);
+    EXPECT_TRUE(light->activeSelf());
+    Step(1);
+    EXPECT_FALSE(light->activeSelf());
+    EXPECT_EQ(m->currentPoint(), 1);
+}
+
+TEST_F(PathTest, TooManyWiredEventsAreDroppedWithAWarning) {
+    auto* other = Make("Rider");
+    other->SetActive(false);
+    auto* m = other->AddComponent<PathMover>();
+    m->path = &pathObj->transform();
+    m->waypointEvents().resize(6);
+    other->SetActive(true);
+    EXPECT_EQ(m->waypointEvents().size(), 4u);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "6 waypoint events for 4 waypoints"));
+}
+
+}  // namespace

@@ -91,3 +91,35 @@ TEST_F(HeadsetTest, ManagerAndGazePointerRegisterWhileTheyLive) {
 }
 
 }  // namespace
+
+#include "engine/data/Reflection.h"
+
+namespace {
+
+TEST_F(HeadsetTest, RigComponentsAreRegisteredForSceneFiles) {
+    auto* eye = Make("Eye");
+    auto* rigObj = Make("Rig");
+    rigObj->SetActive(false);
+    ReadContext ctx("rig.json");
+    ctx.resolve = [&](const Json& id, std::string&) -> Object* { return id == 7 ? eye : nullptr; };
+    struct Case {
+        const char* type;
+        const char* json;
+    } cases[] = {{"XRCameraRig", R"({"centerEyeAnchor": 7})"}, {"XRManager", "{}"}, {"GazePointer", R"({"rayTransform": 7})"}};
+    for (auto& c : cases) {
+        const TypeInfo* info = TypeRegistry::Find(c.type);
+        ASSERT_NE(info, nullptr) << c.type;
+        Component* comp = AddComponentByName(rigObj, c.type);
+        ASSERT_NE(comp, nullptr) << c.type;
+        EXPECT_TRUE(info->ReadFields(info->fromComponent(comp), Json::parse(c.json), ctx)) << c.type;
+    }
+    ctx.RunDeferred();
+    EXPECT_EQ(ctx.errors(), 0);
+    rigObj->SetActive(true);
+    EXPECT_EQ(rigObj->GetComponent<XRCameraRig>()->centerEyeAnchor.Get(), &eye->transform());
+    EXPECT_EQ(rigObj->GetComponent<GazePointer>()->rayTransform.Get(), &eye->transform());
+    EXPECT_TRUE(XRManager::Exists());
+    EXPECT_EQ(eye->tag(), "MainCamera");
+}
+
+}  // namespace
