@@ -1,0 +1,41 @@
+#include "combat/DirectDamageHandler.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/StartupHooks.h"
+#include "engine/data/Reflection.h"
+#include "framework/messages/CombatMessages.h"
+#include "game/Health.h"
+#include <cmath>
+
+using namespace engine;
+
+int TruncateDamage(float damage) {
+    // Cut toward zero; NaN and values beyond int range would be undefined.
+    if (!std::isfinite(damage)) return 0;
+    if (damage >= 2147483647.0f) return 2147483647;
+    if (damage <= -2147483648.0f) return -2147483647 - 1;
+    return static_cast<int>(damage);
+}
+
+void DirectDamageHandler::OnAttach() {
+    if (!gameObject().GetComponent<Health>()) gameObject().AddComponent<Health>();
+}
+
+void DirectDamageHandlerExtension::Handle(DirectDamageHandler& handler, const DirectDamageData& data) {
+    Health* health = handler.gameObject().GetComponent<Health>();
+    if (!health) return;  // only if someone removed it by hand
+    health->SetValue(health->value() - TruncateDamage(data.damage));
+}
+
+void DirectDamageHandler::Preload() {
+    GameObject* go = GameObject::Create("[DirectDamageHandler Preload]");
+    auto* handler = go->AddComponent<DirectDamageHandler>();
+    DirectDamageData data{};
+    DirectDamageHandlerExtension::Handle(*handler, data);
+    Engine::Destroy(go);
+}
+
+static engine::StartupHook directDamagePreload(StartupGroup::AfterSceneLoad, "DirectDamageHandler.Preload",
+                                                &DirectDamageHandler::Preload);
+
+SHAMBLE_REFLECT_COMPONENT(DirectDamageHandler) {}

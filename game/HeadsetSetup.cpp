@@ -1,0 +1,90 @@
+#include "game/HeadsetSetup.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/Reflection.h"
+#include "engine/render/Camera.h"
+#include "engine/routines/Routine.h"
+#include "engine/xr/GazePointer.h"
+#include "engine/xr/Headset.h"
+#include "engine/xr/XRCameraRig.h"
+#include "engine/xr/XRManager.h"
+#include "game/Player.h"
+
+using namespace engine;
+
+bool OnlyOneGazePointer::haveInstance = false;
+
+void TargetFrameRate::OnCreate() { Engine::Get().targetFrameRate = 60; }
+
+void InitFFOV::OnCreate() {
+    Headset& h = Headset::Get();
+    h.SetFoveationLevel(FoveationLevel::High);
+    h.SetCpuLevel(2);
+    h.SetGpuLevel(2);
+    Log::Info("Resolution scale: {}", h.eyeTextureScale());
+    shaders.WarmUp();
+    Scheduler::Ensure();
+}
+
+void InitFFOV::DisableCameras() {
+    if (XRCameraRig* rig = XRCameraRig::instance()) rig->SetEnabled(false);
+    for (Camera* c : Engine::Get().FindAll<Camera>()) c->SetEnabled(false);
+}
+
+void InstallGazePointer::Start() {
+    if (GazePointer* g = GazePointer::instance()) g->rayTransform = rayTransform;
+}
+
+void OnlyOneGazePointer::OnCreate() {
+    if (haveInstance) {
+        Engine::DestroyImmediate(&gameObject());
+        return;
+    }
+    if (GameObject* g = gazePointer.Get()) g->SetActive(true);
+    Engine::DontDestroyOnLoad(&gameObject());
+    haveInstance = true;
+}
+
+void OnlyOneOptrelManager::OnCreate() {
+    if (XRManager::Exists()) {
+        Engine::DestroyImmediate(&gameObject());
+        return;
+    }
+    if (GameObject* g = optrelManager.Get()) g->SetActive(true);
+    Engine::DontDestroyOnLoad(&gameObject());
+}
+
+void EnableForPlatform::OnCreate() {
+    if (!target) target = &gameObject();
+    if (android)
+        target->SetActive(true);
+    else
+        Engine::DestroyImmediate(target.Get());
+}
+
+void AnchorPlayer::Start() {
+    Player* player = Engine::Get().FindFirst<Player>();
+    if (!player) return;
+    Transform& me = transform();
+    while (me.childCount() > 0) Engine::DestroyImmediate(&me.GetChild(me.childCount() - 1)->gameObject());
+    Quat keep = player->transform().localRotation();
+    player->transform().SetParent(&me, false);
+    player->transform().SetLocalPositionAndRotation(Vec3(0), keep);
+}
+
+SHAMBLE_REFLECT_COMPONENT(TargetFrameRate) {}
+SHAMBLE_REFLECT_COMPONENT(InitFFOV) {
+    t.Method("DisableCameras", &InitFFOV::DisableCameras);
+}
+SHAMBLE_REFLECT_COMPONENT(InstallGazePointer) { t.Field("rayTransform", &InstallGazePointer::rayTransform); }
+SHAMBLE_REFLECT_COMPONENT(OnlyOneGazePointer) { t.Field("gazePointer", &OnlyOneGazePointer::gazePointer); }
+SHAMBLE_REFLECT_COMPONENT(OnlyOneOptrelManager) { t.Field("optrelManager", &OnlyOneOptrelManager::optrelManager); }
+SHAMBLE_REFLECT_COMPONENT(EnableForPlatform) {
+    t.Field("editor", &EnableForPlatform::editor);
+    t.Field("windows", &EnableForPlatform::windows);
+    t.Field("android", &EnableForPlatform::android);
+    t.Field("target", &EnableForPlatform::target);
+}
+SHAMBLE_REFLECT_COMPONENT(AnchorPlayer) {}
+SHAMBLE_REFLECT_COMPONENT(EditorUsePerEyeCamera) {}
