@@ -1,0 +1,86 @@
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/nav/NavigationService.h"
+#include <cmath>
+
+namespace engine {
+
+namespace {
+NavigationService& Nav() { return Engine::Get().Service<NavigationService>(); }
+const NavigationService* FindNav() { return Engine::Exists() ? Engine::Get().FindService<NavigationService>() : nullptr; }
+}  // namespace
+
+NavMeshAgent::~NavMeshAgent() {
+    if (Engine::Exists())
+        if (auto* nav = Engine::Get().FindService<NavigationService>()) nav->Remove(this);
+}
+
+void NavMeshAgent::OnActivate() { Nav().Add(this); }
+void NavMeshAgent::OnDeactivate() { Nav().Remove(this); }
+
+bool NavMeshAgent::SetDestination(const Vec3& target) {
+    if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.z)) {
+        Log::Error("NavMeshAgent on '{}': SetDestination to a non-finite point ({}, {}, {}) refused", name(), target.x,
+                   target.y, target.z);
+        return false;
+    }
+    const char* why = !isActiveAndEnabled() ? "the agent is disabled" : !isOnNavMesh() ? "the agent is not on the navigation mesh" : nullptr;
+    if (why) {
+        // Callers retry every frame; one warning per refusal spell is enough.
+        if (!refusalLogged_) Log::Warning("NavMeshAgent on '{}': SetDestination refused: {}", name(), why);
+        refusalLogged_ = true;
+        return false;
+    }
+    refusalLogged_ = false;
+    destination_ = target;
+    wantsPath_ = true;
+    pathPending_ = true;
+    return true;
+}
+
+void NavMeshAgent::ResetPath() {
+    if (auto* nav = const_cast<NavigationService*>(FindNav())) nav->ResetPath(*this);
+    wantsPath_ = false;
+    pathPending_ = false;
+}
+
+bool NavMeshAgent::Warp(const Vec3& position) { return Nav().Warp(*this, position); }
+
+bool NavMeshAgent::isOnNavMesh() const {
+    const NavigationService* nav = FindNav();
+    return nav && nav->IsOnNavMesh(*this);
+}
+
+bool NavMeshAgent::hasPath() const {
+    const NavigationService* nav = FindNav();
+    return nav && nav->HasPath(*this);
+}
+
+NavMeshPathStatus NavMeshAgent::pathStatus() const {
+    const NavigationService* nav = FindNav();
+    return nav ? nav->PathStatus(*this) : NavMeshPathStatus::PathInvalid;
+}
+
+float NavMeshAgent::remainingDistance() const {
+    const NavigationService* nav = FindNav();
+    return nav ? nav->RemainingDistance(*this) : INFINITY;
+}
+
+bool NavMeshAgent::GetPath(NavMeshPath& out) const {
+    const NavigationService* nav = FindNav();
+    if (!nav) {
+        out = NavMeshPath{};
+        return false;
+    }
+    return nav->GetPath(*this, out);
+}
+
+Vec3 NavMeshAgent::velocity() const {
+    const NavigationService* nav = FindNav();
+    return nav ? nav->Velocity(*this) : Vec3(0);
+}
+
+void NavMeshAgent::SetVelocity(const Vec3& v) { Nav().SetVelocity(*this, v); }
+
+}  // namespace engine

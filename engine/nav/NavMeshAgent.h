@@ -1,0 +1,95 @@
+#pragma once
+// An object that walks the navigation mesh (one DetourCrowd agent). Agents
+// move in the Animate phase of the frame, after the animators, so that a
+// velocity set from a root-motion step drives that same step.
+//
+// SetDestination only asks for a path: the path is computed by the next
+// navigation update and pathPending() is true until then. While the
+// transform follows the agent (updatePosition), moving the transform from
+// code (teleport, re-parenting) puts the agent back on the mesh at the new
+// place, keeping its destination.
+#include "engine/core/Component.h"
+#include "engine/core/Types.h"
+#include "engine/nav/NavMeshData.h"
+#include <cstdint>
+
+namespace engine {
+
+// Quality of the local avoidance between agents. None also switches off the
+// separation, so an attacking zombie is not pushed by the crowd.
+enum class ObstacleAvoidanceType { NoObstacleAvoidance, LowQuality, MediumQuality, GoodQuality, HighQuality };
+
+class NavMeshAgent : public Component {
+public:
+    // Editor values; changes take effect at the next navigation update.
+    float speed = 3.5f;          // maximum speed, m/s
+    float angularSpeed = 120.0f;  // turn rate of updateRotation, degrees/s
+    float acceleration = 8.0f;   // m/s^2
+    float stoppingDistance = 0.0f;
+    float radius = 0.5f;
+    float height = 2.0f;
+    float baseOffset = 0.0f;     // the transform sits this far above the mesh
+    bool updatePosition = true;  // the agent moves its transform
+    bool updateRotation = true;  // the agent turns its transform toward its motion
+    ObstacleAvoidanceType obstacleAvoidanceType = ObstacleAvoidanceType::GoodQuality;
+
+    ~NavMeshAgent() override;
+
+    // Refused (false) while the agent is disabled or off the mesh, or for a
+    // non-finite point.
+    bool SetDestination(const Vec3& target);
+    Vec3 destination() const { return destination_; }
+    void ResetPath();
+    // Places the agent at the nearest mesh point to `position` (and moves the
+    // transform there); false when no mesh is near or the point is not finite.
+    bool Warp(const Vec3& position);
+
+    bool isOnNavMesh() const;
+    bool pathPending() const { return pathPending_; }
+    bool hasPath() const;
+    NavMeshPathStatus pathStatus() const;
+    // Along the path to its end; infinity while pending or without a path.
+    float remainingDistance() const;
+    // The current path as corners from the agent to the end of the path.
+    bool GetPath(NavMeshPath& out) const;
+
+    // The actual velocity. A set value (root motion) drives the next step
+    // instead of the steering; ignored while the agent is off the mesh.
+    Vec3 velocity() const;
+    void SetVelocity(const Vec3& v);
+    // Where the steering wants to go, m/s; zero inside the stopping distance.
+    Vec3 desiredVelocity() const { return desiredVelocity_; }
+    // The simulated position (differs from the transform when updatePosition is off).
+    Vec3 nextPosition() const { return position_; }
+
+protected:
+    void OnActivate() override;
+    void OnDeactivate() override;
+
+private:
+    friend class NavigationService;
+
+    int crowdIndex_ = -1;
+    Vec3 destination_{0};
+    Vec3 position_{0};            // agent position on the mesh
+    Vec3 lastWritten_{0};         // where the agent last put the transform
+    Vec3 desiredVelocity_{0};
+    Vec3 velocityOverride_{0};
+    Vec3 lastPlaceTry_{0};
+    std::uint32_t placeTryGeneration_ = 0;
+    bool placeTried_ = false;
+    bool wantsPath_ = false;      // a destination is held (pending or computed)
+    bool pathPending_ = false;
+    bool hasVelocityOverride_ = false;
+    bool wasUpdatingPosition_ = true;
+    bool refusalLogged_ = false;
+    bool badPositionLogged_ = false;
+    bool invalidPath_ = false;    // the last computation found no path at all
+    // Cached parameters last handed to the crowd.
+    float appliedSpeed_ = -1, appliedAccel_ = -1, appliedRadius_ = -1, appliedHeight_ = -1;
+    int appliedAvoidance_ = -1;
+    mutable float remainingCache_ = 0;
+    mutable std::uint64_t remainingStep_ = ~std::uint64_t(0);
+};
+
+}  // namespace engine

@@ -1,0 +1,83 @@
+#pragma once
+// The built navigation mesh: Recast voxelises the walkable geometry into
+// tile-cache layers, DetourTileCache keeps them so that obstacles can carve
+// tiles at run time, and Detour answers the queries. Knows nothing of scenes
+// or components; the navigation service feeds it.
+#include "engine/core/Types.h"
+#include "engine/nav/NavGeometry.h"
+#include "engine/nav/NavMeshSettings.h"
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class dtNavMesh;
+class dtNavMeshQuery;
+class dtQueryFilter;
+
+namespace engine {
+
+enum class NavMeshPathStatus { PathComplete, PathPartial, PathInvalid };
+
+// A path as its corners, from the start to the end point.
+struct NavMeshPath {
+    NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
+    std::vector<Vec3> corners;
+    float Length() const;
+};
+
+class NavMeshData {
+public:
+    NavMeshData();
+    ~NavMeshData();
+    NavMeshData(const NavMeshData&) = delete;
+    NavMeshData& operator=(const NavMeshData&) = delete;
+
+    // Builds from world-space triangles. On failure returns false, says why
+    // in `error` and keeps the mesh it had.
+    bool Build(const NavGeometry& geometry, const NavMeshSettings& settings, std::string& error);
+    // Writes the built mesh (its tiles and settings; not the obstacles).
+    bool Save(const std::string& path, std::string& error) const;
+    // Replaces the mesh with one from a file; on failure keeps the mesh it had.
+    bool Load(const std::string& path, std::string& error);
+    void Clear();
+
+    bool built() const;
+    // The settings the mesh was built with.
+    const NavMeshSettings& settings() const;
+    // Rises whenever the mesh is replaced or cleared.
+    std::uint32_t generation() const { return generation_; }
+    int tileCount() const;
+    // Triangles the last build left out (bad indices, non-finite corners).
+    int skippedTriangles() const { return skipped_; }
+    int polygonCount() const;
+
+    // The nearest point of the mesh within the search box around `p`.
+    bool SamplePosition(const Vec3& p, const Vec3& halfExtents, Vec3& hit) const;
+    bool CalculatePath(const Vec3& from, const Vec3& to, const Vec3& halfExtents, NavMeshPath& path) const;
+
+    // Obstacles carve the tiles they touch. Busy: the request queue of this
+    // frame is full, try again next frame. Full: no free obstacle slot.
+    enum class ObstacleResult { Ok, Busy, Full, Failed };
+    // A vertical cylinder standing on `bottom`.
+    ObstacleResult AddCylinder(const Vec3& bottom, float radius, float height, std::uint32_t& ref);
+    // A box turned by `yaw` radians about the vertical axis.
+    ObstacleResult AddBox(const Vec3& center, const Vec3& halfExtents, float yaw, std::uint32_t& ref);
+    ObstacleResult Remove(std::uint32_t ref);
+    // Rebuilds the tiles that queued obstacle changes touch, at most
+    // `maxTiles` of them. True when a tile changed.
+    bool UpdateObstacles(int maxTiles = 256);
+
+    dtNavMesh* navMesh() const;
+    dtNavMeshQuery* query() const;
+    const dtQueryFilter* filter() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::uint32_t generation_ = 0;
+    bool pendingObstacles_ = false;
+    int skipped_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,18 @@
+#include "engine/nav/NavMeshSurface.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Transform.h"
+#include "engine/nav/NavigationService.h"
+
+namespace engine {
+
+void NavMeshSurface::CollectGeometry(NavGeometry& out) const {
+    const Mat4& toWorld = transform().localToWorldMatrix();
+    if (size.x > 0 && size.z > 0 && size.y >= 0) out.AddBox(toWorld, center, size);
+    out.AddTriangles(toWorld, triangles);
+}
+
+void NavMeshSurface::OnActivate() {
+    if (buildOnActivate) Engine::Get().Service<NavigationService>().RequestBuild();
+}
+
+}  // namespace engine

@@ -1,0 +1,627 @@
+#include "engine/nav/NavigationService.h"
+#include "engine/core/Log.h"
+#include "engine/core/Math.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavMeshObstacle.h"
+#include "engine/nav/NavMeshSurface.h"
+#include <recastnavigation/DetourCommon.h>
+#include <recastnavigation/DetourCrowd.h>
+#include <recastnavigation/DetourNavMesh.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace engine {
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+// Closer than this to the end of its path an agent has arrived.
+constexpr float kArrival = 0.01f;
+// One less than the crowd's corridor capacity (256 polygons).
+constexpr int kMaxPathPolys = 255;
+constexpr int kMaxCorners = 64;
+// A transform further than this from where the agent put it was moved by code.
+constexpr float kMovedByCode = 1e-3f;
+
+Vec3 V(const float* f) { return {f[0], f[1], f[2]}; }
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+float FiniteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+bool Following(const dtCrowdAgent* ag) {
+    return ag->targetState == DT_CROWDAGENT_TARGET_VALID || ag->targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
+           ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+           ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+}
+
+float MaxCrowdRadius(const NavMeshSettings& s) { return std::max(0.1f, s.agentRadius) * 2.0f; }
+
+}  // namespace
+
+NavigationService::NavigationService(Engine& engine) : engine_(engine) {
+    settings_ = NavMeshSettings::Load(NavMeshSettings::DefaultPath());
+    // A requested build runs before the first Update of the frame, once every
+    // object of a freshly loaded scene exists.
+    inputHook_ = engine_.AddHook(Phase::Input, -1000, [this] {
+        if (buildRequested_) BuildFromScenes();
+    });
+    animateHook_ = engine_.AddHook(Phase::Animate, kAnimateOrder, [this] { Update(engine_.time().deltaTime); });
+}
+
+NavigationService::~NavigationService() {
+    engine_.RemoveHook(inputHook_);
+    engine_.RemoveHook(animateHook_);
+    for (NavMeshAgent* a : agents_) a->crowdIndex_ = -1;
+    for (NavMeshObstacle* o : obstacles_) o->ref_ = 0;
+    dtFreeCrowd(crowd_);
+}
+
+void NavigationService::SetSettings(const NavMeshSettings& s) {
+    settings_ = s;
+    settings_.Validate("NavMesh::SetSettings");
+}
+
+// ------------------------------------------------------------ building
+
+bool NavigationService::BuildFromScenes() {
+    NavGeometry geometry;
+    std::vector<NavMeshSurface*> surfaces;
+    engine_.FindAll(surfaces);
+    for (NavMeshSurface* s : surfaces) s->CollectGeometry(geometry);
+    return Build(geometry);
+}
+
+bool NavigationService::Build(const NavGeometry& geometry) {
+    buildRequested_ = false;
+    const auto t0 = std::chrono::steady_clock::now();
+    std::string error;
+    if (!data_.Build(geometry, settings_, error)) {
+        Log::Error("NavMesh: build failed: {}", error);
+        // The old mesh belonged to geometry that is gone; agents leave it.
+        data_.Clear();
+        MeshChanged();
+        return false;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (data_.skippedTriangles() > 0)
+        Log::Warning("NavMesh: {} triangles with bad indices or non-finite corners were left out", data_.skippedTriangles());
+    Log::Info("NavMesh: built {} polygons in {} tiles from {} triangles ({:.1f} ms)", data_.polygonCount(),
+              data_.tileCount(), geometry.triangleCount(), ms);
+    MeshChanged();
+    return true;
+}
+
+bool NavigationService::Load(const std::string& path) {
+    std::string error;
+    if (!data_.Load(path, error)) {
+        Log::Error("NavMesh: load failed: {}", error);
+        return false;
+    }
+    MeshChanged();
+    return true;
+}
+
+bool NavigationService::Save(const std::string& path) {
+    std::string error;
+    if (!data_.Save(path, error)) {
+        Log::Error("NavMesh: save failed: {}", error);
+        return false;
+    }
+    return true;
+}
+
+void NavigationService::Clear() {
+    data_.Clear();
+    MeshChanged();
+}
+
+void NavigationService::MeshChanged() {
+    for (NavMeshAgent* a : agents_) {
+        a->crowdIndex_ = -1;
+        a->placeTried_ = false;
+        a->pathPending_ = a->wantsPath_;
+        a->appliedSpeed_ = -1;
+    }
+    for (NavMeshObstacle* o : obstacles_) o->ref_ = 0;
+    pendingRemovals_.clear();
+    dtFreeCrowd(crowd_);
+    crowd_ = nullptr;
+    if (!data_.built()) return;
+
+    const NavMeshSettings& s = data_.settings();
+    crowd_ = dtAllocCrowd();
+    if (!crowd_ || !crowd_->init(s.maxAgents, MaxCrowdRadius(s), data_.navMesh())) {
+        Log::Error("NavMesh: the crowd for {} agents could not be set up", s.maxAgents);
+        dtFreeCrowd(crowd_);
+        crowd_ = nullptr;
+        return;
+    }
+    // Avoidance presets, low to high: more sampling rings and depth.
+    dtObstacleAvoidanceParams p = *crowd_->getObstacleAvoidanceParams(0);
+    p.velBias = 0.5f;
+    p.adaptiveDivs = 5;
+    p.adaptiveRings = 2;
+    p.adaptiveDepth = 1;
+    crowd_->setObstacleAvoidanceParams(0, &p);
+    p.adaptiveDepth = 2;
+    crowd_->setObstacleAvoidanceParams(1, &p);
+    p.adaptiveDivs = 7;
+    p.adaptiveDepth = 3;
+    crowd_->setObstacleAvoidanceParams(2, &p);
+    p.adaptiveRings = 3;
+    crowd_->setObstacleAvoidanceParams(3, &p);
+
+    for (NavMeshAgent* a : agents_) {
+        a->placeTried_ = true;
+        a->lastPlaceTry_ = a->transform().position();
+        a->placeTryGeneration_ = data_.generation();
+        Place(*a, a->lastPlaceTry_, true);
+    }
+}
+
+// ------------------------------------------------------------ registration
+
+void NavigationService::Add(NavMeshAgent* a) {
+    if (std::find(agents_.begin(), agents_.end(), a) != agents_.end()) return;
+    agents_.push_back(a);
+    a->placeTried_ = false;
+    a->wasUpdatingPosition_ = a->updatePosition;
+    if (crowd_) {
+        a->placeTried_ = true;
+        a->lastPlaceTry_ = a->transform().position();
+        a->placeTryGeneration_ = data_.generation();
+        Place(*a, a->lastPlaceTry_, true);
+    }
+}
+
+void NavigationService::Remove(NavMeshAgent* a) {
+    auto it = std::find(agents_.begin(), agents_.end(), a);
+    if (it == agents_.end()) return;
+    Unplace(*a);
+    agents_.erase(it);
+    // A switched-off agent forgets its path, as a fresh one would.
+    a->wantsPath_ = false;
+    a->pathPending_ = false;
+    a->invalidPath_ = false;
+    a->hasVelocityOverride_ = false;
+    a->desiredVelocity_ = Vec3(0);
+}
+
+void NavigationService::Add(NavMeshObstacle* o) {
+    if (std::find(obstacles_.begin(), obstacles_.end(), o) == obstacles_.end()) obstacles_.push_back(o);
+}
+
+void NavigationService::Remove(NavMeshObstacle* o) {
+    auto it = std::find(obstacles_.begin(), obstacles_.end(), o);
+    if (it != obstacles_.end()) obstacles_.erase(it);
+    if (o->ref_ && o->generation_ == data_.generation()) {
+        if (data_.Remove(o->ref_) == NavMeshData::ObstacleResult::Busy) pendingRemovals_.push_back(o->ref_);
+    }
+    o->ref_ = 0;
+}
+
+// ------------------------------------------------------------ agents
+
+bool NavigationService::Place(NavMeshAgent& a, const Vec3& position, bool log) {
+    if (!crowd_) return false;
+    if (!Finite(position)) {
+        if (!a.badPositionLogged_)
+            Log::Error("NavMeshAgent on '{}': position ({}, {}, {}) is not finite; the agent stays off the navigation mesh",
+                       a.name(), position.x, position.y, position.z);
+        a.badPositionLogged_ = true;
+        return false;
+    }
+    const NavMeshSettings& s = data_.settings();
+    const Vec3 feet = position - Vec3(0, FiniteOr(a.baseOffset, 0), 0);
+    Vec3 snapped;
+    if (!data_.SamplePosition(feet, Vec3(s.placementHorizontal, s.placementVertical, s.placementHorizontal), snapped)) {
+        if (log)
+            Log::Warning("NavMeshAgent on '{}': no navigation mesh near ({:.2f}, {:.2f}, {:.2f}); the agent is off the mesh",
+                         a.name(), position.x, position.y, position.z);
+        return false;
+    }
+    dtCrowdAgentParams params{};
+    params.radius = 0.5f;
+    params.height = 2.0f;
+    params.pathOptimizationRange = 15.0f;
+    params.collisionQueryRange = 6.0f;
+    const int idx = crowd_->addAgent(&snapped.x, &params);
+    if (idx < 0) {
+        Log::Error("NavMeshAgent on '{}': the crowd is full ({} agents; raise maxAgents in NavMeshSetting)", a.name(),
+                   s.maxAgents);
+        return false;
+    }
+    a.crowdIndex_ = idx;
+    a.appliedSpeed_ = -1;
+    a.position_ = snapped;
+    a.badPositionLogged_ = false;
+    a.refusalLogged_ = false;
+    a.remainingStep_ = ~std::uint64_t(0);
+    ApplyParams(a, kInf);
+    if (a.updatePosition) {
+        a.transform().SetPosition(snapped + Vec3(0, FiniteOr(a.baseOffset, 0), 0));
+        a.lastWritten_ = a.transform().position();
+    }
+    if (a.wantsPath_) a.pathPending_ = true;
+    return true;
+}
+
+void NavigationService::Unplace(NavMeshAgent& a) {
+    if (a.crowdIndex_ >= 0 && crowd_) crowd_->removeAgent(a.crowdIndex_);
+    a.crowdIndex_ = -1;
+}
+
+float NavigationService::SpeedCap(const NavMeshAgent& a) const {
+    if (!HasPath(a)) return kInf;
+    const float stop = std::max(FiniteOr(a.stoppingDistance, 0), kArrival);
+    const float speed = std::max(0.0f, FiniteOr(a.speed, 0));
+    const float accel = std::max(0.01f, FiniteOr(a.acceleration, 0));
+    const float brake = stop + speed * speed / (2 * accel) + 0.1f;
+    const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
+    // The straight line is never longer than the path: a cheap rejection.
+    if (dtVdist(ag->corridor.getPos(), ag->corridor.getTarget()) > brake) return kInf;
+    const float left = RemainingDistance(a) - stop;
+    // Brake so that the agent comes to rest on the stopping distance, not past it.
+    return left <= 0 ? 0.0f : std::sqrt(2 * accel * left);
+}
+
+void NavigationService::ApplyParams(NavMeshAgent& a, float cap) {
+    const float maxR = MaxCrowdRadius(data_.settings());
+    const float spd = std::min(cap, std::max(0.0f, FiniteOr(a.speed, 0)));
+    const float acc = std::max(0.0f, FiniteOr(a.acceleration, 0));
+    const float rad = std::clamp(FiniteOr(a.radius, 0.5f), 0.01f, maxR);
+    const float hgt = std::max(0.01f, FiniteOr(a.height, 2.0f));
+    const int avoid = static_cast<int>(a.obstacleAvoidanceType);
+    if (spd == a.appliedSpeed_ && acc == a.appliedAccel_ && rad == a.appliedRadius_ && hgt == a.appliedHeight_ &&
+        avoid == a.appliedAvoidance_)
+        return;
+    dtCrowdAgentParams p{};
+    p.radius = rad;
+    p.height = hgt;
+    p.maxAcceleration = acc;
+    p.maxSpeed = spd;
+    p.collisionQueryRange = rad * 12.0f;
+    p.pathOptimizationRange = rad * 30.0f;
+    p.separationWeight = 2.0f;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    if (a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance) {
+        p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+        p.obstacleAvoidanceType = static_cast<unsigned char>(std::clamp(avoid - 1, 0, 3));
+    }
+    p.queryFilterType = 0;
+    p.userData = &a;
+    crowd_->updateAgentParameters(a.crowdIndex_, &p);
+    a.appliedSpeed_ = spd;
+    a.appliedAccel_ = acc;
+    a.appliedRadius_ = rad;
+    a.appliedHeight_ = hgt;
+    a.appliedAvoidance_ = avoid;
+}
+
+// Computes the whole path at once and hands it to the crowd's corridor, so
+// that a request is answered within one update and a partial path is known
+// as such (the crowd's own queue would spread long searches over frames).
+void NavigationService::ComputePath(NavMeshAgent& a) {
+    a.pathPending_ = false;
+    a.invalidPath_ = false;
+    a.remainingStep_ = ~std::uint64_t(0);
+    dtCrowdAgent* ag = crowd_->getEditableAgent(a.crowdIndex_);
+    dtNavMeshQuery* q = data_.query();
+    const dtQueryFilter* filter = data_.filter();
+    const NavMeshSettings& s = data_.settings();
+    const float ext[3] = {s.placementHorizontal, s.placementVertical, s.placementHorizontal};
+
+    dtPolyRef startRef = ag->corridor.getFirstPoly();
+    float start[3];
+    dtVcopy(start, ag->npos);
+    if (!startRef || !data_.navMesh()->isValidPolyRef(startRef)) {
+        startRef = 0;
+        q->findNearestPoly(ag->npos, ext, filter, &startRef, start);
+        if (startRef) ag->corridor.reset(startRef, start);
+    }
+    dtPolyRef endRef = 0;
+    float end[3];
+    dtPolyRef path[kMaxPathPolys];
+    int npath = 0;
+    if (startRef) q->findNearestPoly(&a.destination_.x, ext, filter, &endRef, end);
+    if (endRef) {
+        const dtStatus st = q->findPath(startRef, endRef, start, end, filter, path, &npath, kMaxPathPolys);
+        if (dtStatusFailed(st)) npath = 0;
+    }
+    if (npath == 0) {
+        crowd_->resetMoveTarget(a.crowdIndex_);
+        a.invalidPath_ = true;
+        return;
+    }
+    const bool partial = path[npath - 1] != endRef;
+    float target[3];
+    dtVcopy(target, end);
+    if (partial) q->closestPointOnPoly(path[npath - 1], end, target, nullptr);
+    ag->corridor.setCorridor(target, path, npath);
+    ag->boundary.reset();
+    ag->partial = partial;
+    ag->targetState = DT_CROWDAGENT_TARGET_VALID;
+    ag->targetRef = endRef;
+    dtVcopy(ag->targetPos, end);
+    ag->targetPathqRef = DT_PATHQ_INVALID;
+    ag->targetReplan = false;
+    ag->targetReplanTime = 0;
+    ag->topologyOptTime = 0;
+}
+
+bool NavigationService::IsOnNavMesh(const NavMeshAgent& a) const {
+    if (a.crowdIndex_ < 0 || !crowd_) return false;
+    return crowd_->getAgent(a.crowdIndex_)->state != DT_CROWDAGENT_STATE_INVALID;
+}
+
+bool NavigationService::HasPath(const NavMeshAgent& a) const {
+    if (a.crowdIndex_ < 0 || !crowd_ || a.pathPending_ || !a.wantsPath_) return false;
+    const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
+    return Following(ag) && ag->corridor.getPathCount() > 0;
+}
+
+NavMeshPathStatus NavigationService::PathStatus(const NavMeshAgent& a) const {
+    if (a.crowdIndex_ < 0 || !crowd_ || !a.wantsPath_ || a.invalidPath_) return NavMeshPathStatus::PathInvalid;
+    const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
+    if (!Following(ag) || ag->corridor.getPathCount() == 0) return NavMeshPathStatus::PathInvalid;
+    return ag->corridor.getLastPoly() == ag->targetRef ? NavMeshPathStatus::PathComplete
+                                                        : NavMeshPathStatus::PathPartial;
+}
+
+float NavigationService::RemainingDistance(const NavMeshAgent& a) const {
+    if (a.pathPending_ || !HasPath(a)) return kInf;
+    if (a.remainingStep_ == step_) return a.remainingCache_;
+    const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
+    const dtPathCorridor& c = ag->corridor;
+    float corners[kMaxCorners * 3];
+    unsigned char flags[kMaxCorners];
+    int n = 0;
+    float d = kInf;
+    if (dtStatusSucceed(data_.query()->findStraightPath(c.getPos(), c.getTarget(), c.getPath(), c.getPathCount(),
+                                                        corners, flags, nullptr, &n, kMaxCorners)) &&
+        n > 0) {
+        d = dtVdist(c.getPos(), corners);
+        for (int i = 1; i < n; ++i) d += dtVdist(&corners[(i - 1) * 3], &corners[i * 3]);
+        // Longer paths than the corner buffer: the rest counts as a straight line.
+        if (n == kMaxCorners && !(flags[n - 1] & DT_STRAIGHTPATH_END)) d += dtVdist(&corners[(n - 1) * 3], c.getTarget());
+        if (d < kArrival) d = 0;
+    }
+    a.remainingCache_ = d;
+    a.remainingStep_ = step_;
+    return d;
+}
+
+bool NavigationService::WithinStop(const NavMeshAgent& a) const {
+    if (!HasPath(a)) return false;
+    const float stop = std::max(FiniteOr(a.stoppingDistance, 0), kArrival);
+    const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
+    if (dtVdist(ag->corridor.getPos(), ag->corridor.getTarget()) > stop) return false;
+    return RemainingDistance(a) <= stop;
+}
+
+bool NavigationService::GetPath(const NavMeshAgent& a, NavMeshPath& out) const {
+    out.corners.clear();
+    out.status = PathStatus(a);
+    if (!HasPath(a)) return false;
+    const dtPathCorridor& c = crowd_->getAgent(a.crowdIndex_)->corridor;
+    float corners[kMaxCorners * 3];
+    int n = 0;
+    if (dtStatusFailed(data_.query()->findStraightPath(c.getPos(), c.getTarget(), c.getPath(), c.getPathCount(),
+                                                       corners, nullptr, nullptr, &n, kMaxCorners)))
+        return false;
+    for (int i = 0; i < n; ++i) out.corners.push_back(V(&corners[i * 3]));
+    return true;
+}
+
+bool NavigationService::Warp(NavMeshAgent& a, const Vec3& position) {
+    if (!Finite(position)) {
+        Log::Error("NavMeshAgent on '{}': Warp to a non-finite position ({}, {}, {}) refused", a.name(), position.x,
+                   position.y, position.z);
+        return false;
+    }
+    if (!a.isActiveAndEnabled() || !crowd_) return false;
+    Unplace(a);
+    a.placeTried_ = true;
+    a.lastPlaceTry_ = position;
+    a.placeTryGeneration_ = data_.generation();
+    return Place(a, position, true);
+}
+
+void NavigationService::ResetPath(NavMeshAgent& a) {
+    a.wantsPath_ = false;
+    a.pathPending_ = false;
+    a.invalidPath_ = false;
+    a.desiredVelocity_ = Vec3(0);
+    a.remainingStep_ = ~std::uint64_t(0);
+    if (a.crowdIndex_ >= 0 && crowd_) crowd_->resetMoveTarget(a.crowdIndex_);
+}
+
+void NavigationService::SetVelocity(NavMeshAgent& a, const Vec3& v) {
+    if (!Finite(v)) {
+        Log::Error("NavMeshAgent on '{}': velocity ({}, {}, {}) is not finite; ignored", a.name(), v.x, v.y, v.z);
+        return;
+    }
+    if (a.crowdIndex_ < 0 || !crowd_) return;
+    a.velocityOverride_ = v;
+    a.hasVelocityOverride_ = true;
+}
+
+Vec3 NavigationService::Velocity(const NavMeshAgent& a) const {
+    if (a.hasVelocityOverride_) return a.velocityOverride_;
+    if (a.crowdIndex_ < 0 || !crowd_) return Vec3(0);
+    return V(crowd_->getAgent(a.crowdIndex_)->vel);
+}
+
+// ------------------------------------------------------------ obstacles
+
+void NavigationService::Carve(NavMeshObstacle& o) {
+    const Transform& t = o.transform();
+    const Vec3 scale = glm::abs(t.lossyScale());
+    const Vec3 center = t.TransformPoint(o.center);
+    const Quat rot = t.rotation();
+    // The mesh keeps agent centres a radius away from walls; carve holes the
+    // same radius wider, so agents do not brush through the obstacle.
+    const float grow = data_.settings().agentRadius;
+    std::uint32_t ref = 0;
+    NavMeshData::ObstacleResult r;
+    if (o.shape == NavMeshObstacleShape::Capsule) {
+        const float radius = o.radius * std::max(scale.x, scale.z) + grow;
+        const float h = o.height * scale.y;
+        r = data_.AddCylinder(center - Vec3(0, h * 0.5f, 0), radius, h, ref);
+    } else {
+        Vec3 half = glm::abs(o.size) * scale * 0.5f;
+        const Vec3 up = rot * kUp;
+        float yaw = 0;
+        if (up.y > 0.999f) {
+            const Vec3 f = rot * kForward;
+            yaw = std::atan2(f.x, f.z);
+        } else {
+            // Tilted: carve the upright box that holds it.
+            Vec3 lo(kInf), hi(-kInf);
+            for (int i = 0; i < 8; ++i) {
+                const Vec3 c(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
+                const Vec3 w = rot * c;
+                lo = glm::min(lo, w);
+                hi = glm::max(hi, w);
+            }
+            half = (hi - lo) * 0.5f;
+        }
+        half.x += grow;
+        half.z += grow;
+        r = data_.AddBox(center, half, yaw, ref);
+    }
+    switch (r) {
+        case NavMeshData::ObstacleResult::Ok:
+            o.ref_ = ref;
+            o.generation_ = data_.generation();
+            o.carvedAt_ = center;
+            o.carvedRotation_ = rot;
+            o.fullLogged_ = false;
+            break;
+        case NavMeshData::ObstacleResult::Busy:
+            break;  // the request queue of this frame is full: next frame
+        case NavMeshData::ObstacleResult::Full:
+            if (!o.fullLogged_)
+                Log::Error("NavMeshObstacle on '{}': no free obstacle slot (raise maxObstacles in NavMeshSetting)", o.name());
+            o.fullLogged_ = true;
+            break;
+        case NavMeshData::ObstacleResult::Failed:
+            if (!o.fullLogged_)
+                Log::Error("NavMeshObstacle on '{}': its shape has no volume or is not finite; nothing carved", o.name());
+            o.fullLogged_ = true;
+            break;
+    }
+}
+
+void NavigationService::ReconcileObstacles() {
+    for (std::size_t i = 0; i < pendingRemovals_.size();) {
+        if (data_.Remove(pendingRemovals_[i]) == NavMeshData::ObstacleResult::Busy) {
+            ++i;
+        } else {
+            pendingRemovals_[i] = pendingRemovals_.back();
+            pendingRemovals_.pop_back();
+        }
+    }
+    for (NavMeshObstacle* o : obstacles_) {
+        if (o->ref_ && o->generation_ != data_.generation()) o->ref_ = 0;
+        if (!o->ref_) {
+            if (!o->fullLogged_) Carve(*o);
+            continue;
+        }
+        const Transform& t = o->transform();
+        const float moved = glm::length(t.TransformPoint(o->center) - o->carvedAt_);
+        if (moved > std::max(0.0f, o->moveThreshold) || math::Angle(t.rotation(), o->carvedRotation_) > 1.0f) {
+            if (data_.Remove(o->ref_) == NavMeshData::ObstacleResult::Busy) continue;
+            o->ref_ = 0;
+            Carve(*o);
+        }
+    }
+}
+
+void NavigationService::RepathInvalidated() {
+    const dtNavMesh* nav = data_.navMesh();
+    for (NavMeshAgent* a : agents_) {
+        if (a->crowdIndex_ < 0 || !a->wantsPath_ || a->pathPending_) continue;
+        const dtCrowdAgent* ag = crowd_->getAgent(a->crowdIndex_);
+        const dtPolyRef* path = ag->corridor.getPath();
+        bool stale = !Following(ag);
+        for (int i = 0; i < ag->corridor.getPathCount() && !stale; ++i) stale = !nav->isValidPolyRef(path[i]);
+        if (stale) ComputePath(*a);
+    }
+}
+
+// ------------------------------------------------------------ the step
+
+void NavigationService::Update(float dt) {
+    ++step_;
+    if (!crowd_) return;
+    ReconcileObstacles();
+    // Paths through rebuilt tiles are computed again before anyone moves.
+    if (data_.UpdateObstacles()) RepathInvalidated();
+
+    const std::uint32_t gen = data_.generation();
+    for (NavMeshAgent* a : agents_) {
+        const Vec3 tp = a->transform().position();
+        if (a->crowdIndex_ < 0) {
+            // Off the mesh: try again when the transform moves or the mesh changes.
+            const bool fresh = !a->placeTried_ || a->placeTryGeneration_ != gen;
+            if (fresh || tp != a->lastPlaceTry_) {
+                a->placeTried_ = true;
+                a->lastPlaceTry_ = tp;
+                a->placeTryGeneration_ = gen;
+                Place(*a, tp, fresh);
+            }
+            if (a->crowdIndex_ < 0) continue;
+        } else if (a->updatePosition && a->wasUpdatingPosition_ &&
+                   (!Finite(tp) || glm::length(tp - a->lastWritten_) > kMovedByCode)) {
+            // Teleported or re-parented by code: back onto the mesh there.
+            Unplace(*a);
+            a->placeTried_ = true;
+            a->lastPlaceTry_ = tp;
+            a->placeTryGeneration_ = gen;
+            if (!Place(*a, tp, true)) continue;
+        }
+        if (a->pathPending_) ComputePath(*a);
+        ApplyParams(*a, SpeedCap(*a));
+    }
+
+    if (dt > 0) crowd_->update(dt, nullptr);
+
+    for (NavMeshAgent* a : agents_)
+        if (a->crowdIndex_ >= 0) WriteBack(*a, dt);
+}
+
+void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
+    dtCrowdAgent* ag = crowd_->getEditableAgent(a.crowdIndex_);
+    if (a.hasVelocityOverride_ && dt > 0) {
+        // The set velocity replaces this step's steering: move from where the
+        // agent stood before the step, along the mesh surface.
+        const Vec3 goal = a.position_ + a.velocityOverride_ * dt;
+        ag->corridor.movePosition(&goal.x, data_.query(), data_.filter());
+        dtVcopy(ag->npos, ag->corridor.getPos());
+        dtVcopy(ag->vel, &a.velocityOverride_.x);
+    }
+    a.hasVelocityOverride_ = false;
+    a.position_ = V(ag->npos);
+    a.remainingStep_ = ~std::uint64_t(0);
+    a.desiredVelocity_ = (HasPath(a) && !WithinStop(a)) ? V(ag->dvel) : Vec3(0);
+
+    Transform& t = a.transform();
+    if (a.updatePosition) {
+        t.SetPosition(a.position_ + Vec3(0, FiniteOr(a.baseOffset, 0), 0));
+        a.lastWritten_ = t.position();
+    }
+    if (a.updateRotation && dt > 0) {
+        Vec3 v = V(ag->vel);
+        v.y = 0;
+        if (glm::dot(v, v) > 1e-6f) {
+            const Quat want = math::LookRotation(glm::normalize(v), kUp);
+            t.SetRotation(math::RotateTowards(t.rotation(), want, std::max(0.0f, FiniteOr(a.angularSpeed, 0)) * dt));
+        }
+    }
+    a.wasUpdatingPosition_ = a.updatePosition;
+}
+
+}  // namespace engine

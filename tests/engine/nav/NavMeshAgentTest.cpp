@@ -1,0 +1,287 @@
+// Agents on small levels built in code: walking around walls, stopping,
+// path requests, partial paths, re-snapping, velocity from root motion, bad input.
+#include "NavTestScene.h"
+#include "engine/core/Log.h"
+#include "engine/core/Math.h"
+#include <limits>
+
+namespace nav_test {
+namespace {
+
+using engine::LogLevel;
+using engine::NavMesh;
+using engine::NavMeshPath;
+using engine::NavMeshPathStatus;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// A 20 x 20 floor cut in two by a wall along x with gaps at both ends.
+class WallLevel : public NavTest {
+protected:
+    void SetUp() override {
+        Floor(Vec3(0), Vec3(20, 0, 20));
+        Wall(Vec3(0, 0, 0), Vec3(14, 2, 0.6f));
+        ASSERT_TRUE(NavMesh::Build());
+    }
+};
+
+TEST_F(WallLevel, AgentWalksAroundTheWallAndStopsWithinItsStoppingDistance) {
+    auto* a = Agent(Vec3(0, 0, -5));
+    a->stoppingDistance = 1.0f;
+    Tick();
+    ASSERT_TRUE(a->isOnNavMesh());
+    const Vec3 goal(0, 0, 5);
+    ASSERT_TRUE(a->SetDestination(goal));
+
+    bool crossedWall = false;
+    int frames = 0;
+    for (; frames < 900; ++frames) {
+        Tick();
+        const Vec3 p = a->transform().position();
+        // The wall spans |x| < 7, |z| < 0.3; the agent's centre keeps its radius off it.
+        if (std::fabs(p.x) < 7.0f && std::fabs(p.z) < 0.3f + 0.4f) crossedWall = true;
+        if (a->remainingDistance() <= a->stoppingDistance && glm::length(a->velocity()) < 0.05f) break;
+    }
+    EXPECT_FALSE(crossedWall);
+    ASSERT_LT(frames, 900) << "the agent never arrived";
+    EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::PathComplete);
+    EXPECT_LE(Flat(a->transform().position(), goal), a->stoppingDistance + 0.05f);
+    // It stopped short of the goal instead of walking on to it.
+    EXPECT_GT(Flat(a->transform().position(), goal), 0.5f);
+    EXPECT_EQ(a->desiredVelocity(), Vec3(0));
+    // The detour is much longer than the straight 10 m.
+    EXPECT_GT(frames * kFrame * a->speed, 13.0f);
+}
+
+TEST_F(WallLevel, PathIsPendingForExactlyOneUpdate) {
+    auto* a = Agent(Vec3(0, 0, -5));
+    Tick();
+    ASSERT_TRUE(a->SetDestination(Vec3(0, 0, 5)));
+    EXPECT_TRUE(a->pathPending());
+    EXPECT_FALSE(a->hasPath());
+    EXPECT_EQ(a->remainingDistance(), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(a->desiredVelocity(), Vec3(0));
+
+    Tick();
+    EXPECT_FALSE(a->pathPending());
+    EXPECT_TRUE(a->hasPath());
+    EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::PathComplete);
+    // Around the wall: longer than the straight line, and a finite value.
+    EXPECT_GT(a->remainingDistance(), 12.0f);
+    EXPECT_LT(a->remainingDistance(), 30.0f);
+    EXPECT_GT(glm::length(a->desiredVelocity()), 0.1f);
+
+    // A new destination is pending again until the next update; the old path stays meanwhile.
+    ASSERT_TRUE(a->SetDestination(Vec3(5, 0, -5)));
+    EXPECT_TRUE(a->pathPending());
+    Tick();
+    EXPECT_FALSE(a->pathPending());
+    EXPECT_LT(a->remainingDistance(), 6.0f);
+
+    a->ResetPath();
+    EXPECT_FALSE(a->hasPath());
+    EXPECT_FALSE(a->pathPending());
+    Tick();
+    EXPECT_FALSE(a->hasPath());
+    EXPECT_EQ(a->desiredVelocity(), Vec3(0));
+}
+
+// Two floors with a gap between them, and a point far from any floor.
+TEST_F(NavTest, PathStatusForReachableUnreachableAndLostGoals) {
+    Floor(Vec3(0, 0, 0), Vec3(10, 0, 10), "Main");
+    Floor(Vec3(20, 0, 0), Vec3(10, 0, 10), "Island");
+    ASSERT_TRUE(NavMesh::Build());
+
+    struct Case {
+        const char* name;
+        Vec3 goal;
+        NavMeshPathStatus status;
+        bool hasPath;
+    };
+    const Case cases[] = {
+        {"same floor", Vec3(3, 0, 3), NavMeshPathStatus::PathComplete, true},
+        {"island across the gap", Vec3(20, 0, 0), NavMeshPathStatus::PathPartial, true},
+        {"high above everything", Vec3(0, 100, 0), NavMeshPathStatus::PathInvalid, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* a = Agent(Vec3(-3, 0, 0), c.name);
+        Tick();
+        ASSERT_TRUE(a->SetDestination(c.goal));
+        Tick();
+        EXPECT_EQ(a->pathStatus(), c.status);
+        EXPECT_EQ(a->hasPath(), c.hasPath);
+        if (c.status == NavMeshPathStatus::PathPartial) {
+            // It walks to the edge nearest the goal and waits there.
+            WalkUntilStopped(a, 600);
+            EXPECT_GT(a->transform().position().x, 3.5f);
+            EXPECT_LT(a->transform().position().x, 5.0f);
+            EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::PathPartial);
+        }
+        engine::Engine::DestroyImmediate(&a->gameObject());
+    }
+}
+
+TEST_F(WallLevel, AgentMovedByCodeSnapsBackOntoTheMeshAndKeepsItsGoal) {
+    auto* parent = Make("Group");
+    parent->transform().SetPosition(Vec3(6, 0, 6));
+    struct Case {
+        const char* name;
+        void (*move)(engine::NavMeshAgent*, engine::GameObject*);
+        Vec3 expected;  // world position on the floor
+    };
+    const Case cases[] = {
+        {"teleport above the floor",
+         [](engine::NavMeshAgent* a, engine::GameObject*) { a->transform().SetPosition(Vec3(-6, 1.5f, -6)); },
+         Vec3(-6, 0, -6)},
+        {"re-parented at spawn",
+         [](engine::NavMeshAgent* a, engine::GameObject* p) {
+             a->transform().SetParent(&p->transform(), false);
+             a->transform().SetLocalPosition(Vec3(1, 0.5f, 1));
+         },
+         Vec3(7, 0, 7)},
+        {"warp",
+         [](engine::NavMeshAgent* a, engine::GameObject*) { EXPECT_TRUE(a->Warp(Vec3(3, 2, -7))); },
+         Vec3(3, 0, -7)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* a = Agent(Vec3(0, 0, -5), c.name);
+        Tick();
+        ASSERT_TRUE(a->SetDestination(Vec3(-2, 0, 5)));
+        Tick(5);
+        c.move(a, parent);
+        Tick();
+        ASSERT_TRUE(a->isOnNavMesh());
+        const Vec3 p = a->transform().position();
+        // Snapped onto the floor at the new place, not dragged back to the old one.
+        EXPECT_NEAR(p.x, c.expected.x, 0.15f);
+        EXPECT_NEAR(p.z, c.expected.z, 0.15f);
+        EXPECT_NEAR(p.y, 0.0f, 0.2f);
+        EXPECT_TRUE(a->hasPath() || a->pathPending());
+        Tick();
+        EXPECT_TRUE(a->hasPath());
+        EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::PathComplete);
+        // And it walks on toward the old goal.
+        const float before = a->remainingDistance();
+        Tick(30);
+        EXPECT_LT(a->remainingDistance(), before - 0.5f);
+        engine::Engine::DestroyImmediate(&a->gameObject());
+    }
+}
+
+TEST_F(WallLevel, SetDestinationIsRefusedWhileDisabledOrOffTheMesh) {
+    auto* a = Agent(Vec3(0, 0, -5), "Walker");
+    auto* lost = Agent(Vec3(0, 0, 60), "Lost");
+    Tick();
+    EXPECT_TRUE(a->isOnNavMesh());
+    EXPECT_FALSE(lost->isOnNavMesh());
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "NavMeshAgent on 'Lost': no navigation mesh near"));
+    EXPECT_FALSE(lost->SetDestination(Vec3(0, 0, 5)));
+
+    a->SetEnabled(false);
+    EXPECT_FALSE(a->isOnNavMesh());
+    EXPECT_FALSE(a->SetDestination(Vec3(0, 0, 5)));
+    EXPECT_FALSE(a->SetDestination(Vec3(0, 0, 5)));
+    // A caller retrying every frame gets one warning, not one per call.
+    EXPECT_EQ(log.Count(LogLevel::Warning, "NavMeshAgent on 'Walker': SetDestination refused: the agent is disabled"), 1);
+    a->SetEnabled(true);
+    EXPECT_TRUE(a->isOnNavMesh());
+    EXPECT_TRUE(a->SetDestination(Vec3(0, 0, 5)));
+}
+
+TEST_F(WallLevel, SetVelocityDrivesTheNextStepInsteadOfTheSteering) {
+    auto* a = Agent(Vec3(0, 0, -5));
+    a->updateRotation = false;
+    Tick();
+    ASSERT_TRUE(a->SetDestination(Vec3(0, 0, 5)));
+    Tick();
+    // Root motion pushes sideways (+x) although the path leads elsewhere first.
+    const Vec3 before = a->transform().position();
+    const Vec3 push(2.0f, 0, 0);
+    a->SetVelocity(push);
+    EXPECT_EQ(a->velocity(), push);
+    Tick();
+    const Vec3 moved = a->transform().position() - before;
+    EXPECT_NEAR(moved.x, push.x * kFrame, 1e-3f);
+    EXPECT_NEAR(moved.z, 0.0f, 1e-3f);
+    EXPECT_TRUE(a->hasPath());
+
+    // The set value lasts one step only: the steering takes over again.
+    const Vec3 p1 = a->transform().position();
+    Tick(10);
+    EXPECT_GT(glm::length(a->transform().position() - p1), 0.0f);
+    EXPECT_GT(glm::length(a->desiredVelocity()), 0.1f);
+
+    // Root motion cannot push through the wall: the step follows the mesh surface.
+    a->ResetPath();
+    a->Warp(Vec3(0, 0, -1.5f));
+    Tick();
+    for (int i = 0; i < 30; ++i) {
+        a->SetVelocity(Vec3(0, 0, 3));
+        Tick();
+    }
+    EXPECT_LT(a->transform().position().z, -0.3f);
+}
+
+TEST_F(WallLevel, PositionAndRotationUpdatesCanBeSwitchedOff) {
+    auto* a = Agent(Vec3(-5, 0, -5));
+    a->updatePosition = false;
+    Tick();
+    const Vec3 start = a->transform().position();
+    ASSERT_TRUE(a->SetDestination(Vec3(5, 0, -5)));
+    Tick(60);
+    // The simulation moves on while the transform stays.
+    EXPECT_EQ(a->transform().position(), start);
+    EXPECT_GT(a->nextPosition().x, start.x + 1.0f);
+    // Switched back on, the transform jumps to the agent, not the agent to the transform.
+    a->updatePosition = true;
+    Tick();
+    EXPECT_NEAR(a->transform().position().x, a->nextPosition().x, 1e-4f);
+    EXPECT_GT(a->transform().position().x, start.x + 1.0f);
+
+    // Rotation follows the motion (+x) unless switched off.
+    const Vec3 fwd = a->transform().forward();
+    EXPECT_GT(fwd.x, 0.9f);
+    a->updateRotation = false;
+    ASSERT_TRUE(a->SetDestination(Vec3(5, 0, -9)));
+    Tick(20);
+    EXPECT_NEAR(glm::dot(a->transform().forward(), fwd), 1.0f, 1e-4f);
+}
+
+TEST_F(WallLevel, NonFiniteInputIsRefusedWithAClearError) {
+    auto* a = Agent(Vec3(0, 0, -5), "Walker");
+    Tick();
+    ASSERT_TRUE(a->isOnNavMesh());
+    const Vec3 bad(kNaN, 0, 1);
+
+    EXPECT_FALSE(a->SetDestination(bad));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "NavMeshAgent on 'Walker': SetDestination to a non-finite point"));
+    EXPECT_FALSE(a->pathPending());
+
+    EXPECT_FALSE(a->Warp(bad));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "NavMeshAgent on 'Walker': Warp to a non-finite position"));
+    EXPECT_TRUE(a->isOnNavMesh());
+
+    a->SetVelocity(Vec3(0, kNaN, 0));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "NavMeshAgent on 'Walker': velocity"));
+    const Vec3 p = a->transform().position();
+    Tick();
+    EXPECT_TRUE(engine::math::IsFinite(a->transform().position()));
+    EXPECT_EQ(a->transform().position(), p);
+
+    // A transform moved to NaN by code takes the agent off the mesh, once, with one error.
+    log.Clear();
+    a->transform().SetPosition(Vec3(kNaN, kNaN, kNaN));
+    Tick(3);
+    EXPECT_FALSE(a->isOnNavMesh());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "NavMeshAgent on 'Walker': position (nan, nan, nan) is not finite"));
+    // Moved back to a real place it rejoins the mesh.
+    a->transform().SetPosition(Vec3(2, 0, -5));
+    Tick();
+    EXPECT_TRUE(a->isOnNavMesh());
+}
+
+}  // namespace
+}  // namespace nav_test
