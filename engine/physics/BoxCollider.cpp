@@ -35,13 +35,13 @@ void BoxCollider::SetSize(const Vec3& s) {
     ShapeChanged();
 }
 
-std::unique_ptr<btCollisionShape> BoxCollider::BuildShape(const Vec3& scale) const {
+PhysicsPtr<btCollisionShape> BoxCollider::BuildShape(const Vec3& scale) const {
     if (!Finite(size_) || !Finite(center_)) {
         Log::Error("BoxCollider on '{}': size and centre must be finite; the collider takes part in nothing",
                    gameObject().name());
         return nullptr;
     }
-    return std::make_unique<btBoxShape>(ToBt(HalfExtents(size_, scale)));
+    return MakePhysics<btBoxShape>(ToBt(HalfExtents(size_, scale)));
 }
 
 bool BoxCollider::ContainsPoint(const Vec3& worldPoint) const {

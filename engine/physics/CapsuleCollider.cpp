@@ -59,7 +59,7 @@ void CapsuleCollider::ScaledDims(const Vec3& scale, float& radius, float& halfSe
     halfSegment = std::max(0.0f, height_ * s[a] * 0.5f - radius);
 }
 
-std::unique_ptr<btCollisionShape> CapsuleCollider::BuildShape(const Vec3& scale) const {
+PhysicsPtr<btCollisionShape> CapsuleCollider::BuildShape(const Vec3& scale) const {
     if (!(radius_ >= 0) || !(height_ >= 0) || !std::isfinite(radius_) || !std::isfinite(height_) || !Finite(center_) ||
         direction_ < 0 || direction_ > 2) {
         Log::Error("CapsuleCollider on '{}': radius, height, centre and direction must be valid; the collider takes part in nothing",
@@ -69,9 +69,9 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::BuildShape(const Vec3& scale)
     float r, half;
     ScaledDims(scale, r, half);
     switch (direction_) {
-        case X: return std::make_unique<btCapsuleShapeX>(r, 2 * half);
-        case Z: return std::make_unique<btCapsuleShapeZ>(r, 2 * half);
-        default: return std::make_unique<btCapsuleShape>(r, 2 * half);
+        case X: return MakePhysics<btCapsuleShapeX>(r, 2 * half);
+        case Z: return MakePhysics<btCapsuleShapeZ>(r, 2 * half);
+        default: return MakePhysics<btCapsuleShape>(r, 2 * half);
     }
 }
 

@@ -21,7 +21,7 @@ public:
     void AppendTriangles(std::vector<Vec3>& vertices, std::vector<int>& indices) const override;
 
 protected:
-    std::unique_ptr<btCollisionShape> BuildShape(const Vec3& scale) const override;
+    PhysicsPtr<btCollisionShape> BuildShape(const Vec3& scale) const override;
     Vec3 ShapeOffset() const override { return center_; }
 
 private:

@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Types.h"
 #include <cstdint>
+#include "engine/physics/PhysicsPtr.h"
 #include <memory>
 #include <vector>
 
@@ -54,7 +55,7 @@ protected:
 
     // Makes the physics shape for the transform's world scale, or null (after
     // logging why) when the collider's data cannot make one.
-    virtual std::unique_ptr<btCollisionShape> BuildShape(const Vec3& scale) const = 0;
+    virtual PhysicsPtr<btCollisionShape> BuildShape(const Vec3& scale) const = 0;
     // Position and rotation of the shape in the collider's own space, before
     // scaling (centre offsets, the capsule's axis).
     virtual Vec3 ShapeOffset() const { return Vec3(0); }
@@ -78,8 +79,8 @@ private:
 
     // Physics state, owned by the world while the collider is in it.
     PhysicsWorld* world_ = nullptr;
-    std::unique_ptr<btCollisionShape> shape_;
-    std::unique_ptr<btCollisionObject> object_;  // when it is not a child of a body's compound
+    PhysicsPtr<btCollisionShape> shape_;
+    PhysicsPtr<btCollisionObject> object_;  // when it is not a child of a body's compound
     Rigidbody* body_ = nullptr;                  // attached body (compound child or a trigger following it)
     int childIndex_ = -1;                        // index in the body's compound, -1 when not a child
     int listIndex_ = -1;                         // index in the world's collider list

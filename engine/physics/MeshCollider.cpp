@@ -51,7 +51,7 @@ bool MeshCollider::Validate() const {
     return true;
 }
 
-std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(const Vec3& scale) const {
+PhysicsPtr<btCollisionShape> MeshCollider::BuildShape(const Vec3& scale) const {
     if (!Validate()) return nullptr;
     auto& packed = const_cast<std::vector<float>&>(packed_);
     packed.resize(vertices_.size() * 3);
@@ -60,10 +60,10 @@ std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(const Vec3& scale) co
         packed[i * 3 + 1] = vertices_[i].y;
         packed[i * 3 + 2] = vertices_[i].z;
     }
-    meshData_ = std::make_unique<btTriangleIndexVertexArray>(
+    meshData_ = MakePhysics<btTriangleIndexVertexArray>(
         static_cast<int>(triangles_.size() / 3), const_cast<int*>(triangles_.data()), static_cast<int>(3 * sizeof(int)),
         static_cast<int>(vertices_.size()), packed.data(), static_cast<int>(3 * sizeof(float)));
-    auto shape = std::make_unique<btBvhTriangleMeshShape>(meshData_.get(), true, true);
+    auto shape = MakePhysics<btBvhTriangleMeshShape>(meshData_.get(), true, true);
     const Vec3 s = glm::abs(scale);
     if (s != Vec3(1)) shape->setLocalScaling(ToBt(s));
     return shape;

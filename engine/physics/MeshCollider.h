@@ -31,7 +31,7 @@ public:
     void AppendTriangles(std::vector<Vec3>& vertices, std::vector<int>& indices) const override;
 
 protected:
-    std::unique_ptr<btCollisionShape> BuildShape(const Vec3& scale) const override;
+    PhysicsPtr<btCollisionShape> BuildShape(const Vec3& scale) const override;
 
 private:
     friend struct Reflector<MeshCollider>;
@@ -40,7 +40,7 @@ private:
     std::vector<int> triangles_;
     std::vector<Vec2> uvs_;
     std::vector<float> packed_;  // vertices as floats for the physics library
-    mutable std::unique_ptr<btTriangleIndexVertexArray> meshData_;
+    mutable PhysicsPtr<btTriangleIndexVertexArray> meshData_;
 };
 
 }  // namespace engine

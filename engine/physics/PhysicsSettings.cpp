@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace engine {
 
@@ -115,9 +116,13 @@ bool PhysicsSettings::Parse(std::string_view text, const std::string& file, Phys
         Log::Error("{}: {}: {}", file, path, why);
         ok = false;
     };
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string key = it.key();
-        const auto& v = it.value();
+    // Names first: the collision pairs may refer to layers by name.
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "ignoreCollisions") keys.push_back(it.key());
+    if (j.contains("ignoreCollisions")) keys.push_back("ignoreCollisions");
+    for (const std::string& key : keys) {
+        const auto& v = j[key];
         const std::string path = "/" + key;
         if (key == "gravity") {
             if (v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() && v[2].is_number()) {

@@ -260,7 +260,7 @@ void PhysicsWorld::Add(Collider* c) {
         c->badPoseReported_ = true;
         return;
     }
-    std::unique_ptr<btCollisionShape> shape = c->BuildShape(scale);
+    PhysicsPtr<btCollisionShape> shape = c->BuildShape(scale);
     if (!shape) return;
     c->shape_ = std::move(shape);
     c->world_ = this;
@@ -321,7 +321,7 @@ void PhysicsWorld::AddStandaloneObject(Collider* c) {
     Vec3 p;
     Quat r;
     c->ShapeWorldPose(p, r);
-    auto o = std::make_unique<btCollisionObject>();
+    auto o = MakePhysics<btCollisionObject>();
     o->setCollisionShape(c->shape_.get());
     o->setWorldTransform(ToBt(p, r));
     o->setUserPointer(c);
@@ -381,10 +381,10 @@ void PhysicsWorld::Add(Rigidbody* b) {
     b->syncedPosition_ = t.position();
     b->syncedRotation_ = t.rotation();
     b->syncedLayer_ = b->gameObject().layer();
-    b->compound_ = std::make_unique<btCompoundShape>(true, 0);
+    b->compound_ = MakePhysics<btCompoundShape>(true, 0);
     btRigidBody::btRigidBodyConstructionInfo ci(b->mass_, nullptr, b->compound_.get(), btVector3(0, 0, 0));
     ci.m_startWorldTransform = ToBt(b->syncedPosition_, b->syncedRotation_);
-    b->body_ = std::make_unique<btRigidBody>(ci);
+    b->body_ = MakePhysics<btRigidBody>(ci);
     b->body_->setUserPointer(b);
     b->body_->setUserIndex(kTagBody);
     b->body_->setFlags(b->body_->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -546,7 +546,9 @@ void PhysicsWorld::Sync(bool full) {
         const Vec3 s = t.lossyScale();
         if (p == c->syncedPosition_ && r == c->syncedRotation_ && s == c->syncedScale_) continue;
         if (!Finite(p) || !Finite(r) || !Finite(s)) {
-            if (!c->badPoseReported_)
+            // A collider on the body's own object is the body's problem, reported once there.
+            const bool bodysOwn = c->body_ && &c->body_->transform() == &t;
+            if (!c->badPoseReported_ && !bodysOwn)
                 Log::Error("Physics: refused the non-finite pose of the collider on '{}'; it stays where it was",
                            c->gameObject().name());
             c->badPoseReported_ = true;

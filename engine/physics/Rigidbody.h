@@ -5,6 +5,7 @@
 // kinematic body follows its transform and pushes dynamic bodies.
 #include "engine/core/Component.h"
 #include "engine/core/Types.h"
+#include "engine/physics/PhysicsPtr.h"
 #include <memory>
 #include <vector>
 
@@ -115,8 +116,8 @@ private:
     Vec3 angularVelocity_{0};
 
     PhysicsWorld* world_ = nullptr;
-    std::unique_ptr<btCompoundShape> compound_;
-    std::unique_ptr<btRigidBody> body_;
+    PhysicsPtr<btCompoundShape> compound_;
+    PhysicsPtr<btRigidBody> body_;
     std::vector<Collider*> colliders_;  // every attached collider
     std::vector<Collider*> children_;   // compound children, in compound order
     int listIndex_ = -1;

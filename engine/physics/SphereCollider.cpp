@@ -34,13 +34,13 @@ void SphereCollider::SetRadius(float r) {
     ShapeChanged();
 }
 
-std::unique_ptr<btCollisionShape> SphereCollider::BuildShape(const Vec3& scale) const {
+PhysicsPtr<btCollisionShape> SphereCollider::BuildShape(const Vec3& scale) const {
     if (!(radius_ >= 0) || !std::isfinite(radius_) || !Finite(center_)) {
         Log::Error("SphereCollider on '{}': radius and centre must be finite, the radius at least 0; the collider takes part in nothing",
                    gameObject().name());
         return nullptr;
     }
-    return std::make_unique<btSphereShape>(ScaledRadius(radius_, scale));
+    return MakePhysics<btSphereShape>(ScaledRadius(radius_, scale));
 }
 
 bool SphereCollider::ContainsPoint(const Vec3& worldPoint) const {

@@ -1,0 +1,277 @@
+#include "PhysicsFixture.h"
+#include "engine/physics/Layers.h"
+#include <array>
+#include <cmath>
+#include <limits>
+
+using namespace engine;
+using shamble_test::PhysicsTest;
+
+namespace {
+constexpr int kShootable = 8, kStatic = 10;
+const Vec3 kOrigin(0, 0, 0), kAhead(0, 0, 1);
+}  // namespace
+
+// A line of colliders along +Z: a trigger on layer 0, a solid on layer 8, a
+// solid on layer 10 and a trigger on layer 8. Each case says which one the ray reports.
+TEST_F(PhysicsTest, RaycastPicksTheNearestColliderByLayerAndTriggerChoice) {
+    Box("Trigger0", {0, 0, 2}, Vec3(1), 0, true);
+    Box("Solid8", {0, 0, 4}, Vec3(1), kShootable);
+    Box("Solid10", {0, 0, 6}, Vec3(1), kStatic);
+    Box("Trigger8", {0, 0, 8}, Vec3(1), kShootable, true);
+    struct Case {
+        LayerMask mask;
+        QueryTriggerInteraction triggers;
+        bool globalHitsTriggers;
+        const char* expected;  // nullptr: no hit
+        float distance;
+    };
+    const LayerMask m8 = 1 << kShootable, m10 = 1 << kStatic;
+    const Case cases[] = {
+        {Layers::kAll, QueryTriggerInteraction::Collide, false, "Trigger0", 1.5f},
+        {Layers::kAll, QueryTriggerInteraction::Ignore, true, "Solid8", 3.5f},
+        {Layers::kAll, QueryTriggerInteraction::UseGlobal, true, "Trigger0", 1.5f},
+        {Layers::kAll, QueryTriggerInteraction::UseGlobal, false, "Solid8", 3.5f},
+        {m10, QueryTriggerInteraction::Collide, true, "Solid10", 5.5f},
+        {m8, QueryTriggerInteraction::Collide, true, "Solid8", 3.5f},
+        {m10 | (1 << 0), QueryTriggerInteraction::Ignore, true, "Solid10", 5.5f},
+        {1 << 9, QueryTriggerInteraction::Collide, true, nullptr, 0},
+        {0, QueryTriggerInteraction::Collide, true, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << " triggers " << static_cast<int>(c.triggers) << " global "
+                                        << c.globalHitsTriggers);
+        Physics::SetQueriesHitTriggers(c.globalHitsTriggers);
+        RaycastHit hit;
+        const bool found = Physics::Raycast(kOrigin, kAhead, hit, 100, c.mask, c.triggers);
+        if (!c.expected) {
+            EXPECT_FALSE(found);
+            EXPECT_EQ(hit.collider(), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(found);
+        EXPECT_EQ(hit.collider()->gameObject().name(), c.expected);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        EXPECT_NEAR(hit.point.z, c.distance, 1e-3f);
+        EXPECT_NEAR(hit.normal.z, -1, 1e-3f);
+    }
+    // The distance limit and the default mask (which leaves out "Ignore Raycast").
+    Physics::SetQueriesHitTriggers(false);
+    EXPECT_FALSE(Physics::Raycast(kOrigin, kAhead, 3.4f, Layers::kAll));
+    EXPECT_TRUE(Physics::Raycast(kOrigin, kAhead, 3.6f, Layers::kAll));
+    Box("Ignored", {0, 0, 1}, Vec3(0.5f), Layers::kIgnoreRaycast);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(kOrigin, kAhead, hit));
+    EXPECT_EQ(hit.collider()->gameObject().name(), "Solid8");
+}
+
+TEST_F(PhysicsTest, HitTransformIsTheBodysWhenThereIsOneElseTheCollidersOwn) {
+    RaycastHit empty;
+    EXPECT_EQ(empty.collider(), nullptr);
+    EXPECT_EQ(empty.rigidbody(), nullptr);
+    EXPECT_EQ(empty.transform(), nullptr);
+    EXPECT_EQ(empty.distance, 0);
+    EXPECT_EQ(empty.point, Vec3(0));
+
+    auto* bodyObj = Make("Body");
+    bodyObj->transform().SetPosition({0, 0, 5});
+    auto* rb = bodyObj->AddComponent<Rigidbody>();
+    rb->SetKinematic(true);
+    auto* part = Box("Part", {0, 0, 5}, Vec3(1), 0, false, bodyObj);
+    auto* wall = Box("Wall", {3, 0, 5});
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(kOrigin, kAhead, hit));
+    EXPECT_EQ(hit.collider(), part);
+    EXPECT_EQ(hit.rigidbody(), rb);
+    EXPECT_EQ(hit.transform(), &bodyObj->transform());
+    EXPECT_EQ(part->attachedRigidbody(), rb);
+
+    ASSERT_TRUE(Physics::Raycast({3, 0, 0}, kAhead, hit));
+    EXPECT_EQ(hit.collider(), wall);
+    EXPECT_EQ(hit.rigidbody(), nullptr);
+    EXPECT_EQ(hit.transform(), &wall->transform());
+
+    // A destroyed target leaves the hit empty rather than dangling.
+    Engine::DestroyImmediate(&wall->gameObject());
+    EXPECT_EQ(hit.collider(), nullptr);
+    EXPECT_EQ(hit.transform(), nullptr);
+}
+
+TEST_F(PhysicsTest, RayStartingInsideAColliderSkipsIt) {
+    Box("Far", {0, 0, 6});
+    Box("AroundBox", {0, 0, 0}, Vec3(2));
+    Sphere("AroundSphere", {0, 0, 0.5f}, 1.5f);
+    auto* g = Make("AroundCapsule");
+    g->AddComponent<CapsuleCollider>()->SetDirection(CapsuleCollider::Z);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(kOrigin, kAhead, hit));
+    EXPECT_EQ(hit.collider()->gameObject().name(), "Far");
+    EXPECT_NEAR(hit.distance, 5.5f, 1e-3f);
+    // From outside the same colliders are hit.
+    ASSERT_TRUE(Physics::Raycast({0, 0, -5}, kAhead, hit));
+    EXPECT_NE(hit.collider()->gameObject().name(), "Far");
+}
+
+TEST_F(PhysicsTest, OverlapSphereTruncatesAtTheBufferInCreationOrder) {
+    std::vector<Collider*> made;
+    // 250 small spheres inside a radius-10 blast, in a scrambled spatial order.
+    for (int i = 0; i < 250; ++i) {
+        const int k = (i * 97) % 250;
+        const Vec3 p(static_cast<float>(k % 10) - 4.5f, static_cast<float>((k / 10) % 5) - 2, static_cast<float>(k / 50) - 2);
+        made.push_back(Sphere("S" + std::to_string(i), p, 0.2f));
+    }
+    Sphere("Outside", {30, 0, 0}, 0.2f);
+    Box("TriggerInside", {0, 0, 0}, Vec3(0.1f), 0, true);
+    Sphere("OtherLayer", {0, 0, 0}, 0.2f, kStatic);
+
+    std::array<Collider*, 200> buffer{};
+    const LayerMask mask = 1 << 0;
+    ASSERT_EQ(Physics::OverlapSphere(Vec3(0), 10, buffer, mask, QueryTriggerInteraction::Ignore), 200);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(buffer[i], made[i]) << i;
+
+    std::array<Collider*, 300> big{};
+    EXPECT_EQ(Physics::OverlapSphere(Vec3(0), 10, big, mask, QueryTriggerInteraction::Ignore), 250);
+    EXPECT_EQ(Physics::OverlapSphere(Vec3(0), 10, big, mask, QueryTriggerInteraction::Collide), 251);
+    EXPECT_EQ(Physics::OverlapSphere(Vec3(0), 10, big, Layers::kAll, QueryTriggerInteraction::Ignore), 251);
+    // Same scene, same answer.
+    std::array<Collider*, 200> again{};
+    Physics::OverlapSphere(Vec3(0), 10, again, mask, QueryTriggerInteraction::Ignore);
+    EXPECT_EQ(again, buffer);
+    // Touching counts; a gap does not.
+    EXPECT_TRUE(Physics::CheckSphere({30, 0, 0.65f}, 0.5f));
+    EXPECT_FALSE(Physics::CheckSphere({30, 0, 0.8f}, 0.5f));
+}
+
+TEST_F(PhysicsTest, InactiveOrDisabledColliderDropsOutInTheSameFrame) {
+    auto* near = Box("Near", {0, 0, 3});
+    Box("Far", {0, 0, 8});
+    Tick();
+    auto nearest = [] {
+        RaycastHit hit;
+        return Physics::Raycast(kOrigin, kAhead, hit) ? hit.collider()->gameObject().name() : std::string("none");
+    };
+    std::array<Collider*, 4> buf{};
+    EXPECT_EQ(nearest(), "Near");
+
+    near->gameObject().SetActive(false);
+    EXPECT_EQ(nearest(), "Far");
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 3}, 1, buf), 0);
+    near->gameObject().SetActive(true);
+    EXPECT_EQ(nearest(), "Near");
+
+    near->SetEnabled(false);
+    EXPECT_EQ(nearest(), "Far");
+    EXPECT_FALSE(near->inWorld());
+    near->SetEnabled(true);
+    EXPECT_EQ(nearest(), "Near");
+
+    // A parent going inactive takes its children's colliders along.
+    auto* parent = Make("Parent");
+    Box("Child", {0, 0, 1}, Vec3(1), 0, false, parent);
+    EXPECT_EQ(nearest(), "Child");
+    parent->SetActive(false);
+    EXPECT_EQ(nearest(), "Near");
+
+    // Part of a compound body: the body keeps its other colliders.
+    auto* bodyObj = Make("Body");
+    bodyObj->AddComponent<Rigidbody>()->SetKinematic(true);
+    auto* front = Box("Front", {0, 0, 1}, Vec3(0.5f), 0, false, bodyObj);
+    Box("Back", {0, 0, 2}, Vec3(0.5f), 0, false, bodyObj);
+    EXPECT_EQ(nearest(), "Front");
+    front->SetEnabled(false);
+    EXPECT_EQ(nearest(), "Back");
+}
+
+TEST_F(PhysicsTest, CollidersMovedByCodeAreSeenByTheNextQuery) {
+    auto* wall = Box("Wall", {0, 0, 5});
+    auto* bodyObj = Make("Zombie");
+    bodyObj->AddComponent<Rigidbody>()->SetKinematic(true);
+    auto* bone = Box("HeadBone", {10, 0, 5}, Vec3(0.3f), kShootable, false, bodyObj);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(kOrigin, kAhead, hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+
+    wall->transform().SetPosition({0, 0, 3});
+    ASSERT_TRUE(Physics::Raycast(kOrigin, kAhead, hit));
+    EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
+
+    // A bone follower moves inside its kinematic body.
+    bone->transform().SetPosition({0, 0, 1});
+    ASSERT_TRUE(Physics::Raycast(kOrigin, kAhead, hit));
+    EXPECT_EQ(hit.collider(), bone);
+    EXPECT_NEAR(hit.distance, 0.85f, 1e-3f);
+
+    // Moving to another layer takes it out of a masked ray at once.
+    bone->gameObject().SetLayer(Layers::kIgnoreRaycast);
+    ASSERT_TRUE(Physics::Raycast(kOrigin, kAhead, hit));
+    EXPECT_EQ(hit.collider(), wall);
+}
+
+TEST_F(PhysicsTest, SphereCastStopsAtContactAndSkipsWhatItStartsIn) {
+    Box("Wall", {0, 0, 5});
+    Box("Start", {0, 0, 0}, Vec3(0.4f));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::SphereCast(kOrigin, 0.5f, kAhead, hit, 20, Layers::kAll, QueryTriggerInteraction::Ignore));
+    EXPECT_EQ(hit.collider()->gameObject().name(), "Wall");
+    EXPECT_NEAR(hit.distance, 4.0f, 2e-3f);
+    EXPECT_NEAR(hit.point.z, 4.5f, 2e-3f);
+    EXPECT_NEAR(hit.normal.z, -1, 1e-2f);
+    // Passing beside the wall at a distance greater than the radius.
+    EXPECT_FALSE(Physics::SphereCast({1.2f, 0, 0}, 0.5f, kAhead, hit, 20));
+    EXPECT_TRUE(Physics::SphereCast({0.9f, 0, 0}, 0.5f, kAhead, hit, 20));
+    // Too short to reach.
+    EXPECT_FALSE(Physics::SphereCast(kOrigin, 0.5f, kAhead, hit, 3.9f));
+}
+
+TEST_F(PhysicsTest, MeshColliderReportsTriangleAndCoordinatesAndHasNoBackside) {
+    auto* g = Make("Floor");
+    g->transform().SetPosition({0, 0, 0});
+    // A 2 x 2 quad at y = 0, facing up.
+    g->AddComponent<MeshCollider>(std::vector<Vec3>{{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}},
+                                  std::vector<int>{0, 2, 1, 0, 3, 2}, std::vector<Vec2>{{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0.5f, 5, -0.5f}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.distance, 5, 1e-3f);
+    EXPECT_NEAR(hit.normal.y, 1, 1e-4f);
+    EXPECT_EQ(hit.triangleIndex, 0);
+    EXPECT_NEAR(hit.textureCoord.x, 0.75f, 1e-3f);
+    EXPECT_NEAR(hit.textureCoord.y, 0.25f, 1e-3f);
+    EXPECT_NEAR(hit.barycentricCoordinate.x + hit.barycentricCoordinate.y + hit.barycentricCoordinate.z, 1, 1e-4f);
+    ASSERT_TRUE(Physics::Raycast({-0.5f, 5, 0.5f}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.triangleIndex, 1);
+    EXPECT_FALSE(Physics::Raycast({0.5f, -5, -0.5f}, {0, 1, 0}, hit));
+    // Scaled with its object.
+    g->transform().SetLocalScale({3, 1, 3});
+    EXPECT_TRUE(Physics::Raycast({2.5f, 5, 2.5f}, {0, -1, 0}, hit));
+}
+
+TEST_F(PhysicsTest, RaycastAllListsEachColliderOnceNearestFirst) {
+    Box("C", {0, 0, 9});
+    Box("A", {0, 0, 3});
+    Box("B", {0, 0, 6});
+    std::array<RaycastHit, 2> two;
+    ASSERT_EQ(Physics::RaycastAll(kOrigin, kAhead, two), 2);
+    EXPECT_EQ(two[0].collider()->gameObject().name(), "A");
+    EXPECT_EQ(two[1].collider()->gameObject().name(), "B");
+    std::array<RaycastHit, 8> all;
+    ASSERT_EQ(Physics::RaycastAll(kOrigin, kAhead, all), 3);
+    EXPECT_EQ(all[2].collider()->gameObject().name(), "C");
+    EXPECT_NEAR(all[2].distance, 8.5f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, BadQueryInputIsRefusedWithAnError) {
+    Box("Wall", {0, 0, 5});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast({nan, 0, 0}, kAhead, hit));
+    EXPECT_TRUE(log.Contains("Physics.Raycast"));
+    EXPECT_FALSE(Physics::Raycast(kOrigin, Vec3(0), hit));  // no direction: nothing, quietly
+    EXPECT_FALSE(Physics::SphereCast(kOrigin, -1, kAhead, hit));
+    std::array<Collider*, 4> buf{};
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 5}, nan, buf), 0);
+    EXPECT_EQ(log.Count(LogLevel::Error), 3);
+    // An unlimited ray still hits.
+    EXPECT_TRUE(Physics::Raycast(kOrigin, kAhead, hit, std::numeric_limits<float>::max()));
+    EXPECT_TRUE(Physics::Raycast(kOrigin, kAhead, hit, Physics::kInfinity));
+}
