@@ -271,3 +271,20 @@ TEST_F(AudioTest, TheSoundLogWritesOneLinePerPlay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AudioTest, TheBundledBankHoldsEveryGroupTheGameNames) {
+    engine::Assets::SetRoot(SHAMBLE_ASSET_DIR);
+    for (const char* name : {"blood", "Headshot", "die_zombie", "hurt", "die", "pickupWeapon", "Shotgun_reload_one_bullet",
+                             "Shotgun_ready"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Audio::HasGroup(name));
+        EXPECT_GT(Audio::ClipLength(name), 0);
+        EXPECT_EQ(audio().Group(name)->bus, "game");
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+}
+
+}  // namespace
