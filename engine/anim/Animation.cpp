@@ -139,6 +139,12 @@ void Animation::Advance(float dt) {
         AnimationState& s = *p;
         if (!s.enabled) continue;
         const float d = dt * s.speed;
+        if (!std::isfinite(d)) {
+            // A speed computed from a zero duration: a clip that plays once
+            // is over at once; a loop keeps its time rather than turn it NaN.
+            if (s.wrapMode == WrapMode::Once) StopState(s);
+            continue;
+        }
         s.time += d;
         if (s.wrapMode == WrapMode::Once && ((d > 0 && s.time >= s.length_) || (d < 0 && s.time <= 0) || s.length_ <= 0)) {
             StopState(s);

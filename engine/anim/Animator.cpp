@@ -40,6 +40,13 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
     if (updating_ > 0 && !layers_.empty()) retired_.push_back(std::move(layers_));
     layers_.clear();
     controller_ = std::move(controller);
+    // Keep the name field in step, so that a copy of this object loads the
+    // same asset; a controller made in code has no name to copy.
+    controllerName.clear();
+    if (controller_)
+        if (auto* s = Engine::Get().FindService<AnimService>())
+            if (auto it = s->controllers.find(controller_->name()); it != s->controllers.end() && it->second == controller_)
+                controllerName = controller_->name();
     values_.clear();
     if (controller_) {
         values_.resize(controller_->parameters().size());

@@ -2,6 +2,7 @@
 
 #include "engine/anim/Animation.h"
 #include "engine/core/Time.h"
+#include <limits>
 
 using namespace engine;
 
@@ -143,10 +144,21 @@ TEST_F(AnimationTest, BadClipsAndMissingNamesAreReported) {
     EXPECT_EQ(a->GetState("Spin")->normalizedTime(), 0.0f) << "no division by a zero length";
     Tick(1, kDt);
     EXPECT_FALSE(a->IsPlaying("Fire")) << "a zero-length clip ends as soon as it plays";
+    // A speed worked out from a zero duration never turns the time into NaN.
+    a->clips.push_back({"Reload", 1, WrapMode::Once, 1, 0});
+    a->clips.push_back({"Loop", 1, WrapMode::Loop, 1, 0});
+    a->GetState("Reload")->speed = std::numeric_limits<float>::infinity();
+    a->GetState("Loop")->speed = std::numeric_limits<float>::quiet_NaN();
+    a->GetState("Loop")->layer = 1;
+    a->Play("Reload");
+    a->Play("Loop");
+    Tick(1, kDt);
+    EXPECT_FALSE(a->IsPlaying("Reload"));
+    EXPECT_EQ(a->GetState("Loop")->time, 0.0f);
     log.Clear();
-    EXPECT_FALSE(a->Play("Reload"));
-    EXPECT_FALSE(a->CrossFade("Reload", 0.3f));
-    EXPECT_EQ(a->GetState("Reload"), nullptr);
+    EXPECT_FALSE(a->Play("Reload2"));
+    EXPECT_FALSE(a->CrossFade("Reload2", 0.3f));
+    EXPECT_EQ(a->GetState("Reload2"), nullptr);
     EXPECT_EQ(log.Count(LogLevel::Error), 2);
     EXPECT_TRUE(log.Contains("no such clip"));
 }

@@ -125,6 +125,10 @@ TEST_F(ControllerDataTest, ControllersLoadByNameOnceAndRefuseUnsafeNames) {
     a->controllerName = "tests/AnimTestWalker";
     go->SetActive(true);
     EXPECT_EQ(a->controller(), first);
+    a->SetController(Controller(R"({"layers": [{"states": [{"name": "A"}]}]})"));
+    EXPECT_EQ(a->controllerName, "") << "a controller made in code has no asset name";
+    a->SetController(first);
+    EXPECT_EQ(a->controllerName, "tests/AnimTestWalker") << "copies of the object load the same asset";
     a->SetBool("IsWalking", true);
     Tick(3, 0.125f);
     EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Walk"));
