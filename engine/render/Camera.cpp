@@ -122,13 +122,13 @@ Vec3 Camera::ScreenToWorldPoint(const Vec3& screen) const {
                                  screen.y / static_cast<float>(Screen::height()), screen.z});
 }
 
-ViewRay Camera::ViewportPointToRay(const Vec3& viewport) const {
+Ray Camera::ViewportPointToRay(const Vec3& viewport) const {
     const Vec3 nearPoint = ViewportToWorldPoint({viewport.x, viewport.y, nearClipPlane});
     const Vec3 farPoint = ViewportToWorldPoint({viewport.x, viewport.y, nearClipPlane + 1});
-    return {nearPoint, math::Normalized(farPoint - nearPoint)};
+    return Ray(nearPoint, farPoint - nearPoint);
 }
 
-ViewRay Camera::ScreenPointToRay(const Vec3& screen) const {
+Ray Camera::ScreenPointToRay(const Vec3& screen) const {
     return ViewportPointToRay({screen.x / static_cast<float>(Screen::width()),
                                screen.y / static_cast<float>(Screen::height()), 0});
 }

@@ -4,6 +4,7 @@
 // of the camera along its forward axis (negative behind it).
 #include "engine/core/Component.h"
 #include "engine/core/Types.h"
+#include "engine/physics/Ray.h"  // the value type only; render does not link physics
 #include <vector>
 
 namespace engine {
@@ -18,12 +19,9 @@ public:
     static float dpi();
 };
 
-// A ray from a camera through a screen point.
-struct ViewRay {
-    Vec3 origin{0};
-    Vec3 direction{0, 0, 1};
-    Vec3 GetPoint(float distance) const { return origin + direction * distance; }
-};
+// A ray from a camera through a screen point (the physics ray, so that it can
+// be cast as it is).
+using ViewRay = Ray;
 
 class Camera : public Component {
 public:
@@ -31,7 +29,9 @@ public:
     // to become active when there are several), else the first enabled
     // camera; null when there is none.
     static Camera* main();
-    // Every enabled camera on an active object, in the order they became active.
+    // Every enabled camera on an active object, in the order they became
+    // active. For every camera of the loaded scenes, disabled ones included,
+    // use Engine::FindAll<Camera>().
     static void GetAllCameras(std::vector<Camera*>& out);
     static int allCamerasCount();
 
@@ -56,8 +56,8 @@ public:
     Vec3 ScreenToWorldPoint(const Vec3& screen) const;
     Vec3 ViewportToWorldPoint(const Vec3& viewport) const;
     // From the near plane through the screen point (z ignored).
-    ViewRay ScreenPointToRay(const Vec3& screen) const;
-    ViewRay ViewportPointToRay(const Vec3& viewport) const;
+    Ray ScreenPointToRay(const Vec3& screen) const;
+    Ray ViewportPointToRay(const Vec3& viewport) const;
 
     Mat4 worldToCameraMatrix() const;
     // Left-handed perspective, depth 0 at the near plane and 1 at the far one.

@@ -55,7 +55,7 @@ TEST_F(CameraTest, ScreenToWorldAndRaysInvertTheProjection) {
     for (Vec3 p : {Vec3{4, 0, 9}, Vec3{-2, 5, 20}, Vec3{3.5f, -1.2f, 2.8f}}) {
         const Vec3 s = cam->WorldToScreenPoint(p);
         ExpectNear(cam->ScreenToWorldPoint(s), p, 1e-3f, "round trip");
-        const ViewRay ray = cam->ScreenPointToRay(s);
+        const Ray ray = cam->ScreenPointToRay(s);
         // The ray starts on the near plane and passes through the point.
         EXPECT_NEAR(glm::dot(ray.origin - cam->transform().position(), cam->transform().forward()),
                     cam->nearClipPlane, 1e-4f);
