@@ -11,7 +11,7 @@ void XRInputModule::Update() {
     GazePointer* g = cursor ? cursor.Get() : GazePointer::instance();
     hovered_.Reset();
     if (!g || !g->isActiveAndEnabled()) return;
-    const ViewRay r = g->ray();
+    const Ray r = g->ray();
     UIRayHit hit;
     g->hasHit = UIRaycaster::RaycastAll(r.origin, r.direction, hit);
     if (!g->hasHit) return;

@@ -18,12 +18,9 @@ void GazePointer::OnDestroy() {
     if (gInstance.Get() == this) gInstance.Reset();
 }
 
-ViewRay GazePointer::ray() const {
+Ray GazePointer::ray() const {
     const Transform* t = rayTransform ? rayTransform.Get() : &transform();
-    ViewRay r;
-    r.origin = t->position();
-    r.direction = t->forward();
-    return r;
+    return Ray(t->position(), t->forward());
 }
 
 }  // namespace engine

@@ -5,7 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
-#include "engine/render/Camera.h"
+#include "engine/physics/Ray.h"
 
 namespace engine {
 
@@ -19,7 +19,7 @@ public:
     static GazePointer* instance();
 
     // From the ray transform's position along its forward axis.
-    ViewRay ray() const;
+    Ray ray() const;
 
 protected:
     void OnCreate() override;

@@ -1,6 +1,7 @@
 #include "engine/xr/Input.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/Camera.h"
 #include "engine/xr/InputSystem.h"
 #include <set>
 #include <string>
@@ -112,11 +113,12 @@ void Input::SetCursorLockState(CursorLockMode mode) { gLock = mode; }
 bool Input::cursorVisible() { return gCursorVisible; }
 void Input::SetCursorVisible(bool visible) { gCursorVisible = visible; }
 
-bool Input::MouseRay(ViewRay& out) {
+bool Input::MouseRay(Ray& out) {
     Camera* cam = Camera::main();
     if (!cam) return false;
     const Vec2 p = S().mousePosition;
-    out = cam->ScreenPointToRay(Vec3(p.x, p.y, 0));
+    const auto r = cam->ScreenPointToRay(Vec3(p.x, p.y, 0));
+    out = Ray(r.origin, r.direction);
     return true;
 }
 

@@ -11,7 +11,7 @@
 // (space). An unknown axis or button name reads as 0/false and logs one
 // error per name.
 #include "engine/core/Types.h"
-#include "engine/render/Camera.h"
+#include "engine/physics/Ray.h"
 #include "engine/xr/KeyCode.h"
 #include <string_view>
 
@@ -42,7 +42,7 @@ public:
 
     // A ray from the main camera through the mouse position. False (and
     // `out` untouched) when there is no main camera.
-    static bool MouseRay(ViewRay& out);
+    static bool MouseRay(Ray& out);
 };
 
 }  // namespace engine

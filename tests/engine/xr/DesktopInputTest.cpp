@@ -99,7 +99,7 @@ TEST_F(DesktopInputTest, NamedButtonsAndAxesTable) {
 }
 
 TEST_F(DesktopInputTest, MouseRayGoesFromTheMainCameraThroughTheCursor) {
-    ViewRay ray;
+    Ray ray;
     EXPECT_FALSE(Input::MouseRay(ray));  // no camera yet
     auto* camObj = Make("Camera");
     camObj->SetTag("MainCamera");

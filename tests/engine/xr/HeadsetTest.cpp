@@ -85,7 +85,7 @@ TEST_F(HeadsetTest, ManagerAndGazePointerRegisterWhileTheyLive) {
     head->transform().SetRotation(math::Euler(0, 90, 0));
     EXPECT_EQ(GazePointer::instance(), gp);
     gp->rayTransform = &head->transform();
-    const ViewRay r = gp->ray();
+    const Ray r = gp->ray();
     EXPECT_NEAR(r.origin.y, 2, 1e-5);
     EXPECT_NEAR(r.direction.x, 1, 1e-4);
 }
