@@ -1,6 +1,7 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/data/Reflection.h"
 #include "engine/nav/NavigationService.h"
 #include <cmath>
 
@@ -40,7 +41,8 @@ bool NavMeshAgent::SetDestination(const Vec3& target) {
 }
 
 void NavMeshAgent::ResetPath() {
-    if (auto* nav = const_cast<NavigationService*>(FindNav())) nav->ResetPath(*this);
+    if (Engine::Exists())
+        if (auto* nav = Engine::Get().FindService<NavigationService>()) nav->ResetPath(*this);
     wantsPath_ = false;
     pathPending_ = false;
 }
@@ -84,3 +86,24 @@ Vec3 NavMeshAgent::velocity() const {
 void NavMeshAgent::SetVelocity(const Vec3& v) { Nav().SetVelocity(*this, v); }
 
 }  // namespace engine
+
+SHAMBLE_REFLECT_ENUM(engine::ObstacleAvoidanceType, {{"NoObstacleAvoidance", 0},
+                                                     {"LowQuality", 1},
+                                                     {"MediumQuality", 2},
+                                                     {"GoodQuality", 3},
+                                                     {"HighQuality", 4}});
+
+SHAMBLE_REFLECT_COMPONENT_AS(engine::NavMeshAgent, "NavMeshAgent") {
+    using A = engine::NavMeshAgent;
+    t.Field("speed", &A::speed);
+    t.Field("angularSpeed", &A::angularSpeed);
+    t.Field("acceleration", &A::acceleration);
+    t.Field("stoppingDistance", &A::stoppingDistance);
+    t.Field("radius", &A::radius);
+    t.Field("height", &A::height);
+    t.Field("baseOffset", &A::baseOffset);
+    t.Field("updatePosition", &A::updatePosition);
+    t.Field("updateRotation", &A::updateRotation);
+    t.Field("obstacleAvoidanceType", &A::obstacleAvoidanceType);
+    t.Method("ResetPath", &A::ResetPath);
+}

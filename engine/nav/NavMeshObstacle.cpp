@@ -1,5 +1,6 @@
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/core/Engine.h"
+#include "engine/data/Reflection.h"
 #include "engine/nav/NavigationService.h"
 
 namespace engine {
@@ -17,3 +18,15 @@ void NavMeshObstacle::OnActivate() {
 void NavMeshObstacle::OnDeactivate() { Engine::Get().Service<NavigationService>().Remove(this); }
 
 }  // namespace engine
+
+SHAMBLE_REFLECT_ENUM(engine::NavMeshObstacleShape, {{"Box", 0}, {"Capsule", 1}});
+
+SHAMBLE_REFLECT_COMPONENT_AS(engine::NavMeshObstacle, "NavMeshObstacle") {
+    using O = engine::NavMeshObstacle;
+    t.Field("shape", &O::shape);
+    t.Field("center", &O::center);
+    t.Field("size", &O::size);
+    t.Field("radius", &O::radius);
+    t.Field("height", &O::height);
+    t.Field("moveThreshold", &O::moveThreshold);
+}

@@ -1,10 +1,9 @@
 #include "engine/nav/NavMeshSettings.h"
 #include "engine/core/Log.h"
-#include <nlohmann/json.hpp>
+#include "engine/data/Reflection.h"
+#include "engine/data/Resources.h"
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 
@@ -54,68 +53,26 @@ bool NavMeshSettings::Validate(const std::string& source) {
     return ok;
 }
 
-std::string NavMeshSettings::DefaultPath() { return std::string(SHAMBLE_ASSET_DIR) + "/resources/NavMeshSetting.json"; }
-
-NavMeshSettings NavMeshSettings::Load(const std::string& path) {
+NavMeshSettings NavMeshSettings::Load() {
     NavMeshSettings s;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return s;
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        Log::Error("{}: not valid JSON ({}); using the default navigation settings", path, e.what());
-        return s;
-    }
-    if (!j.is_object()) {
-        Log::Error("{}: expected a JSON object; using the default navigation settings", path);
-        return s;
-    }
-    // The asset may wrap its fields as {"type": ..., "fields": {...}} like the
-    // other settings assets, or list them at the top level.
-    const nlohmann::json& fields = j.contains("fields") && j["fields"].is_object() ? j["fields"] : j;
-
-    auto readFloat = [&](const char* name, float& out) {
-        auto it = fields.find(name);
-        if (it == fields.end()) return;
-        if (!it->is_number()) {
-            Log::Error("{}: /{}: expected a number, got {}", path, name, it->dump());
-            return;
-        }
-        out = it->get<float>();
-    };
-    auto readInt = [&](const char* name, int& out) {
-        auto it = fields.find(name);
-        if (it == fields.end()) return;
-        if (!it->is_number_integer()) {
-            Log::Error("{}: /{}: expected a whole number, got {}", path, name, it->dump());
-            return;
-        }
-        out = it->get<int>();
-    };
-    static const char* const kKnown[] = {"agentRadius", "agentHeight", "stepHeight", "maxSlope",
-                                         "cellSize", "cellHeight", "tileSize", "maxAgents", "maxObstacles", "placementHorizontal", "placementVertical"};
-    for (auto it = fields.begin(); it != fields.end(); ++it) {
-        if (&fields == &j && (it.key() == "type" || it.key() == "fields")) continue;
-        bool known = false;
-        for (const char* k : kKnown) known |= it.key() == k;
-        if (!known) Log::Error("{}: /{}: unknown field of NavMeshSetting", path, it.key());
-    }
-    readFloat("agentRadius", s.agentRadius);
-    readFloat("agentHeight", s.agentHeight);
-    readFloat("stepHeight", s.stepHeight);
-    readFloat("maxSlope", s.maxSlope);
-    readFloat("cellSize", s.cellSize);
-    readFloat("cellHeight", s.cellHeight);
-    readInt("tileSize", s.tileSize);
-    readInt("maxAgents", s.maxAgents);
-    readInt("maxObstacles", s.maxObstacles);
-    readFloat("placementHorizontal", s.placementHorizontal);
-    readFloat("placementVertical", s.placementVertical);
-    s.Validate(path);
+    if (const NavMeshSettings* asset = Resources::Load<NavMeshSettings>("NavMeshSetting")) s = *asset;
+    s.Validate("resources/NavMeshSetting.json");
     return s;
 }
 
 }  // namespace engine
+
+SHAMBLE_REFLECT_RECORD_AS(engine::NavMeshSettings, "NavMeshSetting") {
+    using S = engine::NavMeshSettings;
+    t.Field("agentRadius", &S::agentRadius);
+    t.Field("agentHeight", &S::agentHeight);
+    t.Field("stepHeight", &S::stepHeight);
+    t.Field("maxSlope", &S::maxSlope);
+    t.Field("cellSize", &S::cellSize);
+    t.Field("cellHeight", &S::cellHeight);
+    t.Field("tileSize", &S::tileSize);
+    t.Field("maxAgents", &S::maxAgents);
+    t.Field("maxObstacles", &S::maxObstacles);
+    t.Field("placementHorizontal", &S::placementHorizontal);
+    t.Field("placementVertical", &S::placementVertical);
+}

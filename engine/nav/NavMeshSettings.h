@@ -32,12 +32,10 @@ struct NavMeshSettings {
     // naming `source` and the field. Returns false when anything was corrected.
     bool Validate(const std::string& source);
 
-    // Reads the asset from a file. A missing file is not an error (the
-    // defaults serve); a malformed file or field logs one error naming the file
-    // and the field, and every good field is still taken.
-    static NavMeshSettings Load(const std::string& path);
-    // The bundled asset: <assets>/resources/NavMeshSetting.json.
-    static std::string DefaultPath();
+    // The settings asset "NavMeshSetting", validated. A missing asset is not
+    // an error (the defaults serve); a malformed file or field logs one error
+    // naming the file and the field, and every good field is still taken.
+    static NavMeshSettings Load();
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Transform.h"
+#include "engine/data/Reflection.h"
 #include "engine/nav/NavigationService.h"
 
 namespace engine {
@@ -16,3 +17,11 @@ void NavMeshSurface::OnActivate() {
 }
 
 }  // namespace engine
+
+SHAMBLE_REFLECT_COMPONENT_AS(engine::NavMeshSurface, "NavMeshSurface") {
+    using S = engine::NavMeshSurface;
+    t.Field("center", &S::center);
+    t.Field("size", &S::size);
+    t.Field("triangles", &S::triangles);
+    t.Field("buildOnActivate", &S::buildOnActivate);
+}

@@ -4,6 +4,7 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/nav/NavMeshSurface.h"
+#include "engine/physics/Physics.h"
 #include <recastnavigation/DetourCommon.h>
 #include <recastnavigation/DetourCrowd.h>
 #include <recastnavigation/DetourNavMesh.h>
@@ -41,7 +42,7 @@ float MaxCrowdRadius(const NavMeshSettings& s) { return std::max(0.1f, s.agentRa
 }  // namespace
 
 NavigationService::NavigationService(Engine& engine) : engine_(engine) {
-    settings_ = NavMeshSettings::Load(NavMeshSettings::DefaultPath());
+    settings_ = NavMeshSettings::Load();
     // A requested build runs before the first Update of the frame, once every
     // object of a freshly loaded scene exists.
     inputHook_ = engine_.AddHook(Phase::Input, -1000, [this] {
@@ -70,6 +71,8 @@ bool NavigationService::BuildFromScenes() {
     std::vector<NavMeshSurface*> surfaces;
     engine_.FindAll(surfaces);
     for (NavMeshSurface* s : surfaces) s->CollectGeometry(geometry);
+    // Static colliders marked walkable (not those of simulated bodies).
+    Physics::GatherWalkableGeometry(geometry.vertices, geometry.indices);
     return Build(geometry);
 }
 

@@ -285,48 +285,5 @@ TEST_F(NavTest, SettingsShapeTheBuild) {
     }
 }
 
-TEST_F(NavTest, SettingsAssetReadsGoodFieldsAndNamesBadOnes) {
-    struct Case {
-        const char* name;
-        const char* text;
-        float radius;
-        float slope;
-        const char* message;  // nullptr: no error
-    };
-    const Case cases[] = {
-        {"good", R"({"agentRadius": 0.4, "maxSlope": 30})", 0.4f, 30.0f, nullptr},
-        {"wrapped like other assets", R"({"type": "NavMeshSetting", "fields": {"agentRadius": 0.3}})", 0.3f, 45.0f,
-         nullptr},
-        {"wrong type", R"({"agentRadius": "wide", "maxSlope": 30})", 0.5f, 30.0f, "/agentRadius: expected a number"},
-        {"out of range", R"({"agentRadius": -2, "maxSlope": 30})", 0.5f, 30.0f, "agentRadius = -2 is outside"},
-        {"unknown field", R"({"agentRadiuss": 0.2})", 0.5f, 45.0f, "/agentRadiuss: unknown field of NavMeshSetting"},
-        {"not JSON", R"({"agentRadius": 0.4,)", 0.5f, 45.0f, "not valid JSON"},
-    };
-    const std::string file = TempPath("NavMeshSetting.json");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        log.Clear();
-        {
-            std::ofstream out(file, std::ios::trunc);
-            out << c.text;
-        }
-        const engine::NavMeshSettings s = engine::NavMeshSettings::Load(file);
-        EXPECT_FLOAT_EQ(s.agentRadius, c.radius);
-        EXPECT_FLOAT_EQ(s.maxSlope, c.slope);
-        if (c.message) {
-            EXPECT_EQ(log.Count(LogLevel::Error), 1);
-            EXPECT_TRUE(log.Contains(LogLevel::Error, c.message));
-            EXPECT_TRUE(log.Contains(LogLevel::Error, file));
-        } else {
-            EXPECT_EQ(log.Count(LogLevel::Error), 0);
-        }
-    }
-    std::remove(file.c_str());
-    // The bundled asset loads cleanly.
-    log.Clear();
-    engine::NavMeshSettings::Load(engine::NavMeshSettings::DefaultPath());
-    EXPECT_EQ(log.Count(LogLevel::Error), 0);
-}
-
 }  // namespace
 }  // namespace nav_test
