@@ -48,8 +48,10 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
             if (auto it = s->controllers.find(controller_->name()); it != s->controllers.end() && it->second == controller_)
                 controllerName = controller_->name();
     values_.clear();
+    kindWarned_.clear();
     if (controller_) {
         values_.resize(controller_->parameters().size());
+        kindWarned_.assign(values_.size(), false);
         layers_.resize(controller_->layers().size());
         for (std::size_t li = 0; li < layers_.size(); ++li) {
             const AnimatorLayer& layer = controller_->layers()[li];
@@ -108,6 +110,15 @@ int Animator::ParamIndex(int id, AnimatorParameterType want, bool forRead) const
     if (type == want) return idx;
     // A trigger reads like a bool.
     if (forRead && want == AnimatorParameterType::Bool && type == AnimatorParameterType::Trigger) return idx;
+    // Code and asset disagree on the kind: as good as missing, but worth one
+    // warning, since it silently switches a behaviour off.
+    if (!kindWarned_[idx]) {
+        kindWarned_[idx] = true;
+        static const char* const kinds[] = {"float", "int", "bool", "trigger"};
+        Log::Warning("Animator on \"{}\": parameter \"{}\" of controller \"{}\" is a {}, used as a {}; ignored", name(),
+                     controller_->parameters()[idx].name, controller_->name(), kinds[static_cast<int>(type)],
+                     kinds[static_cast<int>(want)]);
+    }
     return -1;
 }
 

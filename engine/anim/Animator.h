@@ -167,6 +167,8 @@ private:
 
     std::shared_ptr<const AnimatorController> controller_;
     std::vector<Value> values_;
+    // Parameters already reported as used with the wrong kind (one warning each).
+    mutable std::vector<bool> kindWarned_;
     std::vector<LayerRun> layers_;
     // Behaviours replaced while a callback of theirs runs live until the update ends.
     std::vector<std::vector<LayerRun>> retired_;

@@ -259,6 +259,9 @@ TEST_F(AnimatorTest, MissingParametersReadFalseAndIgnoreWrites) {
     EXPECT_FALSE(a->GetBool("IsWalking"));
     EXPECT_EQ(a->GetFloat("WALK_SPEED_MULTIPLIER"), 1.0f);
     EXPECT_EQ(a->GetInteger("Style"), 3);
+    a->SetFloat("IsWalking", 2);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 2) << "one warning per parameter used with the wrong kind";
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "\"IsWalking\""));
     Tick(2, kDt);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
@@ -360,6 +363,29 @@ TEST_F(AnimatorTest, CrossFadeStartsTheStateAtTheGivenTime) {
     EXPECT_FLOAT_EQ(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.25f + kDt);
     a->CrossFade("NoSuchState", 0.1f);
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
+}
+
+TEST_F(AnimatorTest, LayersRunTheirOwnMachinesAndOnlyTheFirstMoves) {
+    Animator* a = MakeZombie(R"({"parameters": [{"name": "Aim", "type": "bool"}],
+      "layers": [
+        {"name": "Legs", "states": [{"name": "Walk", "clip": {"length": 1, "loop": true, "forwardSpeed": 1},
+                                     "behaviours": [{"type": "TraceBehaviour", "fields": {"tag": "Legs"}}]}]},
+        {"name": "Arms", "entry": "Down", "states": [
+          {"name": "Down", "clip": {"length": 1, "loop": true, "forwardSpeed": 50}},
+          {"name": "Up", "clip": {"length": 2, "loop": true}, "behaviours": [{"type": "TraceBehaviour", "fields": {"tag": "Arms"}}]}],
+         "transitions": [{"from": "Down", "to": "Up", "conditions": [{"parameter": "Aim", "mode": "if"}], "duration": 0.25}]}]})");
+    a->SetBool("Aim", true);
+    Tick(1, kDt);
+    EXPECT_TRUE(a->IsInTransition(1));
+    EXPECT_FALSE(a->IsInTransition(0));
+    EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(1).IsName("Down"));
+    EXPECT_EQ(a->GetCurrentAnimatorStateInfo(1).fullPathHash, Animator::StringToHash("Arms.Down"));
+    EXPECT_TRUE(a->HasState(1, Animator::StringToHash("Arms.Up")));
+    Tick(1, kDt);
+    EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(1).IsName("Up"));
+    EXPECT_FLOAT_EQ(a->GetCurrentAnimatorStateInfo(1).normalizedTime, 2 * kDt / 2);
+    EXPECT_NEAR(glm::length(a->deltaPosition()), 1 * kDt, 1e-6f) << "only the first layer carries root motion";
+    EXPECT_EQ(Names(trace), (std::vector<std::string>{"Legs:enter", "Legs:update", "Arms:enter", "Arms:update", "Legs:update", "Arms:update"}));
 }
 
 TEST_F(AnimatorTest, EachAnimatorOwnsItsBehaviours) {
