@@ -81,7 +81,9 @@ engine::GameObject* FastPoolManager::Spawn(const engine::TemplateRef& prefab, co
     if (!m) return nullptr;
     auto ring = m->lookup.find(prefab);
     if (ring == m->lookup.end()) return nullptr;
-    PoolInfo& info = m->lookupInfo[prefab];
+    auto found = m->lookupInfo.find(prefab);
+    if (found == m->lookupInfo.end()) return nullptr;
+    PoolInfo& info = found->second;
     const std::int32_t i = info.lastSpawnIndex;
     info.lastSpawnIndex = (i + 1) % info.max;
     engine::GameObject* g = ring->second[static_cast<std::size_t>(i)].Get();

@@ -124,7 +124,7 @@ float AudioSystem::BusVolume(std::string_view bus) const {
     return i < 0 ? 1.0f : buses_[static_cast<std::size_t>(i)].volume;
 }
 
-void AudioSystem::SetBusVolume(std::string_view bus, float volume) {
+void AudioSystem::SetBusVolume(std::string_view bus, float volume, bool store) {
     if (bus.empty()) {
         Log::Error("SetBusVolume: a bus needs a name");
         return;
@@ -135,7 +135,7 @@ void AudioSystem::SetBusVolume(std::string_view bus, float volume) {
     }
     volume = std::max(0.0f, volume);
     buses_[static_cast<std::size_t>(BusIndex(bus))].volume = volume;  // heard at once: voices read it live
-    SavedSettings::SetFloat(BusKey(bus), volume);
+    if (store) SavedSettings::SetFloat(BusKey(bus), volume);
 }
 
 std::optional<float> AudioSystem::StoredBusVolume(std::string_view bus) const { return SavedSettings::FindFloat(BusKey(bus)); }

@@ -77,9 +77,10 @@ public:
     int playingCount() const;
 
     // Buses. A volume set by name is applied to every playing sound at once
-    // and stored in the saved settings.
+    // and stored in the saved settings; with `store` false it lasts for this
+    // run only (a short mute that a crash must not leave behind).
     float BusVolume(std::string_view bus) const;
-    void SetBusVolume(std::string_view bus, float volume);
+    void SetBusVolume(std::string_view bus, float volume, bool store = true);
     // The stored volume of a bus, or none when nothing was ever stored.
     std::optional<float> StoredBusVolume(std::string_view bus) const;
     static std::string BusKey(std::string_view bus);
@@ -144,7 +145,9 @@ public:
         return System().Play(group, volume, pitch, delay);
     }
     static float BusVolume(std::string_view bus) { return System().BusVolume(bus); }
-    static void SetBusVolume(std::string_view bus, float volume) { System().SetBusVolume(bus, volume); }
+    static void SetBusVolume(std::string_view bus, float volume, bool store = true) {
+        System().SetBusVolume(bus, volume, store);
+    }
     static std::optional<float> StoredBusVolume(std::string_view bus) { return System().StoredBusVolume(bus); }
 };
 

@@ -157,6 +157,8 @@ TEST_F(AudioTest, BusVolumesAreAppliedAtOnceAndKept) {
     engine::SoundHandle h = Audio::Play("music", 0.5f);
     Audio::SetBusVolume("bgm", 0.25f);
     EXPECT_FLOAT_EQ(h.volume(), 0.125f);  // the playing sound at once
+    Audio::SetBusVolume("ui", 0.0f, false);  // for this run only
+    EXPECT_FLOAT_EQ(Audio::BusVolume("ui"), 0.0f);
     Audio::SetBusVolume("bgm", std::nanf(""));
     EXPECT_TRUE(log.Contains(LogLevel::Error, "is not a volume"));
     EXPECT_FLOAT_EQ(Audio::BusVolume("bgm"), 0.25f);
@@ -169,6 +171,7 @@ TEST_F(AudioTest, BusVolumesAreAppliedAtOnceAndKept) {
     EXPECT_FLOAT_EQ(*Audio::StoredBusVolume("bgm"), 0.25f);
     EXPECT_FLOAT_EQ(Audio::BusVolume("bgm"), 0.25f);
     EXPECT_FALSE(Audio::StoredBusVolume("ui").has_value());
+    EXPECT_FLOAT_EQ(Audio::BusVolume("ui"), 1.0f);
 }
 
 TEST_F(AudioTest, VariationsArePickedOnTheirOwnRandomStream) {
