@@ -1,0 +1,126 @@
+// The shamble program: option parsing, and whole runs of the bundled
+// bus self-test scenes through the real binary.
+#include "app/Options.h"
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+using shamble_app::Options;
+
+struct RunResult {
+    int exitCode = -1;
+    std::vector<std::string> lines;  // stdout
+    std::string all;                 // stdout and stderr
+};
+
+RunResult RunShamble(const std::string& args, const std::string& env = "") {
+    RunResult r;
+    std::string cmd = env + " " SHAMBLE_BIN " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    while (fgets(buf.data(), buf.size(), p)) r.all += buf.data();
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream in(r.all);
+    for (std::string line; std::getline(in, line);) r.lines.push_back(line);
+    return r;
+}
+
+TEST(ShambleOptions, ParsesEveryOptionAndRefusesBadOnes) {
+    Options o;
+    std::string err;
+    ASSERT_TRUE(shamble_app::ParseOptions({"run", "Bus", "--frames", "5", "--seed", "9", "--fixed-dt", "0.02", "--log", "error"}, o, err)) << err;
+    EXPECT_EQ(o.command, Options::Command::Run);
+    EXPECT_EQ(o.scene, "Bus");
+    EXPECT_EQ(*o.frames, 5);
+    EXPECT_EQ(o.seed, 9u);
+    EXPECT_FLOAT_EQ(o.frameDt, 0.02f);
+    EXPECT_EQ(o.logLevel, engine::LogLevel::Error);
+    ASSERT_TRUE(shamble_app::ParseOptions({"play", "--seconds", "2.5", "--input", "x.txt", "--sound-log"}, o, err)) << err;
+    EXPECT_DOUBLE_EQ(*o.seconds, 2.5);
+    EXPECT_EQ(o.inputFile, "x.txt");
+    EXPECT_TRUE(o.soundLog);
+
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"fly"},
+        {"run"},
+        {"run", "--frames", "3"},
+        {"run", "S", "--frames"},
+        {"run", "S", "--frames", "-1"},
+        {"run", "S", "--frames", "3x"},
+        {"run", "S", "--seed", "-5"},
+        {"run", "S", "--fixed-dt", "0"},
+        {"run", "S", "--fixed-dt", "nan"},
+        {"run", "S", "--log", "loud"},
+        {"run", "S", "--input", "f"},  // play only
+        {"run", "S", "--frames", "2", "--seconds", "1"},
+        {"play", "--bogus"},
+    };
+    for (auto& args : bad) {
+        std::string joined;
+        for (auto& a : args) joined += a + " ";
+        err.clear();
+        EXPECT_FALSE(shamble_app::ParseOptions(args, o, err)) << joined;
+        EXPECT_FALSE(err.empty()) << joined;
+    }
+}
+
+TEST(ShambleRun, BusSelfTestPrintsTheDeliveryOrder) {
+    RunResult r = RunShamble("run BusSelfTest --frames 5");
+    EXPECT_EQ(r.exitCode, 0) << r.all;
+    const std::vector<std::string> expected = {
+        "A start",         "A received TestData",  "B received TestData", "C received TestData", "B start",
+        "B received TestData2", "C received TestData2", "C start",          "C received TestData3",
+    };
+    EXPECT_EQ(r.lines, expected) << r.all;
+}
+
+TEST(ShambleRun, LimitSceneHitsTheNestingLimitOnce) {
+    RunResult r = RunShamble("run BusSelfTestLimit --frames 3");
+    EXPECT_EQ(r.exitCode, 0) << r.all;
+    ASSERT_EQ(r.lines.size(), 102u) << r.all;
+    EXPECT_EQ(r.lines[0], "D start");
+    for (int i = 1; i <= 100; ++i) EXPECT_EQ(r.lines[i], "D received TestData, you should see an infinite exception later") << i;
+    EXPECT_EQ(r.lines[101].rfind("[error] MAX_INFINITE_BREAK reached!", 0), 0u) << r.lines[101];
+}
+
+TEST(ShambleRun, PlayRunsTheSelfTestAndLogLevelsFilter) {
+    RunResult play = RunShamble("play --seconds 0.1");
+    EXPECT_EQ(play.exitCode, 0) << play.all;
+    EXPECT_EQ(play.lines.front(), "A start");
+    RunResult quiet = RunShamble("run BusSelfTestLimit --frames 2 --log error");
+    ASSERT_EQ(quiet.lines.size(), 1u) << quiet.all;
+    EXPECT_NE(quiet.lines[0].find("MAX_INFINITE_BREAK"), std::string::npos);
+}
+
+TEST(ShambleRun, ErrorsGiveAMessageAndAFailingExitCode) {
+    struct Case {
+        const char* args;
+        const char* env;
+        const char* fragment;
+        int code;
+    };
+    const Case cases[] = {
+        {"run NoSuchScene", "", "Scene \"NoSuchScene\" not found", 1},
+        {"run ../../etc/passwd", "", "is refused", 1},
+        {"run BusSelfTest --frames lots", "", "--frames needs a whole number", 2},
+        {"sing", "", "unknown command \"sing\"", 2},
+        {"run BusSelfTest --assets /nonexistent-dir", "", "the assets folder \"/nonexistent-dir\" does not exist", 2},
+        {"run BusSelfTest", "SHAMBLE_ASSETS=/tmp", "Scene \"BusSelfTest\" not found (no file /tmp/scenes/BusSelfTest.json)", 1},
+        {"play --input /nonexistent-file", "", "the input script \"/nonexistent-file\" does not exist", 2},
+    };
+    for (const Case& c : cases) {
+        RunResult r = RunShamble(c.args, c.env);
+        EXPECT_EQ(r.exitCode, c.code) << c.args << "\n" << r.all;
+        EXPECT_NE(r.all.find(c.fragment), std::string::npos) << c.args << "\n" << r.all;
+    }
+}
+
+}  // namespace
