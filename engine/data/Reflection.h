@@ -216,6 +216,7 @@ T* CastReference(Object* o) {
             if (auto* c = dynamic_cast<Component*>(o)) return &c->gameObject();
         } else if constexpr (std::is_same_v<T, Transform>) {
             if (auto* g = dynamic_cast<GameObject*>(o)) return &g->transform();
+            if (auto* c = dynamic_cast<Component*>(o)) return &c->transform();
         } else if constexpr (std::is_polymorphic_v<T>) {
             if (auto* g = dynamic_cast<GameObject*>(o)) return g->GetComponent<T>();
         }
