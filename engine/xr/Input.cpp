@@ -3,7 +3,6 @@
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/xr/InputSystem.h"
-#include <set>
 #include <string>
 
 namespace engine {
@@ -21,9 +20,10 @@ const ButtonState* Mouse(int b) { return b >= 0 && b < kMouseButtonCount ? &S().
 
 // One error per unknown name, not one per frame.
 void UnknownName(const char* what, std::string_view name) {
-    static std::set<std::string, std::less<>> reported;
-    if (reported.find(name) != reported.end()) return;
-    reported.emplace(name);
+    auto& reported = InputSystem::Get().reportedNames;
+    for (auto& n : reported)
+        if (n == name) return;
+    reported.emplace_back(name);
     Log::Error("Input {} \"{}\" is not set up", what, name);
 }
 
@@ -56,9 +56,6 @@ float KeyAxis(KeyCode neg1, KeyCode neg2, KeyCode pos1, KeyCode pos2) {
     if (Key(pos1)->held || Key(pos2)->held) v += 1;
     return v;
 }
-
-CursorLockMode gLock = CursorLockMode::None;
-bool gCursorVisible = true;
 
 }  // namespace
 
@@ -108,10 +105,10 @@ bool Input::GetButtonUp(std::string_view name) {
 
 Vec2 Input::mousePosition() { return S().mousePosition; }
 
-CursorLockMode Input::cursorLockState() { return gLock; }
-void Input::SetCursorLockState(CursorLockMode mode) { gLock = mode; }
-bool Input::cursorVisible() { return gCursorVisible; }
-void Input::SetCursorVisible(bool visible) { gCursorVisible = visible; }
+CursorLockMode Input::cursorLockState() { return static_cast<CursorLockMode>(InputSystem::Get().cursorLock); }
+void Input::SetCursorLockState(CursorLockMode mode) { InputSystem::Get().cursorLock = static_cast<int>(mode); }
+bool Input::cursorVisible() { return InputSystem::Get().cursorVisible; }
+void Input::SetCursorVisible(bool visible) { InputSystem::Get().cursorVisible = visible; }
 
 bool Input::MouseRay(Ray& out) {
     Camera* cam = Camera::main();

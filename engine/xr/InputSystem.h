@@ -6,6 +6,7 @@
 #include "engine/xr/InputBackend.h"
 #include "engine/xr/InputState.h"
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -35,6 +36,12 @@ public:
 
     // One input step (the hook calls it each frame; tests may call it directly).
     void Poll(float realDt);
+
+    // Cursor lock and visibility as the game asked for them (the window app applies them).
+    int cursorLock = 0;  // CursorLockMode
+    bool cursorVisible = true;
+    // Names of axes and buttons already reported as unknown (one error each).
+    std::vector<std::string> reportedNames;
 
 private:
     Engine& engine_;
