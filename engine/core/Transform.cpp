@@ -14,6 +14,7 @@ Transform::Transform() {}
 void Transform::MarkDirty() {
     hasChanged = true;
     ++changeStamp_;
+    ++changeCount_;
     if (worldDirty_) {
         // Children of a dirty transform are dirty already, except after a
         // re-parent, which marks them itself.

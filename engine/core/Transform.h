@@ -76,6 +76,8 @@ public:
     // Counts world-pose changes of every transform in the process; a module
     // that mirrors poses (physics) skips its scan while the count stands still.
     static std::uint64_t changeStamp() { return changeStamp_; }
+    // Counts this transform's own world-pose changes (its ancestors' included).
+    std::uint32_t changeCount() const { return changeCount_; }
 
 private:
     friend class GameObject;
@@ -95,6 +97,7 @@ private:
     mutable Quat worldRotation_{1, 0, 0, 0};
     mutable Vec3 worldScale_{1};
     mutable Mat4 localToWorld_{1};
+    std::uint32_t changeCount_ = 0;
     inline static std::uint64_t changeStamp_ = 0;
 };
 

@@ -85,6 +85,7 @@ private:
     int childIndex_ = -1;                        // index in the body's compound, -1 when not a child
     int listIndex_ = -1;                         // index in the world's collider list
     int syncedLayer_ = -1;
+    std::uint32_t syncedChange_ = 0;  // the transform's change count when last mirrored
     Vec3 syncedPosition_{0}, syncedScale_{1};
     Quat syncedRotation_{1, 0, 0, 0};
     Vec3 childLocalPosition_{0};

@@ -8,6 +8,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsSettings.h"
+#include "engine/physics/QueryFilter.h"
 #include "engine/physics/Rigidbody.h"
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -21,89 +22,7 @@ using namespace phys;
 
 namespace {
 
-constexpr int kTagCollider = 1;
-constexpr int kTagBody = 2;
-// Points closer than this count as touching for contact starts.
-constexpr float kTouchDistance = 0.005f;
-
-bool IsMesh(const Collider* c) { return dynamic_cast<const MeshCollider*>(c) != nullptr; }
-
-// Layer filter and trigger choice shared by every query.
-struct QueryFilter {
-    std::uint32_t mask;
-    bool triggers;
-
-    bool Accept(const Collider* c) const {
-        if (!c || !c->inWorld()) return false;
-        if (!(mask & (1u << (c->layer() & 31)))) return false;
-        if (c->isTrigger() && !triggers) return false;
-        const Rigidbody* b = c->attachedRigidbody();
-        return !b || b->detectCollisions();
-    }
-    // Whole-object test before the narrow phase.
-    bool MayPass(const btCollisionObject* o) const {
-        if (o->getUserIndex() == kTagCollider) return Accept(static_cast<const Collider*>(o->getUserPointer()));
-        if (o->getUserIndex() == kTagBody) {
-            const auto* b = static_cast<const Rigidbody*>(o->getUserPointer());
-            return b->detectCollisions() && !b->colliders().empty();
-        }
-        return false;
-    }
-};
-
 int ChildOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
-
-struct ClosestRay : btCollisionWorld::RayResultCallback {
-    QueryFilter filter;
-    Vec3 origin;
-    Collider* best = nullptr;
-    btVector3 normal{0, 0, 0};
-    int triangle = -1;
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return filter.MayPass(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        const btCollisionObject* o = r.m_collisionObject;
-        const int info = ChildOf(r.m_localShapeInfo);
-        Collider* c = PhysicsWorld::ColliderOf(o, info);
-        if (r.m_hitFraction >= m_closestHitFraction || !filter.Accept(c) || c->ContainsPoint(origin))
-            return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        m_collisionObject = o;
-        best = c;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        triangle = o->getUserIndex() == kTagCollider ? info : -1;
-        return r.m_hitFraction;
-    }
-};
-
-struct AllRay : btCollisionWorld::RayResultCallback {
-    QueryFilter filter;
-    Vec3 origin, direction;
-    float length = 0;
-    std::vector<RaycastHit>* out = nullptr;
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return filter.MayPass(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        const btCollisionObject* o = r.m_collisionObject;
-        const int info = ChildOf(r.m_localShapeInfo);
-        Collider* c = PhysicsWorld::ColliderOf(o, info);
-        if (!filter.Accept(c) || c->ContainsPoint(origin)) return m_closestHitFraction;
-        RaycastHit h;
-        h.distance = r.m_hitFraction * length;
-        h.point = origin + direction * h.distance;
-        h.normal = glm::normalize(
-            ToVec(normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal));
-        h.triangleIndex = o->getUserIndex() == kTagCollider ? info : -1;
-        h.SetCollider(c);
-        out->push_back(h);
-        m_collisionObject = o;
-        return m_closestHitFraction;  // keep looking: every hit counts
-    }
-};
 
 struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
     QueryFilter filter;
@@ -158,17 +77,6 @@ struct OverlapCollect : btCollisionWorld::ContactResultCallback {
 // Bullet damping is the fraction of speed lost per second; drag is a rate.
 float DampingOf(float drag) { return drag <= 0 ? 0.0f : 1.0f - std::exp(-drag); }
 
-void FillHit(RaycastHit& hit, Collider* c, const Vec3& point, const Vec3& normal, float distance, int triangle) {
-    hit = RaycastHit{};
-    hit.point = point;
-    const float len = glm::length(normal);
-    hit.normal = len > 0 ? normal / len : normal;
-    hit.distance = distance;
-    hit.triangleIndex = triangle;
-    hit.SetCollider(c);
-    if (triangle >= 0)
-        if (auto* m = dynamic_cast<MeshCollider*>(c)) m->HitCoordinates(triangle, point, hit.barycentricCoordinate, hit.textureCoord);
-}
 
 }  // namespace
 
@@ -192,6 +100,7 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
     SetGravity(s.gravity);
     scratchColliders_.reserve(256);
     scratchHits_.reserve(64);
+    rayStack_.reserve(128);
     fixedHook_ = engine_.AddHook(Phase::FixedStep, 0, [this] {
         if (autoSimulation) Step(Time::fixedDeltaTime());
     });
@@ -268,6 +177,7 @@ void PhysicsWorld::Add(Collider* c) {
     c->syncedPosition_ = t.position();
     c->syncedRotation_ = t.rotation();
     c->syncedScale_ = scale;
+    c->syncedChange_ = t.changeCount();
     c->syncedLayer_ = c->layer();
     c->listIndex_ = static_cast<int>(colliders_.size());
     colliders_.push_back(c);
@@ -381,7 +291,8 @@ void PhysicsWorld::Add(Rigidbody* b) {
     b->syncedPosition_ = t.position();
     b->syncedRotation_ = t.rotation();
     b->syncedLayer_ = b->gameObject().layer();
-    b->compound_ = MakePhysics<btCompoundShape>(true, 0);
+    // No child tree: bodies have few colliders, and the tree costs an allocation per ray.
+    b->compound_ = MakePhysics<btCompoundShape>(false, 0);
     btRigidBody::btRigidBodyConstructionInfo ci(b->mass_, nullptr, b->compound_.get(), btVector3(0, 0, 0));
     ci.m_startWorldTransform = ToBt(b->syncedPosition_, b->syncedRotation_);
     b->body_ = MakePhysics<btRigidBody>(ci);
@@ -494,6 +405,7 @@ void PhysicsWorld::TeleportBody(Rigidbody* b) {
     Transform& t = b->transform();
     b->syncedPosition_ = t.position();
     b->syncedRotation_ = t.rotation();
+    b->syncedChange_ = t.changeCount();
     const btTransform pose = ToBt(b->syncedPosition_, b->syncedRotation_);
     b->body_->setWorldTransform(pose);
     if (!b->isKinematic_) {
@@ -523,9 +435,13 @@ void PhysicsWorld::Sync(bool full) {
     for (Rigidbody* b : bodies_) {
         if (full && (refilterAll || b->gameObject().layer() != b->syncedLayer_)) BodyChanged(b);
         Transform& t = b->transform();
+        if (t.changeCount() == b->syncedChange_) continue;
         const Vec3 p = t.position();
         const Quat r = t.rotation();
-        if (p == b->syncedPosition_ && r == b->syncedRotation_) continue;
+        if (p == b->syncedPosition_ && r == b->syncedRotation_) {
+            b->syncedChange_ = t.changeCount();
+            continue;
+        }
         if (!Finite(p) || !Finite(r)) {
             if (!b->badPoseReported_)
                 Log::Error("Physics: refused the non-finite pose of the rigid body on '{}'; it stays where it was",
@@ -541,10 +457,14 @@ void PhysicsWorld::Sync(bool full) {
     for (Collider* c : colliders_) {
         if (full && (refilterAll || c->layer() != c->syncedLayer_)) Refilter(c);
         Transform& t = c->transform();
+        if (t.changeCount() == c->syncedChange_) continue;
         const Vec3 p = t.position();
         const Quat r = t.rotation();
         const Vec3 s = t.lossyScale();
-        if (p == c->syncedPosition_ && r == c->syncedRotation_ && s == c->syncedScale_) continue;
+        if (p == c->syncedPosition_ && r == c->syncedRotation_ && s == c->syncedScale_) {
+            c->syncedChange_ = t.changeCount();
+            continue;
+        }
         if (!Finite(p) || !Finite(r) || !Finite(s)) {
             // A collider on the body's own object is the body's problem, reported once there.
             const bool bodysOwn = c->body_ && &c->body_->transform() == &t;
@@ -561,6 +481,7 @@ void PhysicsWorld::Sync(bool full) {
         }
         c->syncedPosition_ = p;
         c->syncedRotation_ = r;
+        c->syncedChange_ = t.changeCount();
         Vec3 sp;
         Quat sr;
         c->ShapeWorldPose(sp, sr);
@@ -627,6 +548,7 @@ void PhysicsWorld::WriteBack() {
         if (b->isKinematic_ || !b->body_->isActive()) continue;
         b->syncedPosition_ = b->transform().position();
         b->syncedRotation_ = b->transform().rotation();
+        b->syncedChange_ = b->transform().changeCount();
     }
 }
 
@@ -729,74 +651,6 @@ bool PhysicsWorld::HitsTriggers(QueryTriggerInteraction t) const {
     return t == QueryTriggerInteraction::Collide || (t == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
 }
 
-namespace {
-bool CheckRay(const char* what, const Vec3& origin, const Vec3& direction, float maxDistance, float& length, Vec3& dir) {
-    if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance)) {
-        Log::Error("Physics.{}: origin, direction and distance must be numbers (got origin ({}, {}, {}), direction ({}, {}, {}))",
-                   what, origin.x, origin.y, origin.z, direction.x, direction.y, direction.z);
-        return false;
-    }
-    const float len = glm::length(direction);
-    if (len <= 1e-12f || maxDistance <= 0) return false;
-    dir = direction / len;
-    length = std::min(maxDistance, Physics::kMaxQueryDistance);
-    return true;
-}
-}  // namespace
-
-bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance, LayerMask mask,
-                           QueryTriggerInteraction triggers) {
-    if (hit) *hit = RaycastHit{};
-    float length;
-    Vec3 dir;
-    if (!CheckRay("Raycast", origin, direction, maxDistance, length, dir)) return false;
-    Sync(false);
-    ClosestRay cb;
-    cb.filter = QueryFilter{static_cast<std::uint32_t>(mask), HitsTriggers(triggers)};
-    cb.origin = origin;
-    cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
-    const Vec3 to = origin + dir * length;
-    world_->rayTest(ToBt(origin), ToBt(to), cb);
-    if (!cb.best) return false;
-    if (hit) {
-        const float d = cb.m_closestHitFraction * length;
-        FillHit(*hit, cb.best, origin + dir * d, ToVec(cb.normal), d, cb.triangle);
-    }
-    return true;
-}
-
-int PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, std::span<RaycastHit> results, float maxDistance,
-                             LayerMask mask, QueryTriggerInteraction triggers) {
-    float length;
-    Vec3 dir;
-    if (!CheckRay("RaycastAll", origin, direction, maxDistance, length, dir)) return 0;
-    Sync(false);
-    scratchHits_.clear();
-    AllRay cb;
-    cb.filter = QueryFilter{static_cast<std::uint32_t>(mask), HitsTriggers(triggers)};
-    cb.origin = origin;
-    cb.direction = dir;
-    cb.length = length;
-    cb.out = &scratchHits_;
-    cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
-    world_->rayTest(ToBt(origin), ToBt(origin + dir * length), cb);
-    std::stable_sort(scratchHits_.begin(), scratchHits_.end(),
-                     [](const RaycastHit& x, const RaycastHit& y) { return x.distance < y.distance; });
-    // One hit per collider: the nearest.
-    const std::uint64_t mark = ++queryMark_;
-    int n = 0;
-    for (RaycastHit& h : scratchHits_) {
-        Collider* c = h.collider();
-        if (c->queryMark_ == mark) continue;
-        c->queryMark_ = mark;
-        if (n >= static_cast<int>(results.size())) break;
-        if (h.triangleIndex >= 0)
-            if (auto* m = dynamic_cast<MeshCollider*>(c)) m->HitCoordinates(h.triangleIndex, h.point, h.barycentricCoordinate, h.textureCoord);
-        results[n++] = h;
-    }
-    scratchHits_.clear();
-    return n;
-}
 
 bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit& hit, float maxDistance,
                               LayerMask mask, QueryTriggerInteraction triggers) {

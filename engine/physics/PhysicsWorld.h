@@ -18,6 +18,7 @@ class btSequentialImpulseConstraintSolver;
 class btDiscreteDynamicsWorld;
 class btCollisionObject;
 class btDynamicsWorld;
+struct btDbvtNode;
 
 namespace engine {
 
@@ -126,6 +127,7 @@ private:
     std::vector<PairKey> touching_, touchingNow_;
     std::vector<Event> events_, dispatching_;
     std::vector<RaycastHit> scratchHits_;
+    std::vector<const btDbvtNode*> rayStack_;
     std::vector<Collider*> rebuild_;
     std::vector<Ref<Component>> handlers_;
 };

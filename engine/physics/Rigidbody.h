@@ -123,6 +123,7 @@ private:
     int listIndex_ = -1;
     int depth_ = 0;                     // hierarchy depth, parents write their pose first
     int syncedLayer_ = -1;
+    std::uint32_t syncedChange_ = 0;
     Vec3 syncedPosition_{0};
     Quat syncedRotation_{1, 0, 0, 0};
     bool badPoseReported_ = false;

@@ -98,7 +98,9 @@ TEST_F(PhysicsTest, ExplosionForceFallsOffLinearlyAndLiftsWithTheUpwardModifier)
     int i = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(i);
-        Rigidbody* rb = Ball("B" + std::to_string(i++), blast + c.offset, 1);
+        std::string name = "B";
+        name += std::to_string(i++);
+        Rigidbody* rb = Ball(name, blast + c.offset, 1);
         Step();
         rb->AddExplosionForce(100, blast, c.radius, c.upwards, ForceMode::Impulse);
         Step();
@@ -263,7 +265,9 @@ TEST_F(PhysicsTest, MeshColliderWithoutTrianglesIsLeftOutWithAnError) {
         auto* m = Make(c.name)->AddComponent<MeshCollider>(c.vertices, c.triangles);
         EXPECT_FALSE(m->inWorld());
         EXPECT_EQ(log.Count(LogLevel::Error), 1);
-        EXPECT_TRUE(log.Contains(std::string("MeshCollider on '") + c.name + "'"));
+        std::string who = "MeshCollider on '";
+        who += c.name;
+        EXPECT_TRUE(log.Contains(who));
         EXPECT_TRUE(log.Contains(c.message));
         Engine::DestroyImmediate(&m->gameObject());
     }

@@ -119,7 +119,9 @@ TEST_F(PhysicsTest, OverlapSphereTruncatesAtTheBufferInCreationOrder) {
     for (int i = 0; i < 250; ++i) {
         const int k = (i * 97) % 250;
         const Vec3 p(static_cast<float>(k % 10) - 4.5f, static_cast<float>((k / 10) % 5) - 2, static_cast<float>(k / 50) - 2);
-        made.push_back(Sphere("S" + std::to_string(i), p, 0.2f));
+        std::string name = "S";
+        name += std::to_string(i);
+        made.push_back(Sphere(name, p, 0.2f));
     }
     Sphere("Outside", {30, 0, 0}, 0.2f);
     Box("TriggerInside", {0, 0, 0}, Vec3(0.1f), 0, true);

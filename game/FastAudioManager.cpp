@@ -1,0 +1,119 @@
+#include "game/FastAudioManager.h"
+
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/PlaylistController.h"
+#include "engine/core/Engine.h"
+#include "engine/core/StartupHooks.h"
+#include "engine/data/Reflection.h"
+#include "engine/physics/Collider.h"
+
+using namespace engine;
+
+Ref<FastAudioManager> FastAudioManager::instance_;
+
+FastAudioManager* FastAudioManager::Instance() {
+    if (FastAudioManager* m = instance_.Get()) return m;
+    if (FastAudioManager* found = Engine::Get().FindFirst<FastAudioManager>()) {
+        instance_ = found;
+        return found;
+    }
+    GameObject* go = GameObject::Create("[FastAudioManager]");
+    instance_ = go->AddComponent<FastAudioManager>();
+    return instance_.Get();
+}
+
+void FastAudioManager::OnGameStart() { (void)Instance(); }
+
+void FastAudioManager::OnAttach() {
+    if (!gameObject().GetComponent<AudioSource>()) gameObject().AddComponent<AudioSource>();
+}
+
+void FastAudioManager::OnCreate() {
+    aud = gameObject().GetComponent<AudioSource>();
+    masterVolume = Audio::StoredBusVolume("game").value_or(1.0f);
+    // Run the play path once before play.
+    if (AudioSource* a = aud.Get()) a->PlayOneShot(nullptr, 0);
+}
+
+void FastAudioManager::OnDestroy() {
+    if (instance_.Get() == this) instance_.Reset();
+}
+
+void FastAudioManager::PlayOneShot(const AudioClip* clip, float baseVolume, float pitch) {
+    PlayOneShot(Instance()->aud.Get(), clip, baseVolume, pitch);
+}
+
+void FastAudioManager::PlayOneShot(AudioSource* aud, const AudioClip* clip, float baseVolume, float pitch) {
+    if (!aud) return;
+    aud->pitch = pitch;
+    aud->PlayOneShot(clip, masterVolume * baseVolume);
+}
+
+void PlayFastAudioOnEnable::Update() {
+    if (isFired) return;
+    isFired = true;
+    FastAudioManager::PlayOneShot(&clip, volume, pitch);
+}
+
+void PlaySonivellSoundOnEnable::Update() {
+    if (isFired) return;
+    isFired = true;
+    Audio::Play(clip, volume, pitch, 0);
+}
+
+void PlayMusic::Update() {
+    PlaylistController* p = PlaylistController::Find();
+    if (!p) return;
+    p->PlayClip(musicName);
+    SetEnabled(false);
+}
+
+void SetBgmVolume::Apply() {
+    auto stored = Audio::StoredBusVolume("bgm");
+    if (!stored) return;
+    if (!controller) controller = PlaylistController::Find();
+    if (auto* p = dynamic_cast<PlaylistController*>(controller.Get())) p->SetPlaylistVolume(*stored);
+}
+
+void UpdateVolume::OnCreate() {
+    Audio::SetBusVolume("bgm", 1);
+    Audio::SetBusVolume("game", 1);
+    Audio::SetBusVolume("ui", 1);
+}
+
+void UpdateVolume::UpdateBgmVolume(bool value) { Audio::SetBusVolume("bgm", value ? 1.0f : 0.0f); }
+
+void UpdateVolume::UpdateSfxVolume(bool value) {
+    float v = value ? 1.0f : 0.0f;
+    Audio::SetBusVolume("game", v);
+    Audio::SetBusVolume("ui", v);
+    FastAudioManager::masterVolume = v;
+}
+
+void DisableSonivellCollider::LateUpdate() {
+    for (Collider* c : gameObject().GetComponentsInChildren<Collider>(false)) c->SetEnabled(false);
+    SetEnabled(false);
+}
+
+static StartupHook fastAudioStart(StartupGroup::BeforeSceneLoad, "FastAudioManager.OnGameStart",
+                                  &FastAudioManager::OnGameStart);
+
+SHAMBLE_REFLECT_COMPONENT(FastAudioManager) {}
+SHAMBLE_REFLECT_COMPONENT(PlayFastAudioOnEnable) {
+    t.Field("clip", &PlayFastAudioOnEnable::clip);
+    t.Field("volume", &PlayFastAudioOnEnable::volume);
+    t.Field("pitch", &PlayFastAudioOnEnable::pitch);
+}
+SHAMBLE_REFLECT_COMPONENT(PlaySonivellSoundOnEnable) {
+    t.Field("clip", &PlaySonivellSoundOnEnable::clip);
+    t.Field("volume", &PlaySonivellSoundOnEnable::volume);
+    t.Field("pitch", &PlaySonivellSoundOnEnable::pitch);
+}
+SHAMBLE_REFLECT_COMPONENT(PlayMusic) { t.Field("musicName", &PlayMusic::musicName); }
+SHAMBLE_REFLECT_COMPONENT(SetBgmVolume) { t.Field("update", &SetBgmVolume::update); }
+SHAMBLE_REFLECT_COMPONENT(UpdateVolume) {
+    t.Method("UpdateBgmVolume", &UpdateVolume::UpdateBgmVolume);
+    t.Method("UpdateSfxVolume", &UpdateVolume::UpdateSfxVolume);
+}
+SHAMBLE_REFLECT_COMPONENT(DisableSonivellCollider) {}

@@ -1,0 +1,103 @@
+#pragma once
+// The game's light sound service: one shared plain audio source that plays
+// one-shot clips at a game-wide master volume (the weapon's shot sound).
+// It belongs to the scene it was made in and is found or made again after.
+#include "engine/audio/SoundGroup.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+class AudioSource;
+}
+
+class FastAudioManager : public engine::Component {
+public:
+    static inline float masterVolume = 1.0f;
+
+    static FastAudioManager* Instance();
+    static void OnGameStart();
+    static void PlayOneShot(const engine::AudioClip* clip, float baseVolume, float pitch);
+    static void PlayOneShot(engine::AudioSource* aud, const engine::AudioClip* clip, float baseVolume, float pitch);
+
+    engine::AudioSource* source() const { return aud.Get(); }
+
+protected:
+    void OnAttach() override;
+    void OnCreate() override;
+    void OnDestroy() override;
+
+private:
+    engine::Ref<engine::AudioSource> aud;
+    static engine::Ref<FastAudioManager> instance_;
+};
+
+// Plays a clip through the service one frame after each activation.
+class PlayFastAudioOnEnable : public engine::Component {
+public:
+    engine::AudioClip clip;
+    float volume = 1;
+    float pitch = 1;
+
+protected:
+    void OnActivate() override { isFired = false; }
+    void Update() override;
+
+private:
+    bool isFired = false;
+};
+
+// Plays a sound group of the audio package one frame after each activation.
+class PlaySonivellSoundOnEnable : public engine::Component {
+public:
+    std::string clip;
+    float volume = 1;
+    float pitch = 1;
+
+protected:
+    void OnActivate() override { isFired = false; }
+    void Update() override;
+
+private:
+    bool isFired = false;
+};
+
+// Starts a playlist clip as soon as a playlist controller exists.
+class PlayMusic : public engine::Component {
+public:
+    std::string musicName;
+
+protected:
+    void Update() override;
+};
+
+// Carries the stored "bgm" volume into the playlist.
+class SetBgmVolume : public engine::Component {
+public:
+    bool update = false;
+
+protected:
+    void Start() override { Apply(); }
+    void Update() override {
+        if (update) Apply();
+    }
+
+private:
+    void Apply();
+    engine::Ref<engine::Component> controller;
+};
+
+// The settings menu's sound toggles. Waking turns every bus back to full.
+class UpdateVolume : public engine::Component {
+public:
+    void UpdateBgmVolume(bool value);
+    void UpdateSfxVolume(bool value);
+
+protected:
+    void OnCreate() override;
+};
+
+// Switches off the colliders under the audio package's objects, once.
+class DisableSonivellCollider : public engine::Component {
+protected:
+    void LateUpdate() override;
+};
