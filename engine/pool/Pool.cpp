@@ -328,3 +328,7 @@ SHAMBLE_REFLECT_COMPONENT_AS(engine::Pool, "Pool") {
     t.Field("templates", &engine::Pool::templates);
     t.Method("DespawnAll", &engine::Pool::DespawnAll);
 }
+
+// Registered so that copying a live instance does not trip over it; a copy's
+// marker belongs to no pool.
+SHAMBLE_REFLECT_COMPONENT_AS(engine::PooledInstance, "PooledInstance") {}

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
+#include "engine/data/SceneFile.h"
 
 using engine::GameObject;
 using engine::LogLevel;
@@ -235,4 +236,15 @@ TEST_F(PoolTest, APoolPlacedInASceneRegistersItsTemplates) {
     engine::Engine::Destroy(g2);
     Tick();
     EXPECT_EQ(pools().Find("FX"), p);
+}
+
+TEST_F(PoolTest, ACopyOfAHandedOutInstanceBelongsToNoPool) {
+    Pool* p = pools().Create("Projectiles");
+    GameObject* b = p->Spawn(bullet, Vec3(0), engine::kIdentity);
+    GameObject* copy = engine::Instantiate(b);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    EXPECT_EQ(pools().PoolOf(copy), nullptr);
+    EXPECT_FALSE(pools().IsSpawned(copy));
+    EXPECT_TRUE(p->IsSpawned(b));
 }
