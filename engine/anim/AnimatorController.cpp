@@ -8,6 +8,7 @@
 #include "engine/data/Reflection.h"
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace engine {
 
@@ -24,6 +25,15 @@ struct AnimatorBehaviourSpec {
 bool AnimatorStateInfo::IsName(std::string_view stateName) const { return Animator::StringToHash(stateName) == nameHash; }
 
 namespace {
+
+// A JSON number as a float, when it is finite and fits one.
+bool FloatOf(const json& j, float& out) {
+    if (!j.is_number()) return false;
+    const double v = j.get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(v);
+    return true;
+}
 
 const char* KindName(const json& j) {
     switch (j.type()) {
@@ -54,12 +64,10 @@ public:
             Error(where, fmt::format("\"{}\" must be a number, not {}", key, KindName(*it)));
             return false;
         }
-        double v = it->get<double>();
-        if (!std::isfinite(v)) {
-            Error(where, fmt::format("\"{}\" must be finite", key));
+        if (!FloatOf(*it, out)) {
+            Error(where, fmt::format("\"{}\" is out of range", key));
             return false;
         }
-        out = static_cast<float>(v);
         return true;
     }
     bool Bool(const json& obj, const char* key, bool& out, const std::string& where) {
@@ -164,11 +172,12 @@ public:
             bool ok = true;
             switch (out.type) {
                 case AnimatorParameterType::Float:
-                    ok = d->is_number() && std::isfinite(d->get<double>());
-                    if (ok) out.defaultFloat = d->get<float>();
+                    ok = FloatOf(*d, out.defaultFloat);
                     break;
                 case AnimatorParameterType::Int:
-                    ok = d->is_number_integer();
+                    ok = d->is_number_integer() && d->get<long long>() >= std::numeric_limits<int>::min() &&
+                         (d->is_number_unsigned() ? d->get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<int>::max())
+                                                  : d->get<long long>() <= std::numeric_limits<int>::max());
                     if (ok) out.defaultInt = d->get<int>();
                     break;
                 case AnimatorParameterType::Bool:
@@ -335,11 +344,10 @@ public:
         String(c, "mode", mode, where);
         auto value = c.find("value");
         auto needNumber = [&]() {
-            if (value == c.end() || !value->is_number()) {
+            if (value == c.end() || !FloatOf(*value, out.threshold)) {
                 Error(where, fmt::format("condition \"{}\" on \"{}\" needs a numeric \"value\"; the transition is dropped", mode, name));
                 return false;
             }
-            out.threshold = value->get<float>();
             return true;
         };
         switch (type) {

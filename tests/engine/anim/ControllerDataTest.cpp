@@ -55,6 +55,9 @@ TEST_F(ControllerDataTest, BadControllersLogOneClearErrorAndStillRun) {
          "has type \"vector\""},
         {"speed multiplier that does not exist", With(R"([{"name": "A", "speedParameter": "Fast"}])"), "unknown parameter \"Fast\""},
         {"wrong value type", With(R"([{"name": "A", "speed": "fast"}])"), "\"speed\" must be a number"},
+        {"number too large for a float", With(R"([{"name": "A", "clip": {"length": 1e300}}])"), "\"length\" is out of range"},
+        {"integer default out of range", R"({"parameters": [{"name": "N", "type": "int", "default": 99999999999}], "layers": [{"states": [{"name": "A"}]}]})",
+         "default of parameter \"N\" does not fit"},
         {"malformed file", R"({"layers": [{"states": [)", "malformed JSON"},
         {"not an object", R"([1, 2])", "must hold a JSON object"},
     };
