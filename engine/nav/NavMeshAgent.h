@@ -76,6 +76,7 @@ private:
     Vec3 desiredVelocity_{0};
     Vec3 velocityOverride_{0};
     Vec3 lastPlaceTry_{0};
+    Vec3 plannedGoal_{0};         // the goal of the last full path search
     std::uint32_t placeTryGeneration_ = 0;
     bool placeTried_ = false;
     bool wantsPath_ = false;      // a destination is held (pending or computed)

@@ -26,6 +26,9 @@ constexpr int kMaxPathPolys = 255;
 constexpr int kMaxCorners = 64;
 // A transform further than this from where the agent put it was moved by code.
 constexpr float kMovedByCode = 1e-3f;
+// A goal that drifts further than this from where its path was searched gets
+// a fresh search; smaller moves slide the end of the path.
+constexpr float kReplanDrift = 1.0f;
 
 Vec3 V(const float* f) { return {f[0], f[1], f[2]}; }
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -306,7 +309,7 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap) {
 // Computes the whole path at once and hands it to the crowd's corridor, so
 // that a request is answered within one update and a partial path is known
 // as such (the crowd's own queue would spread long searches over frames).
-void NavigationService::ComputePath(NavMeshAgent& a) {
+void NavigationService::ComputePath(NavMeshAgent& a, bool allowSlide) {
     a.pathPending_ = false;
     a.invalidPath_ = false;
     a.remainingStep_ = ~std::uint64_t(0);
@@ -326,18 +329,38 @@ void NavigationService::ComputePath(NavMeshAgent& a) {
     }
     dtPolyRef endRef = 0;
     float end[3];
+    if (startRef) q->findNearestPoly(&a.destination_.x, ext, filter, &endRef, end);
+    if (!endRef) {
+        crowd_->resetMoveTarget(a.crowdIndex_);
+        a.invalidPath_ = true;
+        return;
+    }
+
+    // A goal that moved a little (a zombie following the player) slides the
+    // end of the current complete path instead of searching again; a full
+    // search runs once the goal has drifted kReplanDrift from the last one.
+    if (allowSlide && ag->targetState == DT_CROWDAGENT_TARGET_VALID && !ag->partial && ag->corridor.getPathCount() > 0 &&
+        ag->corridor.getLastPoly() == ag->targetRef && dtVdist(end, &a.plannedGoal_.x) < kReplanDrift &&
+        data_.navMesh()->isValidPolyRef(ag->corridor.getLastPoly())) {
+        ag->corridor.moveTargetPosition(end, q, filter);
+        const float* t = ag->corridor.getTarget();
+        if (ag->corridor.getLastPoly() == endRef && dtVdist2DSqr(t, end) < 1e-4f && std::fabs(t[1] - end[1]) < 0.5f) {
+            ag->targetRef = endRef;
+            dtVcopy(ag->targetPos, end);
+            return;
+        }
+    }
+
     dtPolyRef path[kMaxPathPolys];
     int npath = 0;
-    if (startRef) q->findNearestPoly(&a.destination_.x, ext, filter, &endRef, end);
-    if (endRef) {
-        const dtStatus st = q->findPath(startRef, endRef, start, end, filter, path, &npath, kMaxPathPolys);
-        if (dtStatusFailed(st)) npath = 0;
-    }
+    const dtStatus st = q->findPath(startRef, endRef, start, end, filter, path, &npath, kMaxPathPolys);
+    if (dtStatusFailed(st)) npath = 0;
     if (npath == 0) {
         crowd_->resetMoveTarget(a.crowdIndex_);
         a.invalidPath_ = true;
         return;
     }
+    a.plannedGoal_ = V(end);
     const bool partial = path[npath - 1] != endRef;
     float target[3];
     dtVcopy(target, end);
@@ -551,7 +574,7 @@ void NavigationService::RepathInvalidated() {
         const dtPolyRef* path = ag->corridor.getPath();
         bool stale = !Following(ag);
         for (int i = 0; i < ag->corridor.getPathCount() && !stale; ++i) stale = !nav->isValidPolyRef(path[i]);
-        if (stale) ComputePath(*a);
+        if (stale) ComputePath(*a, false);
     }
 }
 
@@ -586,7 +609,7 @@ void NavigationService::Update(float dt) {
             a->placeTryGeneration_ = gen;
             if (!Place(*a, tp, true)) continue;
         }
-        if (a->pathPending_) ComputePath(*a);
+        if (a->pathPending_) ComputePath(*a, true);
         ApplyParams(*a, SpeedCap(*a));
     }
 

@@ -64,7 +64,7 @@ private:
     void Unplace(NavMeshAgent& a);
     void ApplyParams(NavMeshAgent& a, float speedCap);
     float SpeedCap(const NavMeshAgent& a) const;
-    void ComputePath(NavMeshAgent& a);
+    void ComputePath(NavMeshAgent& a, bool allowSlide);
     bool WithinStop(const NavMeshAgent& a) const;
     void ReconcileObstacles();
     void Carve(NavMeshObstacle& o);
