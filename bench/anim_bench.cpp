@@ -303,6 +303,22 @@ int main(int argc, char** argv) {
                 "%.3f heap allocations per frame\n",
                 msPerFrame, 100.0 * msPerFrame / kBudgetMs, kBudgetMs, kZombies * kFrames / animSec / 1e6,
                 static_cast<double>(allocs) / kFrames);
+    // The reference loop over the same number of zombies, for the ratio.
+    std::vector<BenchAttackMark> refMarks(kZombies);
+    std::vector<float> refTimes(kZombies, 0.0f);
+    const double refSec = seconds([&] {
+        for (int f = 0; f < kFrames; ++f)
+            for (int i = 0; i < kZombies; ++i) {
+                refTimes[i] += kFrame / 1.5f;
+                engine::AnimatorStateInfo info;
+                info.normalizedTime = refTimes[i];
+                engine::StateMachineBehaviour& b = refMarks[i];
+                b.OnStateUpdate(*w.animators[0], info, 0);
+                benchmark::DoNotOptimize(refMarks[i].hits);
+            }
+    });
+    std::printf("reference virtual-call loop: %.4f ms per frame; animators cost %.1f times the bare callback loop\n",
+                refSec * 1e3 / kFrames, animSec / refSec);
     int hits = 0;
     for (auto* a : w.animators)
         if (auto* m = a->GetBehaviour<BenchAttackMark>()) hits += m->hits;
