@@ -86,6 +86,11 @@ void TweenService::FreePending() {
 
 void TweenService::Apply(std::uint32_t index) {
     Data& d = *slots_[index];
+    if (d.hasOwner && !d.owner) {
+        // Its owner is gone (Complete called on a tween whose component died).
+        KillSlot(index);
+        return;
+    }
     const std::uint32_t gen = d.generation;
     const float t = d.duration > 0 ? std::min(d.elapsed / d.duration, 1.0f) : 1.0f;
     d.value = t >= 1.0f ? d.to : d.from + (d.to - d.from) * Evaluate(d.ease, t);

@@ -260,6 +260,14 @@ TEST_F(TweenTest, OwnerDestroyedKillsTheTweenWithoutCallbacks) {
     Step(20);
     EXPECT_EQ(calls, before);
     EXPECT_FALSE(t.IsValid());
+
+    // Completing at once after the owner died runs nothing either.
+    auto* other = Make("other");
+    Tween u = Tween::Float(0, 1, 1).SetOwner(other).OnComplete([&] { ++calls; });
+    Engine::DestroyImmediate(other);
+    u.Complete();
+    EXPECT_EQ(calls, before);
+    EXPECT_FALSE(u.IsValid());
 }
 
 // The flash-and-fade pattern: a kept flash whose completion restarts a kept,
