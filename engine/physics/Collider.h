@@ -43,8 +43,9 @@ public:
     // True when the world-space point lies inside (or on) the shape. Mesh
     // colliders have no inside.
     virtual bool ContainsPoint(const Vec3& worldPoint) const = 0;
-    // Appends the shape's world-space triangles (counter-clockwise seen from
-    // outside); indices are offsets into `vertices`.
+    // Appends the shape's world-space triangles, each (a, b, c) with
+    // (b - a) x (c - a) pointing outward (the render meshes' winding);
+    // indices are offsets into `vertices`.
     virtual void AppendTriangles(std::vector<Vec3>& vertices, std::vector<int>& indices) const = 0;
 
 protected:

@@ -1,7 +1,8 @@
 #pragma once
 // A static triangle mesh. Its vertices are in the object's own space; each
-// three indices make one triangle, counter-clockwise seen from its front.
-// Rays hit triangles from the front only. A mesh collider never becomes part
+// three indices (a, b, c) make one triangle whose front is the side that
+// (b - a) x (c - a) points to, the winding of engine/render meshes
+// (clockwise seen from the front). Rays hit triangles from the front only. A mesh collider never becomes part
 // of a simulated body's shape: under a Rigidbody it follows its transform
 // like a static collider.
 #include "engine/physics/Collider.h"
@@ -20,6 +21,11 @@ public:
     // range or a non-finite vertex is refused with an error, and the collider
     // then takes part in nothing until it gets a good mesh.
     void SetMesh(std::vector<Vec3> vertices, std::vector<int> triangles, std::vector<Vec2> uvs = {});
+    // From any mesh with vertices(), triangles() and uv() (engine::Mesh).
+    template <class M>
+    void SetMeshFrom(const M& mesh) {
+        SetMesh(mesh.vertices(), mesh.triangles(), mesh.uv());
+    }
     const std::vector<Vec3>& vertices() const { return vertices_; }
     const std::vector<int>& triangles() const { return triangles_; }
     const std::vector<Vec2>& uvs() const { return uvs_; }

@@ -287,6 +287,13 @@ void PhysicsWorld::Add(Rigidbody* b) {
         b->badPoseReported_ = true;
         return;
     }
+    // Scene data bypasses the setters; catch what they would have refused.
+    if (!(b->mass_ > 0) || !std::isfinite(b->mass_)) {
+        Log::Error("Rigidbody on '{}': the mass must be a finite number above 0 (got {}); using 1", b->gameObject().name(), b->mass_);
+        b->mass_ = 1;
+    }
+    if (!(b->drag_ >= 0) || !std::isfinite(b->drag_)) b->drag_ = 0;
+    if (!(b->angularDrag_ >= 0) || !std::isfinite(b->angularDrag_)) b->angularDrag_ = 0.05f;
     b->world_ = this;
     b->syncedPosition_ = t.position();
     b->syncedRotation_ = t.rotation();

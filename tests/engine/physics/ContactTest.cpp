@@ -134,7 +134,7 @@ TEST_F(PhysicsTest, WalkableGeometryComesFromMarkedStaticColliders) {
     float top = -100;
     for (const Vec3& p : v) top = std::max(top, p.y);
     EXPECT_FLOAT_EQ(top, 1.0f);  // the ramp's high corner
-    // The floor's top face is counter-clockwise seen from above.
+    // The floor's top face points up by the render meshes' winding.
     int upFacing = 0;
     for (std::size_t t = 0; t < 36; t += 3) {
         const Vec3 n = glm::cross(v[idx[t + 1]] - v[idx[t]], v[idx[t + 2]] - v[idx[t]]);
