@@ -11,7 +11,8 @@ NavMeshObstacle::~NavMeshObstacle() {
 }
 
 void NavMeshObstacle::OnActivate() {
-    fullLogged_ = false;
+    errorLogged_ = false;
+    badShape_ = false;
     Engine::Get().Service<NavigationService>().Add(this);
 }
 

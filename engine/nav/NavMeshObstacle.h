@@ -35,7 +35,9 @@ private:
     std::uint32_t generation_ = 0;  // mesh the hole was cut into
     Vec3 carvedAt_{0};
     Quat carvedRotation_{1, 0, 0, 0};
-    bool fullLogged_ = false;
+    Vec3 badShapeAt_{0};
+    bool errorLogged_ = false;
+    bool badShape_ = false;
 };
 
 }  // namespace engine

@@ -524,19 +524,22 @@ void NavigationService::Carve(NavMeshObstacle& o) {
             o.generation_ = data_.generation();
             o.carvedAt_ = center;
             o.carvedRotation_ = rot;
-            o.fullLogged_ = false;
+            o.errorLogged_ = false;
             break;
         case NavMeshData::ObstacleResult::Busy:
             break;  // the request queue of this frame is full: next frame
         case NavMeshData::ObstacleResult::Full:
-            if (!o.fullLogged_)
+            // Tried again every frame: a slot frees when another obstacle goes.
+            if (!o.errorLogged_)
                 Log::Error("NavMeshObstacle on '{}': no free obstacle slot (raise maxObstacles in NavMeshSetting)", o.name());
-            o.fullLogged_ = true;
+            o.errorLogged_ = true;
             break;
         case NavMeshData::ObstacleResult::Failed:
-            if (!o.fullLogged_)
+            if (!o.errorLogged_)
                 Log::Error("NavMeshObstacle on '{}': its shape has no volume or is not finite; nothing carved", o.name());
-            o.fullLogged_ = true;
+            o.errorLogged_ = true;
+            o.badShape_ = true;
+            o.badShapeAt_ = center;
             break;
     }
 }
@@ -553,7 +556,11 @@ void NavigationService::ReconcileObstacles() {
     for (NavMeshObstacle* o : obstacles_) {
         if (o->ref_ && o->generation_ != data_.generation()) o->ref_ = 0;
         if (!o->ref_) {
-            if (!o->fullLogged_) Carve(*o);
+            // A bad shape is tried again only once the obstacle has moved.
+            if (!o->badShape_ || o->transform().TransformPoint(o->center) != o->badShapeAt_) {
+                o->badShape_ = false;
+                Carve(*o);
+            }
             continue;
         }
         const Transform& t = o->transform();

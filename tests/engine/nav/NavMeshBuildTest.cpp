@@ -183,6 +183,36 @@ TEST_F(ObstacleLevel, MovedObstacleCarvesAgainAtItsNewPlace) {
     EXPECT_EQ(p.status, NavMeshPathStatus::PathPartial);
 }
 
+TEST_F(NavTest, ObstaclesThatCannotCarveSayWhyAndRetryWhenTheyCan) {
+    engine::NavMeshSettings s;
+    s.maxObstacles = 1;
+    NavMesh::SetSettings(s);
+    Floor(Vec3(0), Vec3(10, 0, 10));
+    ASSERT_TRUE(NavMesh::Build());
+    auto make = [&](const char* name, const Vec3& at, const Vec3& size) {
+        auto* g = Make(name);
+        g->transform().SetPosition(at);
+        auto* o = g->AddComponent<engine::NavMeshObstacle>();
+        o->size = size;
+        return o;
+    };
+    auto* flat = make("Flat", Vec3(0, 0.5f, 0), Vec3(2, 0, 2));
+    auto* first = make("First", Vec3(-3, 0.5f, 0), Vec3(1, 1, 1));
+    auto* second = make("Second", Vec3(3, 0.5f, 0), Vec3(1, 1, 1));
+    Tick(3);
+    EXPECT_FALSE(flat->isCarving());
+    EXPECT_TRUE(first->isCarving());
+    EXPECT_FALSE(second->isCarving());
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "NavMeshObstacle on 'Flat': its shape has no volume"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "NavMeshObstacle on 'Second': no free obstacle slot"));
+    // The slot frees when the first goes; the second takes it without further errors.
+    first->SetEnabled(false);
+    Tick(2);
+    EXPECT_TRUE(second->isCarving());
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
+}
+
 TEST_F(NavTest, SavedMeshLoadsBackWithTheSamePaths) {
     Floor(Vec3(0), Vec3(20, 0, 20));
     Wall(Vec3(0), Vec3(14, 2, 0.6f));

@@ -18,11 +18,13 @@ using engine::NavMesh;
 using engine::NavMeshPath;
 using engine::NavMeshPathStatus;
 
+// The level's ground is a walkable collider; the surface only asks for the build.
 TEST_F(NavTest, SceneFileLevelBuildsItsMeshAndItsAgentsWalk) {
     const engine::Json doc = engine::Json::parse(R"({
       "objects": [
-        {"id": 1, "name": "Ground", "transform": {"position": [0, -0.1, 0]},
-         "components": [{"type": "NavMeshSurface", "fields": {"size": [20, 0.2, 20]}}]},
+        {"id": 1, "name": "Ground", "transform": {"position": [0, -0.5, 0]},
+         "components": [{"type": "BoxCollider", "fields": {"size": [20, 1, 20], "walkable": true}},
+                        {"type": "NavMeshSurface"}]},
         {"id": 2, "name": "Pillar", "transform": {"position": [0, 1, 0]},
          "components": [{"type": "NavMeshObstacle", "fields": {"shape": "Capsule", "radius": 1.5, "height": 2}}]},
         {"id": 3, "name": "Zombie", "transform": {"position": [0, 0, -6]},
