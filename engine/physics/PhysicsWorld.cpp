@@ -164,9 +164,11 @@ void PhysicsWorld::Add(Collider* c) {
     Transform& t = c->transform();
     const Vec3 scale = t.lossyScale();
     if (!Finite(t.position()) || !Finite(t.rotation()) || !Finite(scale)) {
-        Log::Error("Physics: collider on '{}' has a non-finite position, rotation or scale; it takes part in nothing until it gets a finite pose",
-                   c->gameObject().name());
+        if (!c->badPoseReported_)
+            Log::Error("Physics: collider on '{}' has a non-finite position, rotation or scale; it takes part in nothing until it gets a finite pose",
+                       c->gameObject().name());
         c->badPoseReported_ = true;
+        waitingColliders_.emplace_back(c);
         return;
     }
     PhysicsPtr<btCollisionShape> shape = c->BuildShape(scale);
@@ -282,9 +284,11 @@ void PhysicsWorld::Add(Rigidbody* b) {
     if (b->world_) return;
     Transform& t = b->transform();
     if (!Finite(t.position()) || !Finite(t.rotation())) {
-        Log::Error("Physics: rigid body on '{}' has a non-finite position or rotation; it is left out of the simulation",
-                   b->gameObject().name());
+        if (!b->badPoseReported_)
+            Log::Error("Physics: rigid body on '{}' has a non-finite position or rotation; it is left out of the simulation until it gets a finite pose",
+                       b->gameObject().name());
         b->badPoseReported_ = true;
+        waitingBodies_.emplace_back(b);
         return;
     }
     // Scene data bypasses the setters; catch what they would have refused.
@@ -318,6 +322,8 @@ void PhysicsWorld::Add(Rigidbody* b) {
         b->body_->setLinearVelocity(ToBt(b->velocity_));
         b->body_->setAngularVelocity(ToBt(b->angularVelocity_));
     }
+    const bool sleep = b->sleepOnJoin_;
+    b->sleepOnJoin_ = false;
     // Claim the colliders below that now belong to this body.
     scratchColliders_.clear();
     b->gameObject().GetComponentsInChildren<Collider>(scratchColliders_, false);
@@ -329,6 +335,7 @@ void PhysicsWorld::Add(Rigidbody* b) {
         Attach(c, b);
     }
     rebuild_.clear();
+    if (sleep) b->Sleep();
 }
 
 void PhysicsWorld::Remove(Rigidbody* b) {
@@ -436,6 +443,7 @@ void PhysicsWorld::Sync(bool full) {
     const std::uint64_t revision = PhysicsSettings::Get().revision;
     if (!full && stamp == syncedStamp_) return;
     syncedStamp_ = stamp;
+    if (!waitingColliders_.empty() || !waitingBodies_.empty()) RetryWaiting();
     const bool refilterAll = revision != syncedRevision_;
     syncedRevision_ = revision;
 
@@ -515,6 +523,18 @@ void PhysicsWorld::Sync(bool full) {
         Add(c);
     }
     rebuild_.clear();
+}
+
+void PhysicsWorld::RetryWaiting() {
+    // Bodies first, so that the colliders below them join as their children.
+    std::vector<Ref<Rigidbody>> bodies;
+    bodies.swap(waitingBodies_);
+    for (auto& r : bodies)
+        if (Rigidbody* b = r.Get(); b && b->isActiveAndEnabled() && !b->world_) Add(b);
+    std::vector<Ref<Collider>> colliders;
+    colliders.swap(waitingColliders_);
+    for (auto& r : colliders)
+        if (Collider* c = r.Get(); c && c->isActiveAndEnabled() && !c->world_) Add(c);
 }
 
 bool PhysicsWorld::Step(float dt) {

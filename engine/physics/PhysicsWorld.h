@@ -101,6 +101,7 @@ private:
     void CollectContacts();
     void WriteBack();
     void ForgetPairs(const Collider* c);
+    void RetryWaiting();
     bool HitsTriggers(QueryTriggerInteraction t) const;
     static void TickCallback(btDynamicsWorld* world, float step);
 
@@ -129,6 +130,9 @@ private:
     std::vector<RaycastHit> scratchHits_;
     std::vector<const btDbvtNode*> rayStack_;
     std::vector<Collider*> rebuild_;
+    // Joined once their transform is finite again.
+    std::vector<Ref<Collider>> waitingColliders_;
+    std::vector<Ref<Rigidbody>> waitingBodies_;
     std::vector<Ref<Component>> handlers_;
 };
 

@@ -147,7 +147,12 @@ void Rigidbody::SetCollisionDetectionMode(CollisionDetectionMode m) {
 }
 
 void Rigidbody::Sleep() {
-    if (!world_ || isKinematic_) return;
+    if (!world_) {
+        sleepOnJoin_ = true;
+        velocity_ = angularVelocity_ = Vec3(0);
+        return;
+    }
+    if (isKinematic_) return;
     body_->setLinearVelocity(btVector3(0, 0, 0));
     body_->setAngularVelocity(btVector3(0, 0, 0));
     body_->clearForces();
@@ -155,6 +160,7 @@ void Rigidbody::Sleep() {
 }
 
 void Rigidbody::WakeUp() {
+    sleepOnJoin_ = false;
     if (world_ && !isKinematic_) body_->activate(true);
 }
 

@@ -58,7 +58,8 @@ public:
     CollisionDetectionMode collisionDetectionMode() const { return collisionMode_; }
     void SetCollisionDetectionMode(CollisionDetectionMode m);
 
-    // Sleep stops a dynamic body until something touches or pushes it.
+    // Sleep stops a dynamic body until something touches or pushes it (a body
+    // put to sleep while out of the world sleeps when it joins).
     void Sleep();
     void WakeUp();
     bool IsSleeping() const;
@@ -128,6 +129,7 @@ private:
     Quat syncedRotation_{1, 0, 0, 0};
     bool badPoseReported_ = false;
     bool removing_ = false;
+    bool sleepOnJoin_ = false;
 };
 
 }  // namespace engine

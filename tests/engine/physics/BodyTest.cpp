@@ -280,3 +280,47 @@ TEST_F(PhysicsTest, MeshColliderWithoutTrianglesIsLeftOutWithAnError) {
     EXPECT_TRUE(m->inWorld());
     EXPECT_TRUE(Physics::Raycast({0.2f, 5, 0.2f}, {0, -1, 0}, hit));
 }
+
+TEST_F(PhysicsTest, NestedBodiesEachKeepTheirOwnPose) {
+    // A ragdoll-like chain: every bone has its own body under its parent bone.
+    Rigidbody* hips = Ball("Hips", {0, 10, 0}, 1, true);
+    auto* spineObj = Make("Spine", &hips->gameObject());
+    spineObj->transform().SetPosition({0, 11, 0});
+    spineObj->AddComponent<SphereCollider>()->SetRadius(0.3f);
+    Rigidbody* spine = spineObj->AddComponent<Rigidbody>();
+    spine->SetUseGravity(false);
+    spine->AddForce({0, 0, 2}, ForceMode::VelocityChange);
+    EXPECT_EQ(spineObj->GetComponent<SphereCollider>()->attachedRigidbody(), spine);
+    EXPECT_EQ(hips->colliders().size(), 1u);  // the spine's collider went to the spine
+    Step(25);
+    // The hips fell by gravity alone; the spine kept its height and moved forward only.
+    EXPECT_NEAR(hips->transform().position().y, 10 - 0.5f * 9.81f * 0.5f * 0.5f, 0.05f);
+    EXPECT_NEAR(spineObj->transform().position().y, 11, 1e-3f);
+    EXPECT_NEAR(spineObj->transform().position().z, 2 * 25 * kStep, 1e-3f);
+    EXPECT_NEAR(spine->position().z, spineObj->transform().position().z, 1e-4f);
+
+    // Put to sleep while its object is inactive, it joins asleep.
+    auto* bone = Sphere("Bone", {10, 10, 0});
+    bone->gameObject().SetActive(false);
+    Rigidbody* boneBody = bone->gameObject().AddComponent<Rigidbody>();
+    boneBody->Sleep();
+    bone->gameObject().SetActive(true);
+    EXPECT_TRUE(boneBody->IsSleeping());
+    Step(5);
+    EXPECT_FLOAT_EQ(bone->transform().position().y, 10);
+}
+
+TEST_F(PhysicsTest, ColliderWithNonFinitePoseJoinsOnceItIsFinite) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto* g = Make("Lost");
+    g->transform().SetPosition({nan, 0, 0});
+    auto* box = g->AddComponent<BoxCollider>();
+    EXPECT_FALSE(box->inWorld());
+    EXPECT_TRUE(log.Contains("collider on 'Lost' has a non-finite position"));
+    Step(3);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    g->transform().SetPosition({0, 0, 5});
+    RaycastHit hit;
+    EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_TRUE(box->inWorld());
+}
