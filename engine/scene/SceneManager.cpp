@@ -14,9 +14,12 @@ namespace engine {
 class SceneManagerService : public EngineService {
 public:
     explicit SceneManagerService(Engine& e) : engine_(e) {
-        // Last thing of the frame before deferred destroys, so that objects
-        // made by an activation start in the next frame.
-        hook_ = e.AddHook(Phase::EndOfFrame, 1000, [this] { Step(); });
+        // At the start of a frame, before the input backends and the
+        // per-frame updates: a scene activated here gets its Start and first
+        // Update in this frame, and routines that were waiting for the load
+        // see it done in this frame too (the loader's switch of the active
+        // scene then comes before the routines that the new scene started).
+        hook_ = e.AddHook(Phase::Input, -1000, [this] { Step(); });
     }
     ~SceneManagerService() override { engine_.RemoveHook(hook_); }
 

@@ -3,12 +3,14 @@
 // but the persistent one is unloaded) or added beside the loaded ones, at
 // once or over several frames.
 //
-// An asynchronous load advances at the end of each frame: the file is read
-// and checked (progress 0.3), its templates are read (0.6), then it is ready
-// (0.9). With allowSceneActivation set, a ready load activates in the same
-// step: the scene's objects are made and woken and progress becomes 1. With
-// it cleared, progress stays at 0.9 until it is set again. Objects made by an
-// activation get their first frame in the next frame.
+// An asynchronous load advances once per frame, at the start of the frame
+// (before input and the per-frame updates): the file is read and checked
+// (progress 0.3), its templates are read (0.6), then it is ready (0.9). With
+// allowSceneActivation set, a ready load activates in the same step: the
+// scene's objects are made and woken and progress becomes 1; they get their
+// Start and first Update in that same frame. With it cleared, progress stays
+// at 0.9 until it is set again. Unloads also happen at the start of the next
+// frame.
 //
 // The start-up hooks run around the first scene that is activated: the
 // before-load group just before its objects are made (objects made by those
@@ -61,7 +63,7 @@ public:
     // is refused or the file is missing or malformed.
     static Scene* LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
-    // Unloads at once / at the end of this frame. Unloading the active scene
+    // Unloads at once / at the start of the next frame. Unloading the active scene
     // makes another loaded scene active.
     static bool UnloadScene(std::string_view name);
     static std::shared_ptr<AsyncOperation> UnloadSceneAsync(std::string_view name);

@@ -5,6 +5,7 @@
 #include "engine/core/Time.h"
 #include "engine/data/Assets.h"
 #include "engine/data/Reflection.h"
+#include "engine/routines/Routine.h"
 #include "engine/scene/SceneManager.h"
 #include <string>
 #include <vector>
@@ -109,11 +110,11 @@ TEST_F(SceneManagerTest, AsyncLoadReportsProgressPerFrameAndWakesNextFrame) {
     EXPECT_TRUE(op->isDone());
     EXPECT_FALSE(op->failed());
     EXPECT_EQ(op->scene(), SceneManager::GetSceneByName("Second").scene);
-    // Created and activated at the end of the frame; started in the next.
-    EXPECT_NE(std::find(gEvents.begin(), gEvents.end(), "second:activate"), gEvents.end());
-    EXPECT_EQ(std::find(gEvents.begin(), gEvents.end(), "second:start"), gEvents.end());
-    Tick();
-    EXPECT_NE(std::find(gEvents.begin(), gEvents.end(), "second:start"), gEvents.end());
+    // Made at the start of the frame, so started within it.
+    auto created = std::find(gEvents.begin(), gEvents.end(), "second:create");
+    auto started = std::find(gEvents.begin(), gEvents.end(), "second:start");
+    ASSERT_NE(started, gEvents.end());
+    EXPECT_LT(created, started);
 }
 
 TEST_F(SceneManagerTest, HeldActivationStopsAtNineTenthsUntilAllowed) {
@@ -197,7 +198,42 @@ TEST_F(SceneManagerTest, StartupHooksWithAnAsyncFirstLoad) {
     Tick(2);
     EXPECT_TRUE(gEvents.empty());  // nothing runs before the scene's objects are made
     Tick();
-    EXPECT_EQ(gEvents, (std::vector<std::string>{"before-load", "first:create", "first:activate", "after-load"}));
+    // The after-load hooks run before the scene's first frame.
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"before-load", "first:create", "first:activate", "after-load", "first:start"}));
+}
+
+// The level loader's pattern: a scheduler routine releases a held load,
+// waits until it is done, waits one more frame and switches the active
+// scene; a component of the new scene starts an engine routine when created
+// that waits a frame and reads the active scene. The switch must come first.
+engine::Routine Announce(std::string* seen) {
+    co_await engine::NextFrame();
+    *seen = SceneManager::GetActiveScene()->name();
+}
+class Announcer : public engine::Component {
+public:
+    static inline std::string seen;
+
+protected:
+    void OnCreate() override { engine::StartRoutine(this, Announce(&seen)); }
+};
+engine::Routine Loader(std::shared_ptr<engine::AsyncOperation> op) {
+    op->allowSceneActivation = true;
+    while (!op->isDone()) co_await engine::NextFrame();
+    co_await engine::NextFrame();
+    SceneManager::SetActiveScene(op->scene());
+}
+
+TEST_F(SceneManagerTest, LoaderSwitchesTheActiveSceneBeforeTheNewSceneLooksAtIt) {
+    SceneManager::LoadScene("First");
+    auto op = SceneManager::LoadSceneAsync("Announce", LoadSceneMode::Additive);
+    op->allowSceneActivation = false;
+    Tick(4);
+    ASSERT_FLOAT_EQ(op->progress(), 0.9f);
+    Announcer::seen.clear();
+    engine::Scheduler::Run(Loader(op), engine::Segment::RealtimeUpdate);
+    Tick(4);
+    EXPECT_EQ(Announcer::seen, "Announce");
 }
 
 TEST_F(SceneManagerTest, BadNamesAndFilesAreRefusedWithOneError) {
@@ -230,3 +266,5 @@ TEST_F(SceneManagerTest, BadNamesAndFilesAreRefusedWithOneError) {
 }
 
 }  // namespace
+
+SHAMBLE_REFLECT_COMPONENT(Announcer) {}
