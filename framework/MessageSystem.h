@@ -8,10 +8,9 @@
 // dispatches of T already running is dropped, the limit error is logged and
 // every running dispatch of T stops after its current handler.
 //
-// Handlers are kept by identity. When a handler is an engine object (a
-// component), the bus also keeps its generation-checked handle, so a handler
-// destroyed without unsubscribing is skipped instead of being called through
-// a dangling pointer.
+// Handlers are kept by identity (their address). A handler leaves every
+// channel it is on when it is destroyed, so the bus never calls through a
+// dangling pointer even when a component forgot to unsubscribe.
 //
 // Steady-state sends allocate nothing: the queue and the skip list keep their
 // capacity, and subscribing reserves room for a full non-nested send.
@@ -19,8 +18,6 @@
 // The channel state is per T; it is one instance per program because the
 // libraries are built with default symbol visibility.
 #include "engine/core/Log.h"
-#include "engine/core/Object.h"
-#include "framework/IMessageSystemHandler.h"
 #include "framework/MessageSystemAdmin.h"
 #include <algorithm>
 #include <cstddef>
@@ -35,6 +32,9 @@ class GameObject;
 namespace Quorvel {
 
 template <class T>
+class IMessageSystemHandler;
+
+template <class T>
 class MessageSystem {
 public:
     using Handler = IMessageSystemHandler<T>;
@@ -46,29 +46,38 @@ public:
         auto& actions = MessageSystemAdmin::resetActions_;
         if (std::find(actions.begin(), actions.end(), &ResetAction) == actions.end()) actions.push_back(&ResetAction);
 
-        // Forget handlers that were destroyed while subscribed: their memory
-        // may be reused by the very handler that subscribes now.
-        std::erase_if(handlers_, [](const Entry& e) { return !e.Live(); });
-        for (const Entry& e : handlers_)
-            if (e.handler == handler) return;
-        handlers_.push_back(MakeEntry(handler));
-        if (messageQueue.capacity() < handlers_.size()) messageQueue.reserve(handlers_.capacity());
-        if (skipHandler.capacity() < handlers_.size()) skipHandler.reserve(handlers_.capacity());
+        State& s = state_;
+        if (std::find(s.handlers.begin(), s.handlers.end(), handler) != s.handlers.end()) return;
+        s.handlers.push_back(handler);
+        handler->channels_ |= 1;  // it now has a channel to leave when destroyed
+        if (s.queueCap < s.handlers.size()) GrowQueue(s.handlers.capacity());
+        if (s.skipHandler.capacity() < s.handlers.size()) s.skipHandler.reserve(s.handlers.capacity());
     }
 
     static void RemoveListener(Handler* handler) {
         if (!handler) return;
-        auto it = std::find_if(handlers_.begin(), handlers_.end(), [&](const Entry& e) { return e.handler == handler; });
-        if (it != handlers_.end()) handlers_.erase(it);
-        if (sendMessageCounter >= 1 && !IsSkipped(handler)) skipHandler.push_back(handler);
+        State& s = state_;
+        if (s.gone) return;  // program exit: the channel is already torn down
+        auto it = std::find(s.handlers.begin(), s.handlers.end(), handler);
+        if (it != s.handlers.end()) s.handlers.erase(it);
+        if (s.sendMessageCounter >= 1 && !IsSkipped(handler)) {
+            s.skipHandler.push_back(handler);
+            ++s.changes;
+        }
     }
 
     // To every handler of T. The dispatch works on its own copy of the record.
     static void SendMessage(T data) {
         if (IsReachInfiniteLimit()) return;
-        const std::size_t n = handlers_.size();
-        for (std::size_t i = 0; i < n; ++i)
-            if (handlers_[i].Live()) QueueMessage(handlers_[i]);
+        State& s = state_;
+        PrepareQueue();
+        // The queue filled from the list is the send's snapshot of it.
+        const std::size_t n = s.handlers.size();
+        if (s.queueSize + n > s.queueCap) GrowQueue(s.queueSize + n);
+        Handler** dst = s.queue + s.queueSize;
+        Handler* const* src = s.handlers.data();
+        for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+        s.queueSize += n;
         ProcessHandlers(data);
     }
 
@@ -76,12 +85,13 @@ public:
     // answer with no object are never addressed, so a null target reaches nobody.
     static void SendMessage(engine::GameObject* target, T data) {
         if (IsReachInfiniteLimit()) return;
-        const std::size_t n = handlers_.size();
+        State& s = state_;
+        PrepareQueue();
+        const std::size_t n = s.handlers.size();
         for (std::size_t i = 0; i < n; ++i) {
-            const Entry& e = handlers_[i];
-            if (!e.Live()) continue;
-            engine::GameObject* own = e.handler->GetGameObject();
-            if (own && own == target) QueueMessage(e);
+            Handler* h = s.handlers[i];
+            engine::GameObject* own = h->GetGameObject();
+            if (own && own == target) QueueMessage(h);
         }
         ProcessHandlers(data);
     }
@@ -92,103 +102,169 @@ public:
 
     // Forgets all handlers and any dispatch state of T.
     static void Reset() {
-        handlers_.clear();
-        messageQueue.clear();
-        queueHead_ = 0;
-        skipHandler.clear();
-        sendMessageCounter = 0;
-        hardBreak = false;
+        State& s = state_;
+        s.handlers.clear();
+        ClearQueue();
+        s.skipHandler.clear();
+        s.sendMessageCounter = 0;
+        s.hardBreak = false;
     }
 
-    static void DebugCounter() { engine::Log::Info("Send Message Counter: {}", sendMessageCounter); }
+    static void DebugCounter() { engine::Log::Info("Send Message Counter: {}", state_.sendMessageCounter); }
 
     // Read-only views for tools and tests.
-    static std::size_t SubscriberCount() { return handlers_.size(); }
+    static std::size_t SubscriberCount() { return state_.handlers.size(); }
     static bool IsSubscribed(const Handler* handler) {
-        for (const Entry& e : handlers_)
-            if (e.handler == handler && e.Live()) return true;
-        return false;
+        const auto& h = state_.handlers;
+        return std::find(h.begin(), h.end(), handler) != h.end();
     }
-    static int DispatchDepth() { return sendMessageCounter; }
+    static int DispatchDepth() { return state_.sendMessageCounter; }
 
 private:
-    struct Entry {
-        Handler* handler = nullptr;
-        // Zero for handlers that are not engine objects: those are always live.
-        engine::HandleTable::Handle handle{};
-        bool Live() const { return handle.index == 0 || engine::HandleTable::IsLive(handle); }
-    };
-
-    static Entry MakeEntry(Handler* handler) {
-        Entry e;
-        e.handler = handler;
-        if (auto* o = dynamic_cast<engine::Object*>(handler)) e.handle = o->handle();
-        return e;
-    }
-
     static void ResetAction() { Reset(); }
 
     static bool IsSkipped(const Handler* handler) {
-        for (const Handler* h : skipHandler)
+        for (const Handler* h : state_.skipHandler)
             if (h == handler) return true;
         return false;
     }
 
     static bool IsReachInfiniteLimit() {
-        if (sendMessageCounter < MAX_INFINITE_LIMIT_BREAK) return false;
-        messageQueue.clear();
-        queueHead_ = 0;
+        State& s = state_;
+        if (s.sendMessageCounter < MAX_INFINITE_LIMIT_BREAK) return false;
+        ClearQueue();
         MessageSystemAdmin::LogLimitReach();
-        hardBreak = true;
+        s.hardBreak = true;
         return true;
     }
 
-    static void QueueMessage(const Entry& e) {
-        // An empty queue starts over at the front, so the storage a chain of
-        // nested sends needs stays bounded by what is pending at once.
-        if (queueHead_ == messageQueue.size()) {
-            messageQueue.clear();
-            queueHead_ = 0;
-        }
-        messageQueue.push_back(e);
+    static void ClearQueue() {
+        State& s = state_;
+        s.queueSize = 0;
+        s.queueHead = 0;
+        ++s.changes;
+    }
+
+    // Keeps the pending entries; only nested sends past the reserved room get here.
+    static void GrowQueue(std::size_t need) {
+        State& s = state_;
+        std::size_t cap = s.queueCap ? s.queueCap : 8;
+        while (cap < need) cap *= 2;
+        Handler** bigger = new Handler*[cap];
+        std::copy(s.queue, s.queue + s.queueSize, bigger);
+        delete[] s.queue;
+        s.queue = bigger;
+        s.queueCap = cap;
+    }
+
+    // Called before a send fills the queue. An empty queue starts over at the
+    // front, so the storage a chain of nested sends needs stays bounded by
+    // what is pending at once. A running dispatch sees the change.
+    static void PrepareQueue() {
+        State& s = state_;
+        if (s.queueHead == s.queueSize) ClearQueue();
+        ++s.changes;
+    }
+
+    // Appends one handler to the queue (the targeted send's step).
+    static void QueueMessage(Handler* handler) {
+        State& s = state_;
+        if (s.queueSize == s.queueCap) GrowQueue(s.queueSize + 1);
+        s.queue[s.queueSize++] = handler;
     }
 
     static void ProcessHandlers(const T& data) {
-        ++sendMessageCounter;
-        while (queueHead_ < messageQueue.size()) {
-            // Copied out: a nested send may grow the queue's storage.
-            const Entry e = messageQueue[queueHead_++];
-            if (!IsSkipped(e.handler) && e.Live()) {
+        State& s = state_;
+        ++s.sendMessageCounter;
+        // The loop keeps its place in registers and re-reads the shared state
+        // only when something else changed it meanwhile (a nested send, a
+        // removal, a limit cut, a reset): `changes` says so.
+        unsigned seen = s.changes;
+        // A dispatch that starts while a limit cut is under way takes one
+        // entry only: make the first check look at hardBreak.
+        if (s.hardBreak) --seen;
+        std::size_t head = s.queueHead;
+        std::size_t end = s.queueSize;
+        Handler* const* queue = s.queue;
+        bool anySkipped = !s.skipHandler.empty();
+        while (head < end) {
+            Handler* h = queue[head++];
+            s.queueHead = head;
+            if (!anySkipped || !IsSkipped(h)) {
                 try {
-                    e.handler->Handle(data);
+                    h->Handle(data);
                 } catch (const std::exception& ex) {
                     engine::Log::Exception(ex);
                 } catch (...) {
                     engine::Log::Exception(std::string_view("unknown exception thrown by a message handler"));
                 }
             }
-            if (hardBreak) break;
+            if (s.changes != seen) {
+                if (s.hardBreak) break;
+                seen = s.changes;
+                head = s.queueHead;
+                end = s.queueSize;
+                queue = s.queue;
+                anySkipped = !s.skipHandler.empty();
+            }
         }
-        if (--sendMessageCounter > 0) return;
+        if (--s.sendMessageCounter > 0) return;
         // The outermost dispatch of T ends.
-        sendMessageCounter = 0;
-        hardBreak = false;
-        skipHandler.clear();
-        messageQueue.clear();
-        queueHead_ = 0;
+        s.sendMessageCounter = 0;
+        s.hardBreak = false;
+        s.skipHandler.clear();
+        ClearQueue();
     }
 
-    // Subscribers in subscription order, each at most once.
-    inline static std::vector<Entry> handlers_;
-    // Handlers removed while a dispatch of T runs; all of them are skipped
-    // (the only value ever stored is "true", so a flat list serves as the map).
-    inline static std::vector<const Handler*> skipHandler;
-    // Handlers still to be called by the running dispatches of T: the live
-    // part is [queueHead_, size).
-    inline static std::vector<Entry> messageQueue;
-    inline static std::size_t queueHead_ = 0;
-    inline static int sendMessageCounter = 0;
-    inline static bool hardBreak = false;
+    struct State {
+        // Subscribers in subscription order, each at most once.
+        std::vector<Handler*> handlers;
+        // Handlers removed while a dispatch of T runs; all of them are skipped
+        // (the only value ever stored is "true", so a flat list serves as the map).
+        std::vector<const Handler*> skipHandler;
+        // messageQueue: handlers still to be called by the running dispatches
+        // of T, the entries [queueHead, queueSize) of a plain buffer.
+        Handler** queue = nullptr;
+        std::size_t queueSize = 0;
+        std::size_t queueCap = 0;
+        std::size_t queueHead = 0;
+        // Bumped whenever the queue is filled or cleared, a handler is
+        // skipped, or the limit cuts a chain.
+        unsigned changes = 0;
+        int sendMessageCounter = 0;
+        bool hardBreak = false;
+        bool gone = false;
+        constexpr State() = default;
+        ~State() {
+            delete[] queue;
+            queue = nullptr;
+            gone = true;
+        }
+    };
+    // Constant-initialised, so it outlives every handler made at run time.
+    inline static State state_;
+};
+
+template <class T>
+class IMessageSystemHandler {
+public:
+    IMessageSystemHandler() = default;
+    // A copy is a different handler: it starts on no channel.
+    IMessageSystemHandler(const IMessageSystemHandler&) {}
+    IMessageSystemHandler& operator=(const IMessageSystemHandler&) { return *this; }
+    virtual ~IMessageSystemHandler() {
+        if (channels_) MessageSystem<T>::RemoveListener(this);
+    }
+
+    // The handler's own scene object; targeted sends compare it with the target.
+    virtual engine::GameObject* GetGameObject() = 0;
+    // Receives its own copy of the record: changes reach neither the sender
+    // nor the other handlers.
+    virtual void Handle(T data) = 0;
+
+private:
+    friend class MessageSystem<T>;
+    unsigned char channels_ = 0;  // set once it has subscribed
 };
 
 }  // namespace Quorvel

@@ -70,10 +70,10 @@ TEST_F(SingletonTest, FirstAccessWithNoneMakesOneNamedAfterTheType) {
 
 TEST_F(SingletonTest, LaterDuplicatesStayUntilTheFlagIsReset) {
     Manager* first = Manager::Instance();
-    Manager* later = Make("Later")->AddComponent<Manager>();
+    engine::Ref<Manager> later(Make("Later")->AddComponent<Manager>());
     EXPECT_EQ(Manager::Instance(), first);
     Tick();
-    EXPECT_TRUE(later->IsAlive());
+    EXPECT_TRUE(later);
     EXPECT_EQ(Manager::inits, 1);
 
     Manager::ResetInitFlag();
@@ -81,7 +81,7 @@ TEST_F(SingletonTest, LaterDuplicatesStayUntilTheFlagIsReset) {
     EXPECT_EQ(Manager::inits, 2);
     EXPECT_EQ(first->initsHere, 2);
     Tick();
-    EXPECT_FALSE(later->IsAlive());
+    EXPECT_FALSE(later);
     EXPECT_TRUE(first->IsAlive());
 }
 
