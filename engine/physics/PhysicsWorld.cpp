@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BulletMath.h"
+#include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/MeshCollider.h"
@@ -110,6 +111,7 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
 PhysicsWorld::~PhysicsWorld() {
     engine_.RemoveHook(fixedHook_);
     engine_.RemoveHook(afterHook_);
+    while (!joints_.empty()) Remove(joints_.back());
     // Objects are destroyed before services; anything left is let go here.
     while (!bodies_.empty()) Remove(bodies_.back());
     while (!colliders_.empty()) Remove(colliders_.back());
@@ -336,10 +338,43 @@ void PhysicsWorld::Add(Rigidbody* b) {
     }
     rebuild_.clear();
     if (sleep) b->Sleep();
+    JointsTryAttach();
+}
+
+// ------------------------------------------------------------ joints
+
+void PhysicsWorld::Add(CharacterJoint* j) {
+    if (j->world_) return;
+    j->world_ = this;
+    j->listIndex_ = static_cast<int>(joints_.size());
+    joints_.push_back(j);
+    j->Attach(*this);
+}
+
+void PhysicsWorld::Remove(CharacterJoint* j) {
+    if (j->world_ != this) return;
+    j->Detach();
+    const int i = j->listIndex_;
+    joints_[i] = joints_.back();
+    joints_[i]->listIndex_ = i;
+    joints_.pop_back();
+    j->listIndex_ = -1;
+    j->world_ = nullptr;
+}
+
+void PhysicsWorld::JointsOfBodyLeaving(const Rigidbody* b) {
+    for (CharacterJoint* j : joints_)
+        if (j->attachedA_ == b || j->attachedB_ == b) j->Detach();
+}
+
+void PhysicsWorld::JointsTryAttach() {
+    for (CharacterJoint* j : joints_)
+        if (!j->attached()) j->Attach(*this);
 }
 
 void PhysicsWorld::Remove(Rigidbody* b) {
     if (b->world_ != this) return;
+    JointsOfBodyLeaving(b);
     b->removing_ = true;
     b->velocity_ = ToVec(b->body_->getLinearVelocity());
     b->angularVelocity_ = ToVec(b->body_->getAngularVelocity());

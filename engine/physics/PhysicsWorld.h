@@ -24,6 +24,7 @@ namespace engine {
 
 class Collider;
 class Rigidbody;
+class CharacterJoint;
 
 class PhysicsWorld final : public EngineService {
 public:
@@ -46,6 +47,9 @@ public:
     void Remove(Collider* c);
     void Add(Rigidbody* b);
     void Remove(Rigidbody* b);
+    void Add(CharacterJoint* j);
+    void Remove(CharacterJoint* j);
+    btDiscreteDynamicsWorld* dynamicsWorld() { return world_.get(); }
     // Rebuilds the body's filter, mass and flags after a setting changed.
     void BodyChanged(Rigidbody* b);
     // Teleports a body to its transform's pose now.
@@ -102,6 +106,8 @@ private:
     void WriteBack();
     void ForgetPairs(const Collider* c);
     void RetryWaiting();
+    void JointsOfBodyLeaving(const Rigidbody* b);
+    void JointsTryAttach();
     bool HitsTriggers(QueryTriggerInteraction t) const;
     static void TickCallback(btDynamicsWorld* world, float step);
 
@@ -117,6 +123,7 @@ private:
     float defaultMaxAngularVelocity_ = 7;
     std::vector<Collider*> colliders_;
     std::vector<Rigidbody*> bodies_;
+    std::vector<CharacterJoint*> joints_;
     bool bodiesSorted_ = true;
     std::uint64_t syncedStamp_ = ~0ull;
     std::uint64_t syncedRevision_ = 0;

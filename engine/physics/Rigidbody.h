@@ -100,6 +100,7 @@ private:
     friend struct Reflector<Rigidbody>;
     friend class PhysicsWorld;
     friend class Collider;
+    friend class CharacterJoint;
 
     bool CanPush(const char* what) const;
     void ApplyMassProps();

@@ -324,3 +324,39 @@ TEST_F(PhysicsTest, ColliderWithNonFinitePoseJoinsOnceItIsFinite) {
     EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
     EXPECT_TRUE(box->inWorld());
 }
+
+TEST_F(PhysicsTest, CharacterJointHoldsBonesTogetherWhileBothAreInTheWorld) {
+    // A fixed upper bone and a lower bone hanging from it by a joint at the upper bone's foot.
+    Rigidbody* upper = Ball("Upper", {0, 10, 0}, 1);
+    upper->SetKinematic(true);
+    Rigidbody* lower = Ball("Lower", {0, 9, 0}, 1, true);
+    auto* joint = lower->gameObject().AddComponent<CharacterJoint>();
+    joint->connectedBody = upper;
+    joint->anchor = {0, 0.5f, 0};
+    joint->Refresh();
+    EXPECT_TRUE(joint->attached());
+    Rigidbody* loose = Ball("Loose", {5, 9, 0}, 1, true);
+    Step(50);
+    EXPECT_NEAR(lower->transform().position().y, 9, 0.05f);  // held up
+    EXPECT_LT(loose->transform().position().y, 6);            // fell
+
+    // A push swings it about the anchor; the distance to the anchor holds.
+    lower->AddForce({3, 0, 0}, ForceMode::VelocityChange);
+    Step(20);
+    EXPECT_GT(lower->transform().position().x, 0.1f);
+    EXPECT_NEAR(glm::length(lower->transform().position() - Vec3(0, 9.5f, 0)), 0.5f, 0.05f);
+
+    // The connected body leaves: the joint lets go, and takes hold again when it returns.
+    upper->gameObject().SetActive(false);
+    EXPECT_FALSE(joint->attached());
+    Step(10);
+    const float dropped = lower->transform().position().y;
+    EXPECT_LT(dropped, 8.9f);
+    upper->gameObject().SetActive(true);
+    EXPECT_TRUE(joint->attached());
+
+    // Without a body of its own it does nothing, with one clear error.
+    auto* bare = Make("Bare")->AddComponent<CharacterJoint>();
+    EXPECT_FALSE(bare->attached());
+    EXPECT_TRUE(log.Contains("CharacterJoint on 'Bare': the object has no Rigidbody"));
+}
