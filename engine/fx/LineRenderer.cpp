@@ -6,6 +6,10 @@
 
 namespace engine {
 
+void LineRenderer::OnCreate() {
+    if (!materialAsset.empty()) material = materialAsset.Get();
+}
+
 void LineRenderer::SetPositionCount(int n) {
     if (n < 0) {
         Log::Error("LineRenderer \"{}\": position count {} is negative; kept {}", name(), n, positionCount());
@@ -43,4 +47,5 @@ SHAMBLE_REFLECT_COMPONENT_AS(engine::LineRenderer, "LineRenderer") {
     t.Field("startColor", &engine::LineRenderer::startColor);
     t.Field("endColor", &engine::LineRenderer::endColor);
     t.Field("positions", &engine::LineRenderer::positions_);
+    t.Field("material", &engine::LineRenderer::materialAsset);
 }

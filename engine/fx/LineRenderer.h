@@ -4,6 +4,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Types.h"
 #include "engine/render/Material.h"
+#include "engine/render/MaterialLibrary.h"
 #include <span>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
     Color startColor = Color::White();
     Color endColor = Color::White();
     Ref<Material> material;
+    // A material asset named in a scene file; it becomes `material` when the
+    // line is created.
+    MaterialRef materialAsset;
 
     int positionCount() const { return static_cast<int>(positions_.size()); }
     // Grows or shrinks the list; new points are at the origin.
@@ -33,6 +37,9 @@ public:
     const std::vector<Vec3>& positions() const { return positions_; }
     // A point in world space, whatever the line's space.
     Vec3 GetWorldPosition(int index) const;
+
+protected:
+    void OnCreate() override;
 
 private:
     friend struct Reflector<LineRenderer>;

@@ -5,6 +5,12 @@ namespace engine {
 
 Renderer::~Renderer() = default;
 
+void Renderer::OnCreate() {
+    if (materialAssets.empty()) return;
+    slots_.resize(materialAssets.size());
+    for (std::size_t i = 0; i < materialAssets.size(); ++i) slots_[i] = materialAssets[i].Get();
+}
+
 void Renderer::OnDestroy() {
     // Freed now rather than with the component's memory, so that handles to
     // the copies go null in the same frame as the renderer's own.
@@ -76,6 +82,7 @@ const std::vector<Material*>& Renderer::materials() {
 }  // namespace engine
 
 SHAMBLE_REFLECT_COMPONENT_AS(engine::Renderer, "Renderer") {
+    t.Field("materials", &engine::Renderer::materialAssets);
     t.Field("receiveShadows", &engine::Renderer::receiveShadows);
     t.Field("castShadows", &engine::Renderer::castShadows);
     t.Field("sortingOrder", &engine::Renderer::sortingOrder);

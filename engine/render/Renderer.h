@@ -10,6 +10,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Material.h"
+#include "engine/render/MaterialLibrary.h"
 #include "engine/render/Mesh.h"
 #include <memory>
 #include <span>
@@ -50,11 +51,16 @@ public:
     // null). False, and nothing freed, when the renderer does not own it.
     bool DestroyOwnedMaterial(Material* m);
 
+    // Material assets named in a scene or template file; they become the
+    // shared materials when the renderer is created.
+    std::vector<MaterialRef> materialAssets;
+
     bool receiveShadows = true;
     bool castShadows = true;
     int sortingOrder = 0;
 
 protected:
+    void OnCreate() override;
     void OnDestroy() override;
 
 private:
