@@ -26,7 +26,11 @@ bool NavMeshAgent::SetDestination(const Vec3& target) {
                    target.y, target.z);
         return false;
     }
-    const char* why = !isActiveAndEnabled() ? "the agent is disabled" : !isOnNavMesh() ? "the agent is not on the navigation mesh" : nullptr;
+    const char* why = !enabled()                             ? "the agent is disabled"
+                      : !gameObject().activeInHierarchy()    ? "the agent's object is inactive"
+                      : !isActiveAndEnabled()                ? "the agent is not active yet"
+                      : !isOnNavMesh()                       ? "the agent is not on the navigation mesh"
+                                                             : nullptr;
     if (why) {
         // Callers retry every frame; one warning per refusal spell is enough.
         if (!refusalLogged_) Log::Warning("NavMeshAgent on '{}': SetDestination refused: {}", name(), why);

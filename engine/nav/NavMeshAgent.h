@@ -85,6 +85,7 @@ private:
     bool wasUpdatingPosition_ = true;
     bool refusalLogged_ = false;
     bool badPositionLogged_ = false;
+    bool crowdFullLogged_ = false;
     bool invalidPath_ = false;    // the last computation found no path at all
     // Cached parameters last handed to the crowd.
     float appliedSpeed_ = -1, appliedAccel_ = -1, appliedRadius_ = -1, appliedHeight_ = -1;

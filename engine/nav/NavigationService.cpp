@@ -235,10 +235,13 @@ bool NavigationService::Place(NavMeshAgent& a, const Vec3& position, bool log) {
     params.collisionQueryRange = 6.0f;
     const int idx = crowd_->addAgent(&snapped.x, &params);
     if (idx < 0) {
-        Log::Error("NavMeshAgent on '{}': the crowd is full ({} agents; raise maxAgents in NavMeshSetting)", a.name(),
-                   s.maxAgents);
+        if (!a.crowdFullLogged_)
+            Log::Error("NavMeshAgent on '{}': the crowd is full ({} agents; raise maxAgents in NavMeshSetting)", a.name(),
+                       s.maxAgents);
+        a.crowdFullLogged_ = true;
         return false;
     }
+    a.crowdFullLogged_ = false;
     a.crowdIndex_ = idx;
     a.appliedSpeed_ = -1;
     a.position_ = snapped;
@@ -600,7 +603,8 @@ void NavigationService::Update(float dt) {
         if (a->crowdIndex_ < 0) {
             // Off the mesh: try again when the transform moves or the mesh changes.
             const bool fresh = !a->placeTried_ || a->placeTryGeneration_ != gen;
-            if (fresh || tp != a->lastPlaceTry_) {
+            // A full crowd is asked again every frame: a slot frees when an agent goes.
+            if (fresh || tp != a->lastPlaceTry_ || a->crowdFullLogged_) {
                 a->placeTried_ = true;
                 a->lastPlaceTry_ = tp;
                 a->placeTryGeneration_ = gen;

@@ -190,6 +190,25 @@ TEST_F(WallLevel, SetDestinationIsRefusedWhileDisabledOrOffTheMesh) {
     EXPECT_TRUE(a->SetDestination(Vec3(0, 0, 5)));
 }
 
+TEST_F(NavTest, AgentsBeyondTheCrowdCapacityWaitForAFreeSlot) {
+    engine::NavMeshSettings s;
+    s.maxAgents = 1;
+    NavMesh::SetSettings(s);
+    Floor(Vec3(0), Vec3(10, 0, 10));
+    ASSERT_TRUE(NavMesh::Build());
+    auto* first = Agent(Vec3(-2, 0, 0), "First");
+    auto* second = Agent(Vec3(2, 0, 0), "Second");
+    Tick(3);
+    EXPECT_TRUE(first->isOnNavMesh());
+    EXPECT_FALSE(second->isOnNavMesh());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "NavMeshAgent on 'Second': the crowd is full (1 agents"));
+    first->gameObject().SetActive(false);
+    Tick();
+    EXPECT_TRUE(second->isOnNavMesh());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+}
+
 TEST_F(WallLevel, SetVelocityDrivesTheNextStepInsteadOfTheSteering) {
     auto* a = Agent(Vec3(0, 0, -5));
     a->updateRotation = false;
