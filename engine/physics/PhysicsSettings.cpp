@@ -1,23 +1,51 @@
 #include "engine/physics/PhysicsSettings.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/data/Assets.h"
+#include "engine/data/Reflection.h"
+#include "engine/data/Resources.h"
+#include "engine/physics/BulletMath.h"
 #include "engine/physics/Layers.h"
-#include <nlohmann/json.hpp>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <vector>
+
+SHAMBLE_REFLECT_RECORD_AS(engine::PhysicsLayerName, "PhysicsLayerName") {
+    t.Field("index", &engine::PhysicsLayerName::index);
+    t.Field("name", &engine::PhysicsLayerName::name);
+}
+SHAMBLE_REFLECT_RECORD_AS(engine::PhysicsLayerPair, "PhysicsLayerPair") {
+    t.Field("a", &engine::PhysicsLayerPair::a);
+    t.Field("b", &engine::PhysicsLayerPair::b);
+}
+SHAMBLE_REFLECT_RECORD_AS(engine::ProjectPhysicsSetting, "ProjectPhysicsSetting") {
+    t.Field("gravity", &engine::ProjectPhysicsSetting::gravity);
+    t.Field("autoSimulation", &engine::ProjectPhysicsSetting::autoSimulation);
+    t.Field("queriesHitTriggers", &engine::ProjectPhysicsSetting::queriesHitTriggers);
+    t.Field("defaultMaxAngularVelocity", &engine::ProjectPhysicsSetting::defaultMaxAngularVelocity);
+    t.Field("solverIterations", &engine::ProjectPhysicsSetting::solverIterations);
+    t.Field("layers", &engine::ProjectPhysicsSetting::layers);
+    t.Field("ignoreCollisions", &engine::ProjectPhysicsSetting::ignoreCollisions);
+}
 
 namespace engine {
 
 namespace {
 
-bool g_loaded = false;
+constexpr const char* kAsset = "ProjectPhysicsSetting";
 
-PhysicsSettings& Storage() {
-    static PhysicsSettings s;
-    return s;
-}
+// One per engine, so that a test's layer changes end with its engine.
+class PhysicsSettingsService final : public EngineService {
+public:
+    explicit PhysicsSettingsService(Engine&) {
+        const auto* record = Resources::Load<ProjectPhysicsSetting>(kAsset);
+        if (!record) {
+            Log::Error("resources/{}.json: physics settings not found or unreadable; using the built-in layers and defaults", kAsset);
+            return;
+        }
+        PhysicsSettings::FromRecord(*record, std::string("resources/") + kAsset + ".json", settings);
+    }
+    PhysicsSettings settings;
+};
 
 void SetPair(PhysicsSettings& s, int a, int b, bool collide) {
     if (collide) {
@@ -29,17 +57,14 @@ void SetPair(PhysicsSettings& s, int a, int b, bool collide) {
     }
 }
 
-int LayerFromJson(const PhysicsSettings& s, const nlohmann::json& v) {
-    if (v.is_number_integer()) {
-        const auto n = v.get<long long>();
-        return n >= 0 && n < PhysicsSettings::kLayerCount ? static_cast<int>(n) : -1;
-    }
-    if (v.is_string()) {
-        const auto name = v.get<std::string>();
-        for (int i = 0; i < PhysicsSettings::kLayerCount; ++i)
-            if (!name.empty() && s.layerNames[i] == name) return i;
-    }
-    return -1;
+// A layer by name, or by its number written as text.
+int LayerOf(const PhysicsSettings& s, const std::string& v) {
+    if (v.empty()) return -1;
+    for (int i = 0; i < PhysicsSettings::kLayerCount; ++i)
+        if (s.layerNames[i] == v) return i;
+    char* end = nullptr;
+    const long n = std::strtol(v.c_str(), &end, 10);
+    return *end == '\0' && n >= 0 && n < PhysicsSettings::kLayerCount ? static_cast<int>(n) : -1;
 }
 
 }  // namespace
@@ -57,144 +82,78 @@ PhysicsSettings::PhysicsSettings() {
 }
 
 PhysicsSettings& PhysicsSettings::Get() {
-    if (!g_loaded) {
-        g_loaded = true;
-        Load(DefaultPath());
+    if (Engine::Exists()) return Engine::Get().Service<PhysicsSettingsService>().settings;
+    static PhysicsSettings defaults;
+    return defaults;
+}
+
+bool PhysicsSettings::FromRecord(const ProjectPhysicsSetting& r, const std::string& file, PhysicsSettings& out) {
+    const std::uint64_t revision = out.revision;
+    out = PhysicsSettings{};
+    out.revision = revision + 1;
+    bool ok = true;
+    auto bad = [&](const std::string& path, const std::string& why) {
+        Log::Error("{}: /fields/{}: {}", file, path, why);
+        ok = false;
+    };
+    if (phys::Finite(r.gravity))
+        out.gravity = r.gravity;
+    else
+        bad("gravity", "must be finite");
+    out.autoSimulation = r.autoSimulation;
+    out.queriesHitTriggers = r.queriesHitTriggers;
+    if (r.defaultMaxAngularVelocity >= 0 && std::isfinite(r.defaultMaxAngularVelocity))
+        out.defaultMaxAngularVelocity = r.defaultMaxAngularVelocity;
+    else
+        bad("defaultMaxAngularVelocity", "must be a finite number of at least 0");
+    if (r.solverIterations >= 1 && r.solverIterations <= 255)
+        out.solverIterations = r.solverIterations;
+    else
+        bad("solverIterations", "must be 1 to 255");
+    // Listed layers replace the built-in names.
+    if (!r.layers.empty()) out.layerNames = {};
+    for (std::size_t i = 0; i < r.layers.size(); ++i) {
+        const PhysicsLayerName& l = r.layers[i];
+        const std::string at = "layers/" + std::to_string(i);
+        if (l.index < 0 || l.index >= kLayerCount) {
+            bad(at + "/index", "a layer number must be 0 to 31 (got " + std::to_string(l.index) + ")");
+            continue;
+        }
+        for (int k = 0; k < kLayerCount; ++k)
+            if (!l.name.empty() && k != l.index && out.layerNames[k] == l.name) {
+                bad(at + "/name", "'" + l.name + "' already names layer " + std::to_string(k));
+                break;
+            }
+        out.layerNames[l.index] = l.name;
     }
-    return Storage();
-}
-
-std::string PhysicsSettings::DefaultPath() {
-    // Tests and tools may point the engine at another asset folder.
-    if (const char* dir = std::getenv("SHAMBLE_ASSET_DIR"); dir && *dir)
-        return std::string(dir) + "/resources/ProjectPhysicsSetting.json";
-#ifdef SHAMBLE_ASSET_DIR
-    return std::string(SHAMBLE_ASSET_DIR) + "/resources/ProjectPhysicsSetting.json";
-#else
-    return "assets/resources/ProjectPhysicsSetting.json";
-#endif
-}
-
-void PhysicsSettings::ResetToDefaults() {
-    g_loaded = true;
-    const std::uint64_t rev = Storage().revision;
-    Storage() = PhysicsSettings{};
-    Storage().revision = rev + 1;
-}
-
-bool PhysicsSettings::Load(const std::string& path) {
-    g_loaded = true;
-    std::ifstream in(path);
-    if (!in) {
-        Log::Error("{}: physics settings not found; using the built-in layers and defaults", path);
-        return false;
+    for (std::size_t i = 0; i < r.ignoreCollisions.size(); ++i) {
+        const PhysicsLayerPair& p = r.ignoreCollisions[i];
+        const int a = LayerOf(out, p.a), b = LayerOf(out, p.b);
+        if (a < 0 || b < 0) {
+            bad("ignoreCollisions/" + std::to_string(i), "unknown layer '" + (a < 0 ? p.a : p.b) + "'");
+            continue;
+        }
+        SetPair(out, a, b, false);
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    PhysicsSettings parsed;
-    const bool ok = Parse(ss.str(), path, parsed);
-    parsed.revision = Storage().revision + 1;
-    Storage() = parsed;
     return ok;
 }
 
 bool PhysicsSettings::Parse(std::string_view text, const std::string& file, PhysicsSettings& out) {
     out = PhysicsSettings{};
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error& e) {
-        Log::Error("{}: byte {}: not valid JSON ({}); using the built-in physics settings", file, e.byte, e.what());
+    auto doc = Assets::ParseJson(text, file);
+    if (!doc) return false;
+    ReadContext ctx(file);
+    if (!doc->is_object() || !doc->contains("fields") || (*doc)["type"] != kAsset) {
+        ctx.Error("a physics settings asset needs {\"type\": \"ProjectPhysicsSetting\", \"fields\": {...}}");
         return false;
     }
-    if (!j.is_object()) {
-        Log::Error("{}: /: expected an object; using the built-in physics settings", file);
-        return false;
+    ProjectPhysicsSetting record;
+    const TypeInfo* info = TypeRegistry::Find<ProjectPhysicsSetting>();
+    {
+        ReadContext::Scope s(ctx, "fields");
+        info->ReadFields(&record, (*doc)["fields"], ctx);
     }
-    bool ok = true;
-    auto bad = [&](const std::string& path, const std::string& why) {
-        Log::Error("{}: {}: {}", file, path, why);
-        ok = false;
-    };
-    // Names first: the collision pairs may refer to layers by name.
-    std::vector<std::string> keys;
-    for (auto it = j.begin(); it != j.end(); ++it)
-        if (it.key() != "ignoreCollisions") keys.push_back(it.key());
-    if (j.contains("ignoreCollisions")) keys.push_back("ignoreCollisions");
-    for (const std::string& key : keys) {
-        const auto& v = j[key];
-        const std::string path = "/" + key;
-        if (key == "gravity") {
-            if (v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() && v[2].is_number()) {
-                Vec3 g{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-                if (std::isfinite(g.x) && std::isfinite(g.y) && std::isfinite(g.z))
-                    out.gravity = g;
-                else
-                    bad(path, "gravity must be finite");
-            } else {
-                bad(path, "expected [x, y, z]");
-            }
-        } else if (key == "autoSimulation" || key == "queriesHitTriggers") {
-            if (!v.is_boolean()) {
-                bad(path, "expected true or false");
-                continue;
-            }
-            (key == "autoSimulation" ? out.autoSimulation : out.queriesHitTriggers) = v.get<bool>();
-        } else if (key == "defaultMaxAngularVelocity") {
-            if (v.is_number() && v.get<float>() >= 0)
-                out.defaultMaxAngularVelocity = v.get<float>();
-            else
-                bad(path, "expected a number of at least 0");
-        } else if (key == "solverIterations") {
-            if (v.is_number_integer() && v.get<int>() >= 1 && v.get<int>() <= 255)
-                out.solverIterations = v.get<int>();
-            else
-                bad(path, "expected a whole number from 1 to 255");
-        } else if (key == "layers") {
-            // {"8": "Shootable", ...}: only the named layers change.
-            if (!v.is_object()) {
-                bad(path, "expected an object of layer number to name");
-                continue;
-            }
-            for (auto l = v.begin(); l != v.end(); ++l) {
-                const std::string lp = path + "/" + l.key();
-                char* end = nullptr;
-                const long n = std::strtol(l.key().c_str(), &end, 10);
-                if (l.key().empty() || *end != '\0' || n < 0 || n >= kLayerCount) {
-                    bad(lp, "a layer number must be 0 to 31");
-                    continue;
-                }
-                if (!l.value().is_string()) {
-                    bad(lp, "a layer name must be a text");
-                    continue;
-                }
-                out.layerNames[n] = l.value().get<std::string>();
-            }
-        } else if (key == "ignoreCollisions") {
-            // [["Shootable", "SceneStatic"], [4, 4], ...]: pairs that never collide.
-            if (!v.is_array()) {
-                bad(path, "expected a list of layer pairs");
-                continue;
-            }
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                const std::string ip = path + "/" + std::to_string(i);
-                if (!v[i].is_array() || v[i].size() != 2) {
-                    bad(ip, "expected a pair of layers");
-                    continue;
-                }
-                const int a = LayerFromJson(out, v[i][0]);
-                const int b = LayerFromJson(out, v[i][1]);
-                if (a < 0 || b < 0) {
-                    bad(ip, "unknown layer " + (a < 0 ? v[i][0].dump() : v[i][1].dump()));
-                    continue;
-                }
-                SetPair(out, a, b, false);
-            }
-        } else {
-            bad(path, "unknown setting '" + key + "'");
-        }
-    }
-    return ok;
+    return FromRecord(record, file, out) && ctx.errors() == 0;
 }
 
 // ------------------------------------------------------------ Layers

@@ -1,16 +1,37 @@
 #pragma once
 // Project-wide physics settings: the 32 layer names, the layer collision
 // matrix, gravity and the stepping and query defaults. They come from the
-// settings asset "ProjectPhysicsSetting" (assets/resources/ProjectPhysicsSetting.json);
-// when it is missing or broken, built-in defaults stand in and an error names
-// the file and the place.
+// settings asset "ProjectPhysicsSetting" (assets/resources/ProjectPhysicsSetting.json),
+// read once per engine through Resources; when it is missing or an entry is
+// bad, built-in defaults stand in and an error names the file and the place.
 #include "engine/core/Types.h"
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
+// The asset's record, as written in the file.
+struct PhysicsLayerName {
+    int index = -1;
+    std::string name;
+};
+struct PhysicsLayerPair {  // two layers (by name or number as text) that never collide
+    std::string a, b;
+};
+struct ProjectPhysicsSetting {
+    Vec3 gravity{0, -9.81f, 0};
+    bool autoSimulation = true;
+    bool queriesHitTriggers = true;
+    float defaultMaxAngularVelocity = 7;
+    int solverIterations = 10;
+    std::vector<PhysicsLayerName> layers;
+    std::vector<PhysicsLayerPair> ignoreCollisions;
+};
+
+// The settings in use.
 struct PhysicsSettings {
     static constexpr int kLayerCount = 32;
 
@@ -27,17 +48,14 @@ struct PhysicsSettings {
 
     PhysicsSettings();  // the built-in defaults
 
-    // The settings in use: loaded from the asset on first use.
+    // The running engine's settings, loaded from the asset on first use
+    // (the built-in defaults when no engine runs).
     static PhysicsSettings& Get();
-    // Reads settings from a JSON text; errors name `file` and the JSON path.
-    // Fields that are missing or bad keep their defaults. False when anything was wrong.
+    // Turns the asset's record into settings; bad entries are logged as
+    // "<file>: <path>: ..." and skipped. False when anything was wrong.
+    static bool FromRecord(const ProjectPhysicsSetting& record, const std::string& file, PhysicsSettings& out);
+    // Reads a settings document ({"type": "ProjectPhysicsSetting", "fields": {...}}) from text.
     static bool Parse(std::string_view text, const std::string& file, PhysicsSettings& out);
-    // Loads the settings asset from a file path into Get(); false (and the
-    // defaults kept) when it cannot be read.
-    static bool Load(const std::string& path);
-    static void ResetToDefaults();
-    // Path of the bundled settings asset.
-    static std::string DefaultPath();
 };
 
 }  // namespace engine

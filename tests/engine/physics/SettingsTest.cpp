@@ -25,43 +25,47 @@ TEST_F(EngineTest, LayerNamesAndMasks) {
 }
 
 TEST_F(EngineTest, BundledPhysicsSettingsLoadCleanly) {
-    EXPECT_TRUE(PhysicsSettings::Load(PhysicsSettings::DefaultPath()));
+    const PhysicsSettings& s = PhysicsSettings::Get();
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
-    EXPECT_EQ(PhysicsSettings::Get().gravity.y, -9.81f);
+    EXPECT_EQ(s.gravity.y, -9.81f);
+    EXPECT_EQ(s.layerNames[11], "ShootableDestructable");
     EXPECT_FALSE(Layers::GetIgnoreCollision(8, 10));
+}
+
+TEST_F(EngineTest, LayerMatrixChangesLastAsLongAsTheEngine) {
+    Layers::IgnoreCollision(4, 8);
+    EXPECT_TRUE(Layers::GetIgnoreCollision(8, 4));
+    Shutdown();
+    Engine fresh;
+    EXPECT_FALSE(Layers::GetIgnoreCollision(8, 4));
 }
 
 TEST_F(EngineTest, BadPhysicsSettingsNameTheFileAndPlaceAndKeepTheRest) {
     PhysicsSettings s;
-    const char* text = R"({
+    const char* text = R"({"type": "ProjectPhysicsSetting", "fields": {
         "gravity": [0, -20, 0],
-        "layers": {"40": "TooHigh", "12": 5, "13": "Bones"},
-        "ignoreCollisions": [["Bones", "Default"], ["Bones", "Nowhere"], [1]],
-        "autoSimulation": "yes",
-        "speed": 3
-    })";
+        "layers": [{"index": 40, "name": "TooHigh"}, {"index": 13, "name": "Bones"}, {"index": 14, "name": "Bones"}],
+        "ignoreCollisions": [{"a": "Bones", "b": "0"}, {"a": "Bones", "b": "Nowhere"}],
+        "solverIterations": 0,
+        "autoSimulation": "yes"
+    }})";
     EXPECT_FALSE(PhysicsSettings::Parse(text, "ProjectPhysicsSetting.json", s));
-    EXPECT_TRUE(log.Contains("ProjectPhysicsSetting.json: /layers/40: a layer number must be 0 to 31"));
-    EXPECT_TRUE(log.Contains("ProjectPhysicsSetting.json: /layers/12: a layer name must be a text"));
-    EXPECT_TRUE(log.Contains("/ignoreCollisions/1: unknown layer \"Nowhere\""));
-    EXPECT_TRUE(log.Contains("/ignoreCollisions/2: expected a pair of layers"));
-    EXPECT_TRUE(log.Contains("/autoSimulation: expected true or false"));
-    EXPECT_TRUE(log.Contains("/speed: unknown setting 'speed'"));
-    EXPECT_EQ(log.Count(LogLevel::Error), 6);
+    EXPECT_TRUE(log.Contains("ProjectPhysicsSetting.json: /fields/layers/0/index: a layer number must be 0 to 31 (got 40)"));
+    EXPECT_TRUE(log.Contains("ProjectPhysicsSetting.json: /fields/layers/2/name: 'Bones' already names layer 13"));
+    EXPECT_TRUE(log.Contains("/fields/ignoreCollisions/1: unknown layer 'Nowhere'"));
+    EXPECT_TRUE(log.Contains("/fields/solverIterations: must be 1 to 255"));
+    EXPECT_TRUE(log.Contains("/fields/autoSimulation"));
+    EXPECT_EQ(log.Count(LogLevel::Error), 5);
     // The good parts are kept.
     EXPECT_EQ(s.gravity.y, -20);
     EXPECT_EQ(s.layerNames[13], "Bones");
     EXPECT_EQ(s.collisionMasks[13] & 1u, 0u);
     EXPECT_EQ(s.collisionMasks[0] & (1u << 13), 0u);
+    EXPECT_EQ(s.solverIterations, 10);
     EXPECT_TRUE(s.autoSimulation);
 
     log.Clear();
     EXPECT_FALSE(PhysicsSettings::Parse("{ not json", "broken.json", s));
-    EXPECT_TRUE(log.Contains("broken.json: byte"));
+    EXPECT_TRUE(log.Contains("broken.json"));
     EXPECT_EQ(s.layerNames[8], "Shootable");  // the built-in defaults stand in
-    log.Clear();
-    EXPECT_FALSE(PhysicsSettings::Load("/nonexistent/ProjectPhysicsSetting.json"));
-    EXPECT_TRUE(log.Contains("/nonexistent/ProjectPhysicsSetting.json: physics settings not found"));
-    EXPECT_EQ(Layers::NameToLayer("Shootable"), 8);
-    PhysicsSettings::Load(PhysicsSettings::DefaultPath());
 }
