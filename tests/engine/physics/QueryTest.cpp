@@ -277,3 +277,38 @@ TEST_F(PhysicsTest, BadQueryInputIsRefusedWithAnError) {
     EXPECT_TRUE(Physics::Raycast(kOrigin, kAhead, hit, std::numeric_limits<float>::max()));
     EXPECT_TRUE(Physics::Raycast(kOrigin, kAhead, hit, Physics::kInfinity));
 }
+
+TEST_F(PhysicsTest, QueriesReportEachColliderOfACompoundBody) {
+    // A zombie: one kinematic body with three hit colliders on child bones.
+    auto* root = Make("Zombie");
+    root->transform().SetPosition({0, 0, 10});
+    Rigidbody* rb = root->AddComponent<Rigidbody>();
+    rb->SetKinematic(true);
+    auto* legs = Box("Legs", {0, 0.5f, 10}, Vec3(0.5f, 1, 0.5f), kShootable, false, root);
+    auto* chest = Box("Chest", {0, 1.4f, 10}, Vec3(0.6f, 0.7f, 0.4f), kShootable, false, root);
+    auto* head = Sphere("Head", {0, 2.0f, 10}, 0.2f, kShootable, root);
+    EXPECT_EQ(rb->colliders().size(), 3u);
+
+    std::array<Collider*, 8> found{};
+    ASSERT_EQ(Physics::OverlapSphere({0, 1, 10}, 3, found), 3);
+    EXPECT_EQ(found[0], legs);
+    EXPECT_EQ(found[1], chest);
+    EXPECT_EQ(found[2], head);
+    ASSERT_EQ(Physics::OverlapSphere({0, 2.5f, 10}, 0.35f, found), 1);
+    EXPECT_EQ(found[0], head);
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::SphereCast({0, 2.0f, 0}, 0.1f, {0, 0, 1}, hit, 20));
+    EXPECT_EQ(hit.collider(), head);
+    EXPECT_EQ(hit.transform(), &root->transform());
+    ASSERT_TRUE(Physics::Raycast({0, 1.4f, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider(), chest);
+    EXPECT_NEAR(hit.distance, 9.8f, 1e-3f);
+
+    // Without its body the colliders stand alone: the hit's transform becomes the collider's own.
+    Engine::DestroyImmediate(rb);
+    ASSERT_TRUE(Physics::Raycast({0, 1.4f, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider(), chest);
+    EXPECT_EQ(hit.rigidbody(), nullptr);
+    EXPECT_EQ(hit.transform(), &chest->transform());
+}
