@@ -204,6 +204,31 @@ std::shared_ptr<Mesh> Mesh::CreatePrimitive(PrimitiveType type) {
     return std::make_shared<Mesh>("Empty");
 }
 
+bool ParsePrimitiveType(std::string_view name, PrimitiveType& out) {
+    static const std::pair<const char*, PrimitiveType> kNames[] = {{"Cube", PrimitiveType::Cube},
+                                                                   {"Sphere", PrimitiveType::Sphere},
+                                                                   {"Quad", PrimitiveType::Quad},
+                                                                   {"Plane", PrimitiveType::Plane},
+                                                                   {"Capsule", PrimitiveType::Capsule}};
+    for (auto& [n, t] : kNames)
+        if (name == n) {
+            out = t;
+            return true;
+        }
+    return false;
+}
+
+void MeshFilter::OnCreate() {
+    if (sharedMesh || primitive.empty()) return;
+    PrimitiveType type;
+    if (!ParsePrimitiveType(primitive, type)) {
+        Log::Error("MeshFilter on \"{}\": unknown primitive \"{}\" (Cube, Sphere, Quad, Plane or Capsule); no mesh",
+                   name(), primitive);
+        return;
+    }
+    sharedMesh = Mesh::CreatePrimitive(type);
+}
+
 }  // namespace engine
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::MeshFilter, "MeshFilter") {}
+SHAMBLE_REFLECT_COMPONENT_AS(engine::MeshFilter, "MeshFilter") { t.Field("primitive", &engine::MeshFilter::primitive); }

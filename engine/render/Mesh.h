@@ -6,6 +6,7 @@
 #include "engine/core/Types.h"
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -61,11 +62,21 @@ private:
     Bounds bounds_;
 };
 
+// The primitive of that name ("Cube", "Sphere", "Quad", "Plane", "Capsule");
+// false for any other name.
+bool ParsePrimitiveType(std::string_view name, PrimitiveType& out);
+
 // Holds the mesh that a MeshRenderer on the same object draws.
 class MeshFilter : public Component {
 public:
     std::shared_ptr<Mesh> sharedMesh;
     Mesh* mesh() const { return sharedMesh.get(); }
+    // A primitive named in a scene file; made when the filter is created if
+    // no mesh was set in code. An unknown name is reported and leaves no mesh.
+    std::string primitive;
+
+protected:
+    void OnCreate() override;
 };
 
 }  // namespace engine

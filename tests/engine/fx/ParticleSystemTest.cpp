@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
+#include "engine/data/Reflection.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/physics/Physics.h"
 #include <cmath>
@@ -275,6 +276,34 @@ TEST_F(ParticleSystemTest, StartRotationIsPerAxisOnlyIn3D) {
     ps->main.startRotation3D = true;
     ps->Emit(1);
     EXPECT_EQ(ps->particles()[1].rotation3D, (Vec3{0.5f, 1.0f, 1.5f}));
+}
+
+TEST_F(ParticleSystemTest, SceneFileSettingsDriveTheSystem) {
+    GameObject* g = Make("ImpactConcrete");
+    g->SetActive(false);
+    Component* c = AddComponentByName(g, "ParticleSystem");
+    ASSERT_NE(c, nullptr);
+    ReadContext ctx("level.json");
+    const Json fields = Json::parse(R"({
+        "main": {"playOnAwake": true, "loop": false, "duration": 1, "maxParticles": 50,
+                 "startLifetime": {"constantMin": 2, "constantMax": 2}, "simulationSpace": "World"},
+        "emission": {"rateOverTime": {"constantMin": 0, "constantMax": 0},
+                     "bursts": [{"time": 0, "count": {"constantMin": 12, "constantMax": 12}}]},
+        "shape": {"shapeType": "Hemisphere", "radius": 0.1, "rotation": [-90, 0, 0]},
+        "collision": {"enabled": false}})");
+    EXPECT_TRUE(TypeRegistry::Of(c)->ReadFields(static_cast<ParticleSystem*>(c), fields, ctx));
+    EXPECT_EQ(ctx.errors(), 0);
+    auto* ps = g->GetComponent<ParticleSystem>();
+    EXPECT_EQ(ps->main.simulationSpace, ParticleSimulationSpace::World);
+    EXPECT_EQ(static_cast<int>(ps->emission.GetBurst(0).count.constant()), 12);
+    g->SetActive(true);  // plays on awake
+    Tick();
+    EXPECT_EQ(ps->particleCount(), 12);
+
+    ReadContext bad("level.json");
+    TypeRegistry::Of(c)->ReadFields(ps, Json::parse(R"({"shape": {"shapeType": "Donut"}})"), bad);
+    EXPECT_EQ(bad.errors(), 1);
+    EXPECT_EQ(ps->shape.shapeType, ParticleShapeType::Hemisphere);
 }
 
 }  // namespace

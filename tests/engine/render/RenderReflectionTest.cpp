@@ -3,6 +3,7 @@
 #include "engine/render/AnimationCurve.h"
 #include "engine/render/Camera.h"
 #include "engine/render/LODGroup.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
 
 using namespace engine;
@@ -28,6 +29,31 @@ TEST_F(RenderReflectionTest, SceneFilesCanMakeAndFillRenderComponents) {
         EXPECT_NE(AddComponentByName(g, name), nullptr) << name;
     EXPECT_NE(FindComponentByName(g, "Renderer"), nullptr);  // a skinned or plain renderer is a Renderer
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(RenderReflectionTest, MeshFilterMakesTheNamedPrimitive) {
+    struct Case {
+        const char* primitive;
+        const char* mesh;  // null: no mesh and one error
+    } cases[] = {{"Quad", "Quad"}, {"Capsule", "Capsule"}, {"Teapot", nullptr}};
+    for (const Case& c : cases) {
+        log.Clear();
+        GameObject* g = Make("Shadow");
+        g->SetActive(false);
+        Component* f = AddComponentByName(g, "MeshFilter");
+        ReadContext ctx("shadow.json");
+        ASSERT_TRUE(TypeRegistry::Of(f)->ReadFields(static_cast<MeshFilter*>(f), Json{{"primitive", c.primitive}}, ctx));
+        g->SetActive(true);
+        Mesh* m = g->GetComponent<MeshFilter>()->mesh();
+        if (c.mesh) {
+            ASSERT_NE(m, nullptr) << c.primitive;
+            EXPECT_EQ(m->name(), c.mesh);
+            EXPECT_EQ(log.Count(LogLevel::Error), 0);
+        } else {
+            EXPECT_EQ(m, nullptr) << c.primitive;
+            EXPECT_TRUE(log.Contains(LogLevel::Error, "Teapot"));
+        }
+    }
 }
 
 TEST_F(RenderReflectionTest, CurvesReadFromFilesEvaluateAndBadKeysAreReported) {
