@@ -26,7 +26,7 @@ constexpr int kMaxPathPolys = 255;
 constexpr int kMaxCorners = 64;
 // A transform further than this from where the agent put it was moved by code.
 constexpr float kMovedByCode = 1e-3f;
-// A goal that drifts further than this from where its path was searched gets
+// A goal that drifts at least this far from where its path was searched gets
 // a fresh search; smaller moves slide the end of the path.
 constexpr float kReplanDrift = 1.0f;
 
@@ -341,9 +341,11 @@ void NavigationService::ComputePath(NavMeshAgent& a, bool allowSlide) {
 
     // A goal that moved a little (a zombie following the player) slides the
     // end of the current complete path instead of searching again; a full
-    // search runs once the goal has drifted kReplanDrift from the last one.
+    // search runs once the goal has drifted from the last searched one by a
+    // quarter of the way still to go (at least kReplanDrift).
+    const float drift = std::max(kReplanDrift, 0.25f * dtVdist(ag->npos, end));
     if (allowSlide && ag->targetState == DT_CROWDAGENT_TARGET_VALID && !ag->partial && ag->corridor.getPathCount() > 0 &&
-        ag->corridor.getLastPoly() == ag->targetRef && dtVdist(end, &a.plannedGoal_.x) < kReplanDrift &&
+        ag->corridor.getLastPoly() == ag->targetRef && dtVdist(end, &a.plannedGoal_.x) < drift &&
         data_.navMesh()->isValidPolyRef(ag->corridor.getLastPoly())) {
         ag->corridor.moveTargetPosition(end, q, filter);
         const float* t = ag->corridor.getTarget();
