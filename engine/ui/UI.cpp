@@ -1,5 +1,7 @@
 #include "engine/ui/UI.h"
 
+#include "engine/xr/ScriptedInputBackend.h"
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
@@ -32,3 +34,11 @@ bool UI::Click(std::string_view objectName) {
 }
 
 }  // namespace engine
+
+namespace {
+// Input scripts click menu buttons by name; the input layer sits below the UI.
+const bool kScriptClicks = [] {
+    engine::ScriptedInputBackend::SetClickHandler([](std::string_view name) { return engine::UI::Click(name); });
+    return true;
+}();
+}  // namespace

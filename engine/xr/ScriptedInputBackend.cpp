@@ -126,7 +126,8 @@ struct Parser {
             static const std::pair<const char*, A> kActions[] = {
                 {"press", A::Press},   {"release", A::Release},  {"tap", A::Tap},
                 {"controller", A::Controller}, {"rotation", A::Rotation}, {"head", A::Head},
-                {"touchpad", A::Touchpad}, {"mouseMove", A::MouseMove}, {"mousePosition", A::MousePosition}};
+                {"touchpad", A::Touchpad}, {"mouseMove", A::MouseMove}, {"mousePosition", A::MousePosition},
+                {"click", A::Click}};
             const auto* found = std::find_if(std::begin(kActions), std::end(kActions),
                                              [&](const auto& a) { return key == a.first; });
             if (found == std::end(kActions)) {
@@ -149,6 +150,14 @@ struct Parser {
                 case A::Touchpad:
                 case A::MouseMove:
                 case A::MousePosition: ok = Floats(v, 2, e.vec, ("\"" + key + "\"").c_str()) && ok; break;
+                case A::Click:
+                    if (!v.is_string() || v.get<std::string>().empty()) {
+                        Error("\"click\" names a button's object");
+                        ok = false;
+                    } else {
+                        e.name = v.get<std::string>();
+                    }
+                    break;
             }
         }
         if (!hasWhen) {
@@ -156,7 +165,7 @@ struct Parser {
             return false;
         }
         if (!hasAction) {
-            Error("an input needs an action (press, release, tap, controller, rotation, head, touchpad, mouseMove, mousePosition)");
+            Error("an input needs an action (press, release, tap, controller, rotation, head, touchpad, mouseMove, mousePosition, click)");
             return false;
         }
         if (hand) {
@@ -175,6 +184,15 @@ struct Parser {
 };
 
 }  // namespace
+
+namespace {
+ScriptedInputBackend::ClickHandler& ClickHandlerRef() {
+    static ScriptedInputBackend::ClickHandler handler;
+    return handler;
+}
+}  // namespace
+
+void ScriptedInputBackend::SetClickHandler(ClickHandler handler) { ClickHandlerRef() = std::move(handler); }
 
 std::unique_ptr<ScriptedInputBackend> ScriptedInputBackend::LoadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -240,6 +258,12 @@ void ScriptedInputBackend::Apply(const Entry& e, InputState& s, std::vector<Pend
         case Action::Touchpad: s.touchpad = {math::Clamp(e.vec.x, -1.0f, 1.0f), math::Clamp(e.vec.y, -1.0f, 1.0f)}; break;
         case Action::MouseMove: s.mouseAxes += Vec2(e.vec.x, e.vec.y); break;
         case Action::MousePosition: s.mousePosition = {e.vec.x, e.vec.y}; break;
+        case Action::Click:
+            if (!ClickHandlerRef())
+                Log::Error("Input script: no UI to click \"{}\" in", e.name);
+            else if (!ClickHandlerRef()(e.name))
+                Log::Warning("Input script: \"{}\" took no click", e.name);
+            break;
     }
 }
 

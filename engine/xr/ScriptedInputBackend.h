@@ -7,6 +7,7 @@
 // order.
 #include "engine/xr/InputBackend.h"
 #include "engine/xr/InputState.h"
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,7 +18,7 @@ namespace engine {
 class ScriptedInputBackend : public InputBackend {
 public:
     enum class Control : std::uint8_t { XRButton, Key, MouseButton };
-    enum class Action : std::uint8_t { Press, Release, Tap, Controller, Rotation, Head, Touchpad, MouseMove, MousePosition };
+    enum class Action : std::uint8_t { Press, Release, Tap, Controller, Rotation, Head, Touchpad, MouseMove, MousePosition, Click };
 
     struct Entry {
         double at = 0;    // seconds, when frame < 0
@@ -27,6 +28,7 @@ public:
         int index = 0;  // button, key or mouse button
         XRController controller = XRController::None;  // Controller; Rotation's hand (None: active)
         Vec3 vec{0, 0, 0};
+        std::string name;       // Click: the button's object name
         std::size_t order = 0;  // place in the file
         bool applied = false;
     };
@@ -40,6 +42,12 @@ public:
     static std::unique_ptr<ScriptedInputBackend> FromJson(std::string_view text, std::string_view source = "<script>");
 
     void Poll(InputState& state, float realDt) override;
+
+    // What a "click" entry does: the UI layer, above this one, installs a
+    // function that clicks a button by the name of its object (headless play
+    // has no pointer to aim at menus). Without one, clicks are reported.
+    using ClickHandler = std::function<bool(std::string_view)>;
+    static void SetClickHandler(ClickHandler handler);
 
     bool finished() const { return next_ >= entries_.size() && releases_.empty(); }
     const std::vector<Entry>& entries() const { return entries_; }
