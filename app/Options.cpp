@@ -35,6 +35,7 @@ const char* Usage() {
            "  shamble run SCENE [--frames N | --seconds S] [--seed S] [--fixed-dt D] [--log LEVEL] [--assets DIR]\n"
            "  shamble play [--frames N | --seconds S] [--seed S] [--fixed-dt D] [--log LEVEL] [--assets DIR]\n"
            "               [--input FILE] [--sound-log]\n"
+           "  shamble types [TYPE]      the registered types with their fields, defaults and methods\n"
            "LEVEL is info, warning, error, exception or none. D is the real time of one frame in seconds.\n"
            "The assets folder is --assets DIR, else $SHAMBLE_ASSETS, else the bundled one.\n";
 }
@@ -57,6 +58,15 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
         i = 2;
     } else if (cmd == "play") {
         out.command = Options::Command::Play;
+    } else if (cmd == "types") {
+        // The registered component and record types, for level designers.
+        out.command = Options::Command::Types;
+        if (args.size() > 2) {
+            error = "types takes at most one type name";
+            return false;
+        }
+        if (args.size() == 2) out.scene = args[1];
+        return true;
     } else if (cmd == "help" || cmd == "--help" || cmd == "-h") {
         out.command = Options::Command::Help;
         return true;

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/data/Assets.h"
+#include "engine/data/Reflection.h"
 #include "engine/scene/SceneManager.h"
 #include <cmath>
 #include <cstdio>
@@ -32,6 +33,33 @@ private:
 // The scene that `play` starts from until the game's own first scene exists.
 constexpr const char* kPlayScene = "BusSelfTest";
 constexpr long long kDefaultFrames = 60;
+
+int ListTypes(const std::string& only) {
+    engine::Engine engine;  // some field defaults need a running engine
+    engine::Json out = engine::Json::array();
+    for (const engine::TypeInfo* t : engine::TypeRegistry::All()) {
+        if (!only.empty() && t->name != only) continue;
+        engine::Json j;
+        j["name"] = t->name;
+        j["kind"] = t->kind == engine::TypeKind::Component ? "component" : "record";
+        engine::Json defaults = t->DefaultValues();
+        j["fields"] = engine::Json::array();
+        t->ForEachField(static_cast<const void*>(nullptr), [&](const engine::FieldInfo& f, const void*) {
+            engine::Json fj{{"name", f.name}, {"type", f.typeName}};
+            if (defaults.contains(f.name)) fj["default"] = defaults[f.name];
+            j["fields"].push_back(std::move(fj));
+        });
+        j["methods"] = engine::Json::array();
+        for (auto& m : t->methods) j["methods"].push_back(m.argType.empty() ? m.name : m.name + "(" + m.argType + ")");
+        out.push_back(std::move(j));
+    }
+    if (!only.empty() && out.empty()) {
+        std::fprintf(stderr, "shamble: no registered type \"%s\"\n", only.c_str());
+        return 1;
+    }
+    std::puts(out.dump(2).c_str());
+    return 0;
+}
 
 int Run(const shamble_app::Options& o) {
     if (!o.assets.empty()) {
@@ -86,6 +114,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "shamble: %s\n%s", error.c_str(), shamble_app::Usage());
         return 2;
     }
+    if (o.command == shamble_app::Options::Command::Types) return ListTypes(o.scene);
     if (o.command == shamble_app::Options::Command::Help) {
         std::fputs(shamble_app::Usage(), stdout);
         return 0;

@@ -131,6 +131,10 @@ public:
     std::function<Component*(GameObject*)> addTo;
     // Records: a default-constructed instance, with its deleter.
     std::function<std::shared_ptr<void>()> create;
+    // The field values of a default-made instance (bases included); an empty
+    // object for types that cannot be made.
+    std::function<Json()> defaults;
+    Json DefaultValues() const { return defaults ? defaults() : Json::object(); }
 
     // Own fields and the fields of every registered base, bases first. The
     // callback gets the pointer adjusted to the declaring type.
@@ -493,6 +497,21 @@ public:
             }
         } else if constexpr (std::is_default_constructible_v<T>) {
             info_.create = []() -> std::shared_ptr<void> { return std::make_shared<T>(); };
+        }
+        if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
+            info_.defaults = []() -> Json {
+                Json j = Json::object();
+                const TypeInfo* t = TypeRegistry::Find(typeid(T));
+                WriteContext w;  // references of a fresh instance are all empty
+                if constexpr (std::is_base_of_v<Component, T>) {
+                    auto c = std::make_unique<T>();  // never attached: no callbacks run
+                    if (t) t->WriteFields(static_cast<const void*>(c.get()), j, w);
+                } else {
+                    T v{};
+                    if (t) t->WriteFields(&v, j, w);
+                }
+                return j;
+            };
         }
     }
 

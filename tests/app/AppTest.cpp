@@ -42,6 +42,9 @@ TEST(ShambleOptions, ParsesEveryOptionAndRefusesBadOnes) {
     EXPECT_EQ(o.seed, 9u);
     EXPECT_FLOAT_EQ(o.frameDt, 0.02f);
     EXPECT_EQ(o.logLevel, engine::LogLevel::Error);
+    ASSERT_TRUE(shamble_app::ParseOptions({"types", "Door"}, o, err)) << err;
+    EXPECT_EQ(o.command, Options::Command::Types);
+    EXPECT_EQ(o.scene, "Door");
     ASSERT_TRUE(shamble_app::ParseOptions({"play", "--seconds", "2.5", "--input", "x.txt", "--sound-log"}, o, err)) << err;
     EXPECT_DOUBLE_EQ(*o.seconds, 2.5);
     EXPECT_EQ(o.inputFile, "x.txt");
@@ -98,6 +101,17 @@ TEST(ShambleRun, PlayRunsTheSelfTestAndLogLevelsFilter) {
     RunResult quiet = RunShamble("run BusSelfTestLimit --frames 2 --log error");
     ASSERT_EQ(quiet.lines.size(), 1u) << quiet.all;
     EXPECT_NE(quiet.lines[0].find("MAX_INFINITE_BREAK"), std::string::npos);
+}
+
+TEST(ShambleRun, TypesListsEveryRegisteredTypeWithDefaults) {
+    // Making a default of every registered type must not crash anything.
+    RunResult all = RunShamble("types");
+    EXPECT_EQ(all.exitCode, 0) << all.all;
+    EXPECT_NE(all.all.find("\"name\": \"TestMessageSystem.D\""), std::string::npos);
+    RunResult one = RunShamble("types CallFunctionOnAwake");
+    EXPECT_EQ(one.exitCode, 0);
+    EXPECT_NE(one.all.find("\"type\": \"EventList\""), std::string::npos) << one.all;
+    EXPECT_EQ(RunShamble("types NoSuchType").exitCode, 1);
 }
 
 TEST(ShambleRun, ErrorsGiveAMessageAndAFailingExitCode) {

@@ -148,6 +148,23 @@ TEST_F(ReflectionTest, BadValuesNameTheFileAndPathAndKeepGoodFields) {
     }
 }
 
+TEST_F(ReflectionTest, RegistryListsFieldsWithTypesAndDefaults) {
+    const engine::TypeInfo* t = engine::TypeRegistry::Find("RtThing");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->kind, engine::TypeKind::Component);
+    auto names = t->FieldNames();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "baseValue");  // base fields first
+    void* owner = nullptr;
+    EXPECT_EQ(t->FindField("stats", nullptr, &owner)->typeName, "vector<Stat>");
+    EXPECT_EQ(t->FindField("kind", nullptr, &owner)->typeName, "Kind");
+    Json d = t->DefaultValues();
+    EXPECT_EQ(d["count"], 0);
+    EXPECT_EQ(d["kind"], "Walker");
+    EXPECT_EQ(d["rot"], Json::array({1.0, 0.0, 0.0, 0.0}));
+    EXPECT_EQ(engine::TypeRegistry::Find("Stat")->DefaultValues()["hp"], 1);
+}
+
 TEST_F(ReflectionTest, MethodsByNameIncludingBaseAndArgumentChecks) {
     auto* c = static_cast<rt::Thing*>(engine::AddComponentByName(Make("a"), "RtThing"));
     std::string why;
