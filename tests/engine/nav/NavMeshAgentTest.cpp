@@ -170,6 +170,37 @@ TEST_F(WallLevel, AgentMovedByCodeSnapsBackOntoTheMeshAndKeepsItsGoal) {
     }
 }
 
+// A chased goal moves every frame. Small moves slide the end of the path;
+// a move behind a wall must still give a path around the wall.
+TEST_F(WallLevel, MovingGoalIsFollowedAroundTheWall) {
+    auto* a = Agent(Vec3(0, 0, -9));
+    Tick();
+    struct Step {
+        const char* name;
+        Vec3 goal;
+        bool aroundWall;  // the path must pass an end of the wall (|x| > 7)
+    };
+    const Step steps[] = {
+        {"south of the wall", Vec3(0, 0, -1.2f), false},
+        {"a step along it", Vec3(0.4f, 0, -1.2f), false},
+        {"just behind it", Vec3(0.4f, 0, 1.2f), true},
+        {"a step along the far side", Vec3(-0.2f, 0, 1.3f), true},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.name);
+        ASSERT_TRUE(a->SetDestination(st.goal));
+        Tick();
+        EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::PathComplete);
+        NavMeshPath p;
+        ASSERT_TRUE(a->GetPath(p));
+        ASSERT_FALSE(p.corners.empty());
+        EXPECT_LT(Flat(p.corners.back(), st.goal), 0.05f);
+        bool passesEnd = false;
+        for (const Vec3& c : p.corners) passesEnd |= std::fabs(c.x) > 7.0f;
+        EXPECT_EQ(passesEnd, st.aroundWall);
+    }
+}
+
 TEST_F(WallLevel, SetDestinationIsRefusedWhileDisabledOrOffTheMesh) {
     auto* a = Agent(Vec3(0, 0, -5), "Walker");
     auto* lost = Agent(Vec3(0, 0, 60), "Lost");
