@@ -275,6 +275,11 @@ void ParticleSystem::Emit(const EmitParams& params, int count) {
     for (int i = 0; i < count && count_ < static_cast<int>(buffer_.size()); ++i) EmitOne(&params);
 }
 
+int ParticleSystem::ClampCount(float n) const {
+    if (!(n > 0)) return 0;  // negative and NaN counts emit nothing
+    return static_cast<int>(std::min(n, static_cast<float>(buffer_.size())));
+}
+
 void ParticleSystem::RunEmission(float dt) {
     if (!playing_ || !emitting_) return;
     if (delayLeft_ > 0) {
@@ -291,7 +296,7 @@ void ParticleSystem::RunEmission(float dt) {
             const float interval = std::max(burst.repeatInterval, 0.001f);
             int& fired = burstCycles_[b];
             while ((burst.cycleCount <= 0 || fired < burst.cycleCount) && burst.time + fired * interval <= upTo) {
-                Emit(static_cast<int>(burst.count.Sample()));
+                Emit(ClampCount(burst.count.Sample()));
                 ++fired;
             }
         }
@@ -301,6 +306,9 @@ void ParticleSystem::RunEmission(float dt) {
     fireBursts(std::min(t1, duration));
     if (emission.enabled) {
         emitAccumulator_ += std::max(0.0f, emission.rateOverTime.Sample()) * dt;
+        // More than the buffer holds would be thrown away anyway (and would
+        // overflow the count).
+        emitAccumulator_ = std::min(emitAccumulator_, static_cast<float>(buffer_.size()) + 1);
         const int n = static_cast<int>(emitAccumulator_);
         emitAccumulator_ -= static_cast<float>(n);
         Emit(n);

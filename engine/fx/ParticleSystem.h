@@ -102,6 +102,7 @@ private:
     void EmitOne(const EmitParams* params);
     void SampleShape(Vec3& pos, Vec3& dir) const;
     void RunEmission(float dt);
+    int ClampCount(float n) const;
     void StepParticles(float dt);
     void Collide(Particle& p, const Vec3& from, Vec3& to, bool& killed);
     void DeliverCollisions();

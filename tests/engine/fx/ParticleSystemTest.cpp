@@ -123,6 +123,20 @@ TEST_F(ParticleSystemTest, BurstCountIsReadableAndFiresWhenPlaying) {
     EXPECT_EQ(ps->particleCount(), 35);
     Tick(3, 0.1f);  // t = 0.45: all three cycles, and no fourth
     EXPECT_EQ(ps->particleCount(), 45);
+
+    // Counts from bad data emit what fits, or nothing, and never overflow.
+    struct Bad {
+        float burst, rate;
+        int expected;
+    } bad[] = {{1e30f, 0, 1000}, {-5, 0, 0}, {std::nanf(""), 0, 0}, {0, 1e30f, 1000}, {0, std::nanf(""), 0}};
+    for (const Bad& b : bad) {
+        ParticleSystem* s = MakeSystem("Bad");
+        s->emission.bursts = {ParticleBurst(0, MinMaxValue(b.burst))};
+        s->emission.rateOverTime = b.rate;
+        s->Play();
+        Tick(1, 0.05f);
+        EXPECT_EQ(s->particleCount(), b.expected) << b.burst << " " << b.rate;
+    }
 }
 
 TEST_F(ParticleSystemTest, ParticlesMoveAgeAndFallOnScaledTime) {
