@@ -4,7 +4,8 @@
 // nearest hit of the same 4,096 rays (shot-like: 1,000 units from about head
 // height); the brute-force answers are checked against the world's. Also
 // measured: the sphere cast and the 200-entry blast overlap, and one ray
-// after a collider moved (the pose scan). Heap allocations per query are
+// after a collider moved (the pose scan), and one fixed step with 100
+// bodies falling among the colliders. Heap allocations per query are
 // counted, the engine's through the global allocator and the physics
 // library's through its own allocation hook.
 #include "engine/core/Engine.h"
@@ -13,6 +14,7 @@
 #include "engine/core/Random.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include <LinearMath/btAlignedAllocator.h>
 #include <benchmark/benchmark.h>
@@ -252,6 +254,33 @@ void BM_OverlapSphere200(benchmark::State& state) {
     state.counters["allocs_per_query"] = static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_OverlapSphere200);
+
+// One fixed step of the level with 100 falling bodies among the 1,000
+// colliders (runs last: it adds the bodies to the shared level).
+void BM_StepWith100Bodies(benchmark::State& state) {
+    Level& l = TheLevel();
+    static bool made = false;
+    if (!made) {
+        made = true;
+        auto* floor = GameObject::Create("Floor");
+        floor->transform().SetPosition({0, -0.5f, 0});
+        floor->AddComponent<BoxCollider>()->SetSize({220, 1, 220});
+        for (int i = 0; i < 100; ++i) {
+            auto* g = GameObject::Create("Body");
+            g->transform().SetPosition({Random::Range(-90.0f, 90.0f), Random::Range(2.0f, 6.0f), Random::Range(-90.0f, 90.0f)});
+            g->AddComponent<SphereCollider>()->SetRadius(0.2f);
+            g->AddComponent<Rigidbody>();
+        }
+    }
+    const std::size_t before = g_allocations;
+    for (auto _ : state) {
+        Physics::Simulate(0.02f);
+        l.engine->Tick(0);  // delivers the step's contact callbacks
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.counters["allocs_per_step"] = static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_StepWith100Bodies);
 
 }  // namespace
 

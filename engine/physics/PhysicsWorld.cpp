@@ -248,6 +248,9 @@ void PhysicsWorld::AddStandaloneObject(Collider* c) {
     const int layer = c->layer() & 31;
     world_->addCollisionObject(c->object_.get(), detect ? static_cast<int>(1u << layer) : 0,
                                detect ? static_cast<int>(Layers::CollisionMask(layer)) : 0);
+    // Static shapes need no bounds refresh each step (moves refresh them); a
+    // sleeping static still meets every awake body.
+    c->object_->setActivationState(ISLAND_SLEEPING);
 }
 
 void PhysicsWorld::Refilter(Collider* c) {
@@ -258,6 +261,7 @@ void PhysicsWorld::Refilter(Collider* c) {
     const int layer = c->layer() & 31;
     world_->addCollisionObject(c->object_.get(), detect ? static_cast<int>(1u << layer) : 0,
                                detect ? static_cast<int>(Layers::CollisionMask(layer)) : 0);
+    c->object_->setActivationState(ISLAND_SLEEPING);
 }
 
 void PhysicsWorld::RebuildCompound(Rigidbody* b) {
@@ -643,7 +647,8 @@ void PhysicsWorld::CollectContacts() {
             contacts_.push_back(c);
         }
     }
-    std::stable_sort(contacts_.begin(), contacts_.end(), [](const Contact& x, const Contact& y) { return x.key < y.key; });
+    // std::sort, not stable_sort: the stable one takes a scratch buffer from the heap every step.
+    std::sort(contacts_.begin(), contacts_.end(), [](const Contact& x, const Contact& y) { return x.key < y.key; });
     touchingNow_.clear();
     for (std::size_t i = 0; i < contacts_.size(); ++i) {
         if (i > 0 && contacts_[i].key == contacts_[i - 1].key) continue;

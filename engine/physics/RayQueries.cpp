@@ -277,8 +277,10 @@ int PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, std::spa
         h.SetCollider(c.collider);
         scratchHits_.push_back(h);
     });
-    std::stable_sort(scratchHits_.begin(), scratchHits_.end(),
-                     [](const RaycastHit& x, const RaycastHit& y) { return x.distance < y.distance; });
+    std::sort(scratchHits_.begin(), scratchHits_.end(), [](const RaycastHit& x, const RaycastHit& y) {
+        if (x.distance != y.distance) return x.distance < y.distance;
+        return x.collider()->instanceId() < y.collider()->instanceId();
+    });
     // One hit per collider: its nearest.
     const std::uint64_t mark = ++queryMark_;
     int n = 0;
