@@ -2,12 +2,17 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
+#include "engine/ui/Text.h"
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string_view>
+
+void Util::SetText(engine::Text* text, const std::string& value) {
+    if (text && text->text != value) text->SetText(value);
+}
 
 float Util::SmoothValue(float actual, float tweener, float constspeed) {
     const float dt = engine::Time::deltaTime();

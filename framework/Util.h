@@ -8,8 +8,15 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class Text;
+}
+
 class Util {
 public:
+    // Writes the label only when the text differs, so an unchanged value
+    // costs no string copy. A missing label is skipped.
+    static void SetText(engine::Text* text, const std::string& value);
     // Eases `tweener` toward `actual`: a framerate-scaled blend plus a
     // constant step, never overshooting.
     static float SmoothValue(float actual, float tweener, float constspeed = 1);
