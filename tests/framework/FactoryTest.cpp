@@ -2,7 +2,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/pool/PoolManager.h"
+#include "framework/AutoDespawn.h"
 #include "framework/GameObjectFactory.h"
+#include "framework/TimedLife.h"
 
 using engine::GameObject;
 using engine::LogLevel;
@@ -81,5 +83,28 @@ TEST_F(PoolAssetsTest, FactoriesAreWiredInTemplateFiles) {
     EXPECT_EQ(ref->factory.Get(), w->GetComponent<GamePoolFactory>());
     GameObject* model = ref->factory->Make(smoke);
     EXPECT_TRUE(engine::PoolManager::Pools().IsSpawned(model));
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(PoolAssetsTest, APoolAndTimedDespawnsAreReadFromFiles) {
+    Write("templates/FXPool.json", R"({"name": "FX pool", "components": [{"type": "Pool", "fields": {
+        "poolName": "FX", "templates": [{"prefab": "templates/Spark.json", "preload": 2}]}}]})");
+    Write("templates/Puff.json", R"({"name": "Puff", "components": [
+        {"type": "AutoDespawn", "fields": {"time": 1.5, "poolName": "FX", "useFastPoolManager": false}},
+        {"type": "TimedLife", "fields": {"lifespan": 3, "lifespanvariation": 0.25, "DeactivateNotKill": true}}]})");
+    ASSERT_NE(engine::Instantiate(engine::TemplateRef("templates/FXPool.json")), nullptr);
+    engine::Pool* pool = engine::PoolManager::Pools().Find("FX");
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->FreeCount(spark), 2);
+    GameObject* puff = pool->Spawn(engine::TemplateRef("templates/Puff.json"), Vec3(0), engine::kIdentity);
+    ASSERT_NE(puff, nullptr);
+    auto* a = puff->GetComponent<AutoDespawn>();
+    auto* t = puff->GetComponent<TimedLife>();
+    ASSERT_TRUE(a && t);
+    EXPECT_FLOAT_EQ(a->time, 1.5f);
+    EXPECT_EQ(a->poolName, "FX");
+    EXPECT_FLOAT_EQ(t->lifespanmax, 3.0f);
+    EXPECT_FLOAT_EQ(t->lifespanvariation, 0.25f);
+    EXPECT_TRUE(t->DeactivateNotKill);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }

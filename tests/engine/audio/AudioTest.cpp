@@ -5,6 +5,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/data/Assets.h"
+#include "engine/data/SceneFile.h"
 #include "engine/store/SavedSettings.h"
 
 #include <cstdlib>
@@ -288,6 +289,34 @@ TEST_F(AudioTest, TheBundledBankHoldsEveryGroupTheGameNames) {
     }
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
     EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AudioTest, SourcesAndPlaylistsAreReadFromFiles) {
+    WriteAsset("templates/Music.json", R"({"name": "Music", "components": [
+        {"type": "PlaylistController", "fields": {"clips": [{"name": "menu_theme", "length": 60}, {"name": "win_theme", "length": 8}],
+                                                  "playlistVolume": 0.5, "startClip": "menu_theme"}},
+        {"type": "AudioSource", "fields": {"clip": {"name": "hum", "length": 2}, "volume": 0.3, "pitch": 0.9,
+                                           "loop": true, "playOnAwake": true, "bus": "ui"}}]})");
+    engine::GameObject* g = engine::Instantiate(engine::TemplateRef("templates/Music.json"));
+    ASSERT_NE(g, nullptr);
+    auto* music = g->GetComponent<engine::PlaylistController>();
+    auto* src = g->GetComponent<engine::AudioSource>();
+    ASSERT_TRUE(music && src);
+    EXPECT_FLOAT_EQ(music->playlistVolume(), 0.5f);
+    EXPECT_EQ(music->currentClip(), "menu_theme");
+    EXPECT_TRUE(src->isPlaying());
+    auto plays = Plays();
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[0].clip, "menu_theme");
+    EXPECT_FLOAT_EQ(plays[0].volume, 0.5f);
+    EXPECT_EQ(plays[1].clip, "hum");
+    EXPECT_EQ(plays[1].bus, "ui");
+    EXPECT_FLOAT_EQ(plays[1].pitch, 0.9f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 }  // namespace
