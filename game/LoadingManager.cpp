@@ -106,6 +106,17 @@ void LoadingManager::DisableControllers() {
     }
 }
 
+// The scene manager has already logged why the scene could not be read. The
+// current scene stays: its controllers come back, game time runs again and
+// the menu may start another load. A held "engine" load is never activated.
+void LoadingManager::AbandonLoad(const std::string& scene) {
+    Log::Error("Loading \"{}\" failed; staying in the current scene", scene);
+    for (auto& c : grp_controllers)
+        if (c) GameObjectExtension::SetActiveEx(c.Get(), true);
+    SetLoadingContext(1);
+    alreadyLoading = false;
+}
+
 engine::Routine LoadingManager::LoadLevelWithProgress() {
     // Nothing of the loader is touched after the old scene is unloaded; keep
     // what the later steps need as locals.
@@ -130,6 +141,10 @@ engine::Routine LoadingManager::LoadLevelWithProgress() {
     engineLoad->allowSceneActivation = false;
     int actualProgress = 0, displayProgress = 0;
     for (;;) {
+        if (engineLoad->failed()) {
+            AbandonLoad(ENGINE_SCENE);
+            co_return;
+        }
         if (engineLoad->progress() >= 0.9f && displayProgress >= 100) break;
         actualProgress = static_cast<int>(engineLoad->progress() * 90);
         while (displayProgress < actualProgress) {
@@ -148,6 +163,12 @@ engine::Routine LoadingManager::LoadLevelWithProgress() {
     levelLoad->allowSceneActivation = false;
     actualProgress = displayProgress = 0;
     for (;;) {
+        // A failed load reads as complete; going on would unload the menu
+        // with nothing to show in its place.
+        if (levelLoad->failed()) {
+            AbandonLoad(levelLoad->sceneName());
+            co_return;
+        }
         if (levelLoad->progress() >= 0.9f && displayProgress >= 100) break;
         actualProgress = static_cast<int>(levelLoad->progress() * 90);
         while (displayProgress < actualProgress) {

@@ -49,6 +49,7 @@ private:
     engine::Routine LoadLevelWithProgress();
     engine::Routine LoadMainMenuWithProgress();
     void DisableControllers();
+    void AbandonLoad(const std::string& scene);
 
     static std::string levelToLoad;
     static engine::Ref<LoadingManager> instance_;
