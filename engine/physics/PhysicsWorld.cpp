@@ -265,6 +265,10 @@ void PhysicsWorld::Refilter(Collider* c) {
 }
 
 void PhysicsWorld::RebuildCompound(Rigidbody* b) {
+    // Children are placed against the body's current pose, not a stale one.
+    if (b->body_ && b->transform().changeCount() != b->syncedChange_ && Finite(b->transform().position()) &&
+        Finite(b->transform().rotation()))
+        TeleportBody(b);
     btCompoundShape& cs = *b->compound_;
     while (cs.getNumChildShapes() > 0) cs.removeChildShapeByIndex(cs.getNumChildShapes() - 1);
     const btTransform bodyPose = ToBt(b->syncedPosition_, b->syncedRotation_);
@@ -307,6 +311,7 @@ void PhysicsWorld::Add(Rigidbody* b) {
     b->world_ = this;
     b->syncedPosition_ = t.position();
     b->syncedRotation_ = t.rotation();
+    b->syncedChange_ = t.changeCount();
     b->syncedLayer_ = b->gameObject().layer();
     // No child tree: bodies have few colliders, and the tree costs an allocation per ray.
     b->compound_ = MakePhysics<btCompoundShape>(false, 0);
@@ -465,7 +470,7 @@ void PhysicsWorld::TeleportBody(Rigidbody* b) {
         b->body_->setInterpolationWorldTransform(pose);
         b->body_->activate(true);
     }
-    world_->updateSingleAabb(b->body_.get());
+    if (b->body_->getBroadphaseHandle()) world_->updateSingleAabb(b->body_.get());
 }
 
 void PhysicsWorld::SortBodies() {

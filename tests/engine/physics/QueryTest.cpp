@@ -312,3 +312,13 @@ TEST_F(PhysicsTest, QueriesReportEachColliderOfACompoundBody) {
     EXPECT_EQ(hit.rigidbody(), nullptr);
     EXPECT_EQ(hit.transform(), &chest->transform());
 }
+
+TEST_F(PhysicsTest, ColliderAddedToAMovedBodyLandsWhereItsTransformIs) {
+    auto* root = Make("Crate");
+    root->AddComponent<Rigidbody>()->SetKinematic(true);
+    root->transform().SetPosition({0, 0, 20});  // moved, not yet seen by the world
+    Box("Lid", {0, 0, 10}, Vec3(1), 0, false, root);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
+}
