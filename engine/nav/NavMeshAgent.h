@@ -78,6 +78,7 @@ private:
     Vec3 lastPlaceTry_{0};
     Vec3 plannedGoal_{0};         // the goal of the last full path search
     std::uint32_t placeTryGeneration_ = 0;
+    std::uint32_t placeTryEpoch_ = 0;
     bool placeTried_ = false;
     bool wantsPath_ = false;      // a destination is held (pending or computed)
     bool pathPending_ = false;

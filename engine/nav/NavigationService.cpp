@@ -597,19 +597,32 @@ void NavigationService::Update(float dt) {
     if (!crowd_) return;
     ReconcileObstacles();
     // Paths through rebuilt tiles are computed again before anyone moves.
-    if (data_.UpdateObstacles()) RepathInvalidated();
+    if (data_.UpdateObstacles()) {
+        ++carveEpoch_;
+        RepathInvalidated();
+    }
 
     const std::uint32_t gen = data_.generation();
     for (NavMeshAgent* a : agents_) {
         const Vec3 tp = a->transform().position();
+        if (a->crowdIndex_ >= 0 && crowd_->getAgent(a->crowdIndex_)->state == DT_CROWDAGENT_STATE_INVALID) {
+            // The ground went from under it (an obstacle carved it away): off
+            // the mesh until the mesh or the transform changes.
+            Unplace(*a);
+            a->placeTried_ = true;
+            a->lastPlaceTry_ = tp;
+            a->placeTryGeneration_ = gen;
+            a->placeTryEpoch_ = carveEpoch_;
+        }
         if (a->crowdIndex_ < 0) {
             // Off the mesh: try again when the transform moves or the mesh changes.
             const bool fresh = !a->placeTried_ || a->placeTryGeneration_ != gen;
             // A full crowd is asked again every frame: a slot frees when an agent goes.
-            if (fresh || tp != a->lastPlaceTry_ || a->crowdFullLogged_) {
+            if (fresh || tp != a->lastPlaceTry_ || a->crowdFullLogged_ || a->placeTryEpoch_ != carveEpoch_) {
                 a->placeTried_ = true;
                 a->lastPlaceTry_ = tp;
                 a->placeTryGeneration_ = gen;
+                a->placeTryEpoch_ = carveEpoch_;
                 Place(*a, tp, fresh);
             }
             if (a->crowdIndex_ < 0) continue;

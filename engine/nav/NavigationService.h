@@ -80,6 +80,7 @@ private:
     std::vector<std::uint32_t> pendingRemovals_;  // obstacle holes whose removal met a full queue
     bool buildRequested_ = false;
     std::uint64_t step_ = 0;
+    std::uint32_t carveEpoch_ = 0;  // rises whenever obstacles rebuilt tiles
     int inputHook_ = 0, animateHook_ = 0;
 };
 

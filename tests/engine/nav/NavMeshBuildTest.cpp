@@ -183,6 +183,41 @@ TEST_F(ObstacleLevel, MovedObstacleCarvesAgainAtItsNewPlace) {
     EXPECT_EQ(p.status, NavMeshPathStatus::PathPartial);
 }
 
+// An obstacle switched on where an agent stands: a small hole pushes the
+// agent to its rim; a large one leaves it off the mesh until the hole goes.
+TEST_F(ObstacleLevel, AgentUnderANewObstacleIsPushedOutOrWaitsOffTheMesh) {
+    struct Case {
+        const char* name;
+        Vec3 size;
+        bool staysOnMesh;
+    };
+    const Case cases[] = {
+        {"small crate", Vec3(0.6f, 1, 0.6f), true},
+        {"wide slab", Vec3(3.8f, 1, 5), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* a = Agent(Vec3(0, 0, 3), c.name);
+        Tick();
+        ASSERT_TRUE(a->isOnNavMesh());
+        auto* crate = Block(Vec3(0, 0.5f, 3), c.size);
+        Tick(2);
+        EXPECT_EQ(a->isOnNavMesh(), c.staysOnMesh);
+        if (c.staysOnMesh) {
+            EXPECT_GT(Flat(a->transform().position(), Vec3(0, 0, 3)), 0.7f);
+        } else {
+            EXPECT_FALSE(a->SetDestination(Vec3(0, 0, -8)));
+        }
+        engine::Engine::DestroyImmediate(&crate->gameObject());
+        Tick();
+        EXPECT_TRUE(a->isOnNavMesh());
+        EXPECT_TRUE(a->SetDestination(Vec3(0, 0, -8)));
+        Tick();
+        EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::PathComplete);
+        engine::Engine::DestroyImmediate(&a->gameObject());
+    }
+}
+
 TEST_F(NavTest, ObstaclesThatCannotCarveSayWhyAndRetryWhenTheyCan) {
     engine::NavMeshSettings s;
     s.maxObstacles = 1;
