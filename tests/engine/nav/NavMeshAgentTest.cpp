@@ -3,6 +3,7 @@
 #include "NavTestScene.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
+#include "engine/core/Time.h"
 #include <limits>
 
 namespace nav_test {
@@ -84,6 +85,21 @@ TEST_F(WallLevel, PathIsPendingForExactlyOneUpdate) {
     Tick();
     EXPECT_FALSE(a->hasPath());
     EXPECT_EQ(a->desiredVelocity(), Vec3(0));
+}
+
+TEST_F(WallLevel, TimeScaleZeroStandsAgentsStillButStillAnswersPaths) {
+    auto* a = Agent(Vec3(-5, 0, -5));
+    Tick();
+    engine::Time::SetTimeScale(0);
+    const Vec3 start = a->transform().position();
+    ASSERT_TRUE(a->SetDestination(Vec3(5, 0, -5)));
+    Tick(10);
+    EXPECT_FALSE(a->pathPending());
+    EXPECT_TRUE(a->hasPath());
+    EXPECT_EQ(a->transform().position(), start);
+    engine::Time::SetTimeScale(1);
+    Tick(10);
+    EXPECT_GT(a->transform().position().x, start.x + 0.1f);
 }
 
 // Two floors with a gap between them, and a point far from any floor.
