@@ -660,17 +660,24 @@ void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
     a.remainingStep_ = ~std::uint64_t(0);
     a.desiredVelocity_ = (HasPath(a) && !WithinStop(a)) ? V(ag->dvel) : Vec3(0);
 
+    // Only real changes are written: a write marks the object's whole
+    // hierarchy moved (and physics re-syncs every collider under it).
     Transform& t = a.transform();
     if (a.updatePosition) {
-        t.SetPosition(a.position_ + Vec3(0, FiniteOr(a.baseOffset, 0), 0));
-        a.lastWritten_ = t.position();
+        const Vec3 want = a.position_ + Vec3(0, FiniteOr(a.baseOffset, 0), 0);
+        if (want != a.lastWritten_ || !a.wasUpdatingPosition_) {
+            t.SetPosition(want);
+            a.lastWritten_ = t.position();
+        }
     }
     if (a.updateRotation && dt > 0) {
         Vec3 v = V(ag->vel);
         v.y = 0;
         if (glm::dot(v, v) > 1e-6f) {
             const Quat want = math::LookRotation(glm::normalize(v), kUp);
-            t.SetRotation(math::RotateTowards(t.rotation(), want, std::max(0.0f, FiniteOr(a.angularSpeed, 0)) * dt));
+            const Quat now = t.rotation();
+            if (math::Angle(now, want) > 1e-3f)
+                t.SetRotation(math::RotateTowards(now, want, std::max(0.0f, FiniteOr(a.angularSpeed, 0)) * dt));
         }
     }
     a.wasUpdatingPosition_ = a.updatePosition;
