@@ -4,10 +4,13 @@
 // velocity set from a root-motion step drives that same step.
 //
 // SetDestination only asks for a path: the path is computed by the next
-// navigation update and pathPending() is true until then. While the
-// transform follows the agent (updatePosition), moving the transform from
-// code (teleport, re-parenting) puts the agent back on the mesh at the new
-// place, keeping its destination.
+// navigation update and pathPending() is true until then. The path stays
+// (hasPath) after arrival, until ResetPath, a refused request or switching
+// the agent off. The agent brakes with its acceleration so that it comes to
+// rest at its stopping distance; closer than 1 cm to the end counts as 0.
+// While the transform follows the agent (updatePosition), moving the
+// transform from code (teleport, re-parenting) puts the agent back on the
+// mesh at the new place, keeping its destination.
 #include "engine/core/Component.h"
 #include "engine/core/Types.h"
 #include "engine/nav/NavMeshData.h"
@@ -47,6 +50,9 @@ public:
     bool isOnNavMesh() const;
     bool pathPending() const { return pathPending_; }
     bool hasPath() const;
+    // Complete, partial (the goal cannot be reached: the path ends at the
+    // nearest reachable point) or invalid (no path asked for, or no mesh near
+    // the goal).
     NavMeshPathStatus pathStatus() const;
     // Along the path to its end; infinity while pending or without a path.
     float remainingDistance() const;
