@@ -5,8 +5,8 @@
 //
 // SetDestination only asks for a path: the path is computed by the next
 // navigation update and pathPending() is true until then. The path stays
-// (hasPath) after arrival, until ResetPath, a refused request or switching
-// the agent off. The agent brakes with its acceleration so that it comes to
+// (hasPath) after arrival, until ResetPath, a destination that no path
+// reaches, or switching the agent off. The agent brakes with its acceleration so that it comes to
 // rest at its stopping distance; closer than 1 cm to the end counts as 0.
 // While the transform follows the agent (updatePosition), moving the
 // transform from code (teleport, re-parenting) puts the agent back on the
