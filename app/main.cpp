@@ -45,12 +45,12 @@ int ListTypes(const std::string& only) {
         engine::Json defaults = t->DefaultValues();
         j["fields"] = engine::Json::array();
         t->ForEachField(static_cast<const void*>(nullptr), [&](const engine::FieldInfo& f, const void*) {
-            engine::Json fj{{"name", f.name}, {"type", f.typeName}};
+            engine::Json fj{{"name", f.name}, {"type", f.typeName()}};
             if (defaults.contains(f.name)) fj["default"] = defaults[f.name];
             j["fields"].push_back(std::move(fj));
         });
         j["methods"] = engine::Json::array();
-        for (auto& m : t->methods) j["methods"].push_back(m.argType.empty() ? m.name : m.name + "(" + m.argType + ")");
+        for (auto& m : t->methods) j["methods"].push_back(m.argType().empty() ? m.name : m.name + "(" + m.argType() + ")");
         out.push_back(std::move(j));
     }
     if (!only.empty() && out.empty()) {

@@ -328,8 +328,8 @@ bool ReadFloats(const Json& j, float* out, int n, const char* what, ReadContext&
                 return false;
             }
             double d = j[i].get<double>();
-            if (!std::isfinite(d)) {
-                ctx.Error(std::string("expected ") + what + ", element " + std::to_string(i) + " is not finite");
+            if (!(std::abs(d) <= std::numeric_limits<float>::max())) {
+                ctx.Error(std::string("expected ") + what + ", element " + std::to_string(i) + " is out of range");
                 return false;
             }
             out[i] = static_cast<float>(d);
@@ -341,11 +341,12 @@ bool ReadFloats(const Json& j, float* out, int n, const char* what, ReadContext&
         for (int i = 0; i < n; ++i) {
             auto it = j.find(keys[i]);
             if (it == j.end()) continue;  // a missing axis reads as 0
-            if (!it->is_number()) {
-                ctx.Error(std::string("expected ") + what + ", \"" + keys[i] + "\" is " + JsonTypeName(*it));
+            if (!it->is_number() || !(std::abs(it->get<double>()) <= std::numeric_limits<float>::max())) {
+                ctx.Error(std::string("expected ") + what + ", \"" + keys[i] + "\" is " +
+                          (it->is_number() ? "out of range" : JsonTypeName(*it)));
                 return false;
             }
-            out[i] = it->get<float>();
+            out[i] = static_cast<float>(it->get<double>());
         }
         for (auto it = j.begin(); it != j.end(); ++it) {
             bool known = false;
@@ -457,7 +458,15 @@ bool ReadEventArg(EventArg& a, const Json& j, ReadContext& ctx) {
             a = static_cast<int>(n);
             return true;
         }
-        case Json::value_t::number_float: a = j.get<float>(); return true;
+        case Json::value_t::number_float: {
+            double d = j.get<double>();
+            if (!(std::abs(d) <= std::numeric_limits<float>::max())) {
+                ctx.Error("number argument is out of range");
+                return false;
+            }
+            a = static_cast<float>(d);
+            return true;
+        }
         case Json::value_t::string: a = j.get<std::string>(); return true;
         case Json::value_t::object:
             if (j.size() == 1 && j.contains("object")) {

@@ -23,6 +23,7 @@
 #include "engine/data/EventList.h"
 #include "engine/data/TemplateRef.h"
 #include <nlohmann/json.hpp>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -92,7 +93,10 @@ enum class TypeKind { Component, Record };
 
 struct FieldInfo {
     std::string name;
-    std::string typeName;  // "float", "Vec3", "vector<DirectorAction>", "Ref<Transform>", ...
+    // "float", "Vec3", "vector<DirectorAction>", "Ref<Transform>", ... Worked
+    // out when asked, so that types registered later in start-up are named.
+    std::string (*typeNameOf)() = nullptr;
+    std::string typeName() const { return typeNameOf ? typeNameOf() : std::string(); }
     // `self` points at the declaring type (bases are adjusted by the registry).
     std::function<bool(void* self, const Json&, ReadContext&)> read;
     std::function<void(const void* self, Json&, WriteContext&)> write;
@@ -101,7 +105,8 @@ struct FieldInfo {
 struct MethodInfo {
     std::string name;
     int arity = 0;        // 0 or 1
-    std::string argType;  // type name of the one parameter, or empty
+    std::string (*argTypeOf)() = nullptr;  // type name of the one parameter
+    std::string argType() const { return argTypeOf ? argTypeOf() : std::string(); }
     // Returns false (and says why) when the argument does not fit.
     std::function<bool(void* self, const EventArg& arg, std::string& why)> call;
 };
@@ -282,6 +287,8 @@ bool ReadValue(V& v, const Json& j, ReadContext& ctx) {
             n = j.get<long long>();
         } else if (j.is_number_float()) {
             double d = j.get<double>();
+            // Range first: casting an out-of-range double is undefined.
+            if (!(d > -9.2e18 && d < 9.2e18)) return wrong("an integer in range");
             if (d != static_cast<double>(static_cast<long long>(d))) return wrong("an integer");
             n = static_cast<long long>(d);
         } else {
@@ -296,7 +303,9 @@ bool ReadValue(V& v, const Json& j, ReadContext& ctx) {
         return true;
     } else if constexpr (std::is_floating_point_v<V>) {
         if (!j.is_number()) return wrong("a number");
-        v = j.get<V>();
+        double d = j.get<double>();
+        if (!(std::abs(d) <= static_cast<double>(std::numeric_limits<V>::max()))) return wrong("a finite number in range");
+        v = static_cast<V>(d);
         return true;
     } else if constexpr (std::is_same_v<V, std::string>) {
         if (!j.is_string()) return wrong("a string");
@@ -529,7 +538,7 @@ public:
         static_assert(std::is_base_of_v<C, T>, "field of an unrelated type");
         FieldInfo f;
         f.name = std::move(name);
-        f.typeName = detail::ValueTypeName<V>();
+        f.typeNameOf = &detail::ValueTypeName<V>;
         f.read = [member](void* self, const Json& j, ReadContext& ctx) {
             C* c = static_cast<T*>(self);
             return detail::ReadValue(c->*member, j, ctx);
@@ -572,7 +581,7 @@ private:
             };
         } else {
             using P = std::remove_cvref_t<std::tuple_element_t<0, std::tuple<A...>>>;
-            m.argType = detail::ValueTypeName<std::remove_pointer_t<P>>();
+            m.argTypeOf = &detail::ValueTypeName<std::remove_cv_t<std::remove_pointer_t<P>>>;
             m.call = [call](void* self, const EventArg& arg, std::string& why) {
                 P p{};
                 if (!detail::ConvertArg<P>(arg, p, why)) return false;

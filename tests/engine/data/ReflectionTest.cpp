@@ -134,6 +134,9 @@ TEST_F(ReflectionTest, BadValuesNameTheFileAndPathAndKeepGoodFields) {
         {R"({"one": {"mana": 3}})", "/one/mana: unknown field \"mana\" of Stat"},
         {R"({"nope": 3})", "/nope: unknown field \"nope\" of RtThing"},
         {R"({"color": "#12"})", "/color: expected a colour"},
+        {R"({"count": 1e300})", "/count: expected an integer in range"},
+        {R"({"baseValue": 1e300})", "/baseValue: expected a finite number in range"},
+        {R"({"pos": [1, 1e300, 0]})", "/pos: expected a Vec3 [x, y, z], element 1 is out of range"},
     };
     for (const Case& k : cases) {
         log.Clear();
@@ -156,8 +159,8 @@ TEST_F(ReflectionTest, RegistryListsFieldsWithTypesAndDefaults) {
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "baseValue");  // base fields first
     void* owner = nullptr;
-    EXPECT_EQ(t->FindField("stats", nullptr, &owner)->typeName, "vector<Stat>");
-    EXPECT_EQ(t->FindField("kind", nullptr, &owner)->typeName, "Kind");
+    EXPECT_EQ(t->FindField("stats", nullptr, &owner)->typeName(), "vector<Stat>");
+    EXPECT_EQ(t->FindField("kind", nullptr, &owner)->typeName(), "Kind");
     Json d = t->DefaultValues();
     EXPECT_EQ(d["count"], 0);
     EXPECT_EQ(d["kind"], "Walker");
