@@ -5,6 +5,8 @@
 #include "engine/data/Reflection.h"
 #include "framework/messages/CombatMessages.h"
 #include "game/Health.h"
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 using namespace engine;
@@ -24,7 +26,10 @@ void DirectDamageHandler::OnAttach() {
 void DirectDamageHandlerExtension::Handle(DirectDamageHandler& handler, const DirectDamageData& data) {
     Health* health = handler.gameObject().GetComponent<Health>();
     if (!health) return;  // only if someone removed it by hand
-    health->SetValue(health->value() - TruncateDamage(data.damage));
+    // Subtract in 64 bits and stop at the int range: a wrapped result would
+    // turn a hit on a player far below zero into full health.
+    long long next = static_cast<long long>(health->value()) - TruncateDamage(data.damage);
+    health->SetValue(static_cast<int>(std::clamp<long long>(next, INT_MIN, INT_MAX)));
 }
 
 void DirectDamageHandler::Preload() {

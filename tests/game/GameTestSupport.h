@@ -3,12 +3,14 @@
 // test process, and the game's statics back at their start values.
 #include "EngineFixture.h"
 #include "engine/store/SavedSettings.h"
+#include "framework/MessageSystem.h"
 #include "game/CheckpointSystem.h"
 #include "game/LoadingManager.h"
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace game_test {
 
@@ -42,6 +44,17 @@ inline void ResetGameStatics() {
     CheckpointSystem::resumeFromCheckpoint = false;
     CheckpointSystem::checkpointIndexToResumeFrom = -1;
 }
+
+// Keeps every record of type T sent on the bus while it lives.
+template <class T>
+class BusListener : public Quorvel::IMessageSystemHandler<T> {
+public:
+    BusListener() { Quorvel::MessageSystem<T>::AddListener(this); }
+    ~BusListener() override { Quorvel::MessageSystem<T>::RemoveListener(this); }
+    engine::GameObject* GetGameObject() override { return nullptr; }
+    void Handle(T data) override { got.push_back(std::move(data)); }
+    std::vector<T> got;
+};
 
 class GameTest : public shamble_test::EngineTest {
 protected:
