@@ -266,12 +266,28 @@ TEST_F(NavTest, SavedMeshLoadsBackWithTheSamePaths) {
     for (std::size_t i = 0; i < after.corners.size(); ++i) EXPECT_EQ(after.corners[i], before.corners[i]);
     EXPECT_EQ(NavMesh::settings().agentRadius, 0.5f);
 
-    // Agents walk on a loaded mesh like on a built one.
+    // Agents walk on a loaded mesh like on a built one, and obstacles carve it.
     auto* a = Agent(Vec3(0, 0, -5));
     Tick();
     EXPECT_TRUE(a->SetDestination(Vec3(0, 0, 5)));
     Tick();
     EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::PathComplete);
+    auto* crate = Make("Crate");
+    crate->transform().SetPosition(Vec3(8, 0.5f, 0));
+    auto* o = crate->AddComponent<engine::NavMeshObstacle>();
+    o->size = Vec3(4, 1, 1);
+    Tick();
+    ASSERT_TRUE(o->isCarving());
+    // The crate closes the gap east of the wall; loading again drops the
+    // carved tiles, and the obstacle cuts the new mesh too.
+    ASSERT_TRUE(NavMesh::Load(file));
+    EXPECT_FALSE(o->isCarving());
+    Tick();
+    EXPECT_TRUE(o->isCarving());
+    NavMeshPath blocked;
+    ASSERT_TRUE(NavMesh::CalculatePath(Vec3(8, 0, -3), Vec3(8, 0, 3), blocked));
+    EXPECT_EQ(blocked.status, NavMeshPathStatus::PathComplete);
+    EXPECT_GT(blocked.Length(), 25.0f);  // round the west end of the wall
     std::remove(file.c_str());
 }
 
