@@ -12,6 +12,7 @@ namespace engine {
 namespace {
 
 constexpr int kMaxTemplateDepth = 32;
+SceneFile::LayerResolver gLayerResolver = nullptr;
 // Deeper object trees are refused rather than risking the stack.
 constexpr int kMaxObjectDepth = 256;
 
@@ -172,7 +173,14 @@ private:
         if (auto it = e.find("layer"); it != e.end()) {
             ReadContext::Scope s(ctx_, "layer");
             int layer = 0;
-            if (detail::ReadValue(layer, *it, ctx_)) {
+            if (it->is_string()) {
+                std::string name = it->get<std::string>();
+                int l = gLayerResolver ? gLayerResolver(name) : -1;
+                if (l < 0)
+                    ctx_.Error(gLayerResolver ? "unknown layer \"" + name + "\"" : "layer names are not known here; give the layer number");
+                else
+                    go->SetLayer(l);
+            } else if (detail::ReadValue(layer, *it, ctx_)) {
                 if (layer < 0 || layer > 31)
                     ctx_.Error("layer " + std::to_string(layer) + " is outside 0 to 31");
                 else
@@ -556,6 +564,8 @@ Json SceneFile::SaveObjects(const std::vector<GameObject*>& roots) {
     for (GameObject* g : roots) doc["objects"].push_back(w.Write(g));
     return doc;
 }
+
+void SceneFile::SetLayerResolver(LayerResolver fn) { gLayerResolver = fn; }
 
 std::string SceneFile::TemplatePath(const std::string& path, std::string& why) {
     if (!Assets::CheckRelativePath(path, why)) return {};

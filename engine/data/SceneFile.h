@@ -7,6 +7,7 @@
 #include "engine/data/Reflection.h"
 #include "engine/data/TemplateRef.h"
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -32,6 +33,11 @@ public:
     // The path of a template under the assets folder, or empty (with `why`)
     // when refused. A path without an extension gets ".json".
     static std::string TemplatePath(const std::string& path, std::string& why);
+    // Lets scene files name layers ("layer": "Shootable"). The module that
+    // owns the layer names installs it (a name → layer function giving -1
+    // for unknown names); without it only numbers are accepted.
+    using LayerResolver = int (*)(std::string_view name);
+    static void SetLayerResolver(LayerResolver fn);
 };
 
 // A fresh copy of a template with its own ids and references remapped. The

@@ -14,7 +14,11 @@ using engine::LogLevel;
 
 class BadInputTest : public shamble_test::EngineTest {
 protected:
-    BadInputTest() { engine::Assets::SetRoot(SHAMBLE_TEST_DIR "/engine/data/assets"); }
+    BadInputTest() {
+        engine::Assets::SetRoot(SHAMBLE_TEST_DIR "/engine/data/assets");
+        engine::SceneFile::SetLayerResolver([](std::string_view n) { return n == "Shootable" ? 8 : -1; });
+    }
+    ~BadInputTest() override { engine::SceneFile::SetLayerResolver(nullptr); }
 
     // Parses and builds; returns the number of top-level objects, or -1 when
     // the file was refused as a whole.
@@ -64,6 +68,7 @@ TEST_F(BadInputTest, EachFaultGivesOneErrorWithFileAndPlace) {
         {"unknown object key", R"({"objects": [{"name": "A", "colour": "red"}]})", "/objects/0/colour: unknown key \"colour\"", 1},
         {"name not text", R"({"objects": [{"name": 5}]})", "/objects/0/name: expected a string, got an integer", 1},
         {"layer out of range", R"({"objects": [{"layer": 40}]})", "/objects/0/layer: layer 40 is outside 0 to 31", 1},
+        {"unknown layer name", R"({"objects": [{"layer": "Sky"}]})", "/objects/0/layer: unknown layer \"Sky\"", 1},
         {"bad position", R"({"objects": [{"transform": {"position": [1, 2]}}]})", "/objects/0/transform/position: expected a Vec3", 1},
         {"transform not an object", R"({"objects": [{"transform": 1}]})", "/objects/0/transform: expected a transform", 1},
         {"children not a list", R"({"objects": [{"children": {}}]})", "/objects/0/children: expected an array of children", 1},
@@ -90,6 +95,12 @@ TEST_F(BadInputTest, EachFaultGivesOneErrorWithFileAndPlace) {
             << c.what << ": " << (log.Messages().empty() ? std::string("(no log)") : log.Messages()[0]);
         Tick();  // what was built also runs
     }
+}
+
+TEST_F(BadInputTest, LayersByName) {
+    ASSERT_EQ(Feed(R"({"objects": [{"name": "S", "layer": "Shootable"}]})"), 1);
+    EXPECT_EQ(engine().Find("S")->layer(), 8);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 TEST_F(BadInputTest, TruncatedAndMangledCopiesOfARealSceneNeverCrash) {
