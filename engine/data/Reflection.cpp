@@ -49,7 +49,9 @@ struct RegistryState {
     std::unordered_map<std::type_index, EnumInfo> enums;
 };
 RegistryState& R() {
-    static RegistryState r;
+    // Never destroyed: registrations hold functions from every module, and
+    // at exit their libraries may be finalised before this one.
+    static RegistryState& r = *new RegistryState;
     return r;
 }
 }  // namespace
