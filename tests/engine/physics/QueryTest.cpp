@@ -322,3 +322,45 @@ TEST_F(PhysicsTest, ColliderAddedToAMovedBodyLandsWhereItsTransformIs) {
     ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
     EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
 }
+
+TEST_F(PhysicsTest, RaysMeetCapsulesOnTheirSidesAndCaps) {
+    // Radius 0.5, height 3 (core from -1 to 1 along its axis), at the origin.
+    auto* g = Make("Capsule");
+    auto* cap = g->AddComponent<CapsuleCollider>();
+    cap->SetHeight(3);
+    struct Case {
+        int direction;
+        Vec3 scale, origin, dir;
+        float distance;  // < 0: miss
+        Vec3 normal;
+    };
+    const Case cases[] = {
+        {CapsuleCollider::Y, Vec3(1), {-5, 0, 0}, {1, 0, 0}, 4.5f, {-1, 0, 0}},     // side
+        {CapsuleCollider::Y, Vec3(1), {0, 5, 0}, {0, -1, 0}, 3.5f, {0, 1, 0}},      // top cap
+        {CapsuleCollider::Y, Vec3(1), {-5, 1.3f, 0}, {1, 0, 0}, 5 - std::sqrt(0.25f - 0.09f), {-0.8f, 0.6f, 0}},  // on the cap's curve
+        {CapsuleCollider::Y, Vec3(1), {-5, 1.6f, 0}, {1, 0, 0}, -1, {}},            // above it
+        {CapsuleCollider::Y, Vec3(1), {0, 0.5f, 0}, {1, 0, 0}, -1, {}},             // from inside
+        {CapsuleCollider::X, Vec3(1), {5, 0, 0}, {-1, 0, 0}, 3.5f, {1, 0, 0}},      // lying along X
+        {CapsuleCollider::Z, Vec3(1), {0, -5, 0.9f}, {0, 1, 0}, 4.5f, {0, -1, 0}},
+        {CapsuleCollider::Y, {2, 1, 1}, {-5, 0, 0}, {1, 0, 0}, 4.0f, {-1, 0, 0}},   // radius scaled by the wider axis
+        {CapsuleCollider::Y, {1, 2, 1}, {0, 5, 0}, {0, -1, 0}, 2.0f, {0, 1, 0}},    // height scaled
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(i++);
+        cap->SetDirection(c.direction);
+        g->transform().SetLocalScale(c.scale);
+        RaycastHit hit;
+        const bool found = Physics::Raycast(c.origin, c.dir, hit, 20);
+        if (c.distance < 0) {
+            EXPECT_FALSE(found);
+            continue;
+        }
+        ASSERT_TRUE(found);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+        EXPECT_NEAR(hit.normal.x, c.normal.x, 1e-4f);
+        EXPECT_NEAR(hit.normal.y, c.normal.y, 1e-4f);
+        EXPECT_NEAR(hit.normal.z, c.normal.z, 1e-4f);
+        EXPECT_TRUE(cap->ContainsPoint(hit.point));
+    }
+}
