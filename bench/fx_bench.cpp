@@ -107,6 +107,9 @@ void RunEngine(benchmark::State& state, bool collide) {
                                                                                          benchmark::Counter::kInvert);
     state.counters["allocs_per_frame"] =
         static_cast<double>(g_allocations - before) / static_cast<double>(frames ? frames : 1);
+    int live = 0;
+    for (auto* ps : scene.systems) live += ps->particleCount();
+    state.counters["live_particles"] = live;
 }
 
 void BM_ParticleSystems(benchmark::State& state) { RunEngine(state, false); }
@@ -178,17 +181,18 @@ public:
             Entry& e = table_[std::stoi(name.substr(slash + 1))][name.substr(0, slash)];
             e.ns = ns->second.value * 1e9;
             e.allocs = al == r.counters.end() ? 0 : al->second.value;
+            if (auto lp = r.counters.find("live_particles"); lp != r.counters.end()) e.live = lp->second.value;
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nsystems  engine us/frame  colliding us/frame  naive us/frame  engine/naive  "
+        std::printf("\nsystems  live particles  engine us/frame  colliding us/frame  naive us/frame  engine/naive  "
                     "engine allocs/frame  colliding allocs/frame  naive allocs/frame  colliding %% of 11.1 ms\n");
         for (auto& [n, row] : table_) {
             const Entry& e = row["BM_ParticleSystems"];
             const Entry& c = row["BM_ParticleSystemsColliding"];
             const Entry& v = row["BM_NaiveVectors"];
-            std::printf("%7d  %15.1f  %18.1f  %14.1f  %12.2f  %19.3f  %22.3f  %18.3f  %22.2f\n", n, e.ns / 1e3,
+            std::printf("%7d  %14.0f  %15.1f  %18.1f  %14.1f  %12.2f  %19.3f  %22.3f  %18.3f  %22.2f\n", n, e.live, e.ns / 1e3,
                         c.ns / 1e3, v.ns / 1e3, v.ns > 0 ? e.ns / v.ns : 0.0, e.allocs, c.allocs, v.allocs,
                         c.ns / 1e3 / 11111.0 * 100.0);
         }
@@ -198,6 +202,7 @@ private:
     struct Entry {
         double ns = 0;
         double allocs = 0;
+        double live = 0;
     };
     std::map<int, std::map<std::string, Entry>> table_;
 };
