@@ -242,7 +242,7 @@ private:
         }
     };
     // Constant-initialised, so it outlives every handler made at run time.
-    inline static State state_;
+    inline static constinit State state_;
 };
 
 template <class T>
