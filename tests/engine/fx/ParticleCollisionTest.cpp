@@ -187,4 +187,27 @@ TEST_F(ParticleCollisionTest, BounceDampenAndLifetimeLossShapeTheResponse) {
     EXPECT_EQ(ps->particleCount(), 1);
 }
 
+TEST_F(ParticleCollisionTest, LocalSpaceParticlesCollideWhereTheyAreInTheWorld) {
+    GameObject* floor = MakeFloor();
+    ParticleSystem* ps = MakeBlood();
+    ps->main.simulationSpace = ParticleSimulationSpace::Local;
+    // Moved and turned upside down: local +Y points down the world.
+    ps->transform().SetPosition({2, 1, 0});
+    ps->transform().SetEulerAngles({180, 0, 0});
+    auto* rec = ps->gameObject().AddComponent<CollisionRecorder>();
+    EmitAt(ps, {0, 0, 0}, {0, 5, 0});  // local up is world down
+    Tick(6, 0.05f);
+    ASSERT_FALSE(rec->calls.empty());
+    const ParticleCollisionEvent& e = rec->calls[0].events.at(0);
+    EXPECT_EQ(e.other.Get(), floor);
+    EXPECT_NEAR(e.intersection.x, 2, 1e-3f);
+    EXPECT_NEAR(e.intersection.y, 0, 1e-3f);
+    EXPECT_NEAR(e.normal.y, 1, 1e-3f);
+    EXPECT_LT(e.velocity.y, 0);  // reported in world space
+    ASSERT_EQ(ps->particleCount(), 1);
+    const Vec3 world = ps->transform().TransformPoint(ps->particles()[0].position);
+    EXPECT_GE(world.y, -1e-3f);
+    EXPECT_NEAR(world.x, 2, 1e-3f);
+}
+
 }  // namespace
