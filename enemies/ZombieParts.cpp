@@ -1,0 +1,38 @@
+#include "enemies/ZombieParts.h"
+
+#include "engine/data/Reflection.h"
+
+using namespace engine;
+
+void ZombieExplosiveMessageForwarder::OnCreate() {
+    sbt_ = gameObject().GetComponent<IBoneRigidbodySource>();
+    // A root set in the editor is linked at once; the kind controller may
+    // link it again after loading the model.
+    if (GameObject* r = root.Get()) Init(r);
+}
+
+void ZombieExplosiveMessageForwarder::Init(GameObject* rootObject) {
+    root = rootObject;
+    rootExplosionHandler_.Reset();
+    if (!rootObject) return;
+    // Never itself: a forwarder on the root object would hand the blast round for ever.
+    for (auto& c : rootObject->components()) {
+        auto* h = dynamic_cast<Quorvel::IMessageSystemHandler<ExplosionData>*>(c.get());
+        if (h && h != this && c->IsAlive()) {
+            rootExplosionHandler_ = h;
+            return;
+        }
+    }
+}
+
+void ZombieExplosiveMessageForwarder::Handle(ExplosionData data) {
+    if (auto* h = rootExplosionHandler_.Get()) h->Handle(data);
+}
+
+SHAMBLE_REFLECT_COMPONENT(ZombieHead) {}
+SHAMBLE_REFLECT_COMPONENT(ZombieBody) {}
+SHAMBLE_REFLECT_COMPONENT(ZombieExplosiveMessageForwarder) { t.Field("root", &ZombieExplosiveMessageForwarder::root); }
+SHAMBLE_REFLECT_COMPONENT(ZombieColliderMessageForwarder) {
+    t.Field("root", &ZombieColliderMessageForwarder::root);
+    t.Field("sbt", &ZombieColliderMessageForwarder::sbt);
+}
