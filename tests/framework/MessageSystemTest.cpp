@@ -2,6 +2,7 @@
 #include "BusProbe.h"
 #include "EngineFixture.h"
 #include "framework/MessageSystemAdmin.h"
+#include <memory>
 #include <stdexcept>
 
 using namespace bus_test;
@@ -331,6 +332,30 @@ TEST_F(BusTest, DestroyedHandlerLeftSubscribedIsNeverCalled) {
     journal.clear();
     MsgBus::SendMessage(Msg{3});
     EXPECT_EQ(Join(journal), "H2:3 H3:3");
+}
+
+TEST_F(BusTest, HandlerDeletedWhileQueuedIsSkipped) {
+    // A plain (non-component) handler freed by an earlier handler of the
+    // same dispatch: its destructor leaves the channel, and the dispatch
+    // skips its queued entry instead of calling freed memory.
+    struct Plain : Quorvel::IMessageSystemHandler<Msg> {
+        std::vector<std::string>* journal = nullptr;
+        engine::GameObject* GetGameObject() override { return nullptr; }
+        void Handle(Msg m) override { journal->push_back("P:" + std::to_string(m.id)); }
+    };
+    auto victim = std::make_unique<Plain>();
+    victim->journal = &journal;
+    auto p = MakeProbes(2);
+    MsgBus::AddListener(p[0]);
+    MsgBus::AddListener(victim.get());
+    MsgBus::AddListener(p[1]);
+    p[0]->onMsg = [&victim](Probe&, Msg& m) {
+        if (m.id == 1) victim.reset();
+    };
+    MsgBus::SendMessage(Msg{1});
+    MsgBus::SendMessage(Msg{2});
+    EXPECT_EQ(Join(journal), "H1:1 H2:1 H1:2 H2:2");
+    EXPECT_EQ(MsgBus::SubscriberCount(), 2u);
 }
 
 TEST_F(BusTest, ResetForgetsHandlersAndAdminResetsEverySubscribedChannel) {
