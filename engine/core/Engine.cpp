@@ -560,6 +560,20 @@ void Engine::ApplyActiveChange(GameObject* root) {
     }
 }
 
+void Engine::ActivateTogether(const std::vector<GameObject*>& objects) {
+    std::vector<GameObject*> changed;
+    for (GameObject* g : objects) {
+        if (!g || g->destroyed_ || g->activeSelf_) continue;
+        g->activeSelf_ = true;
+        bool parentActive = !g->transform_->parent() || g->transform_->parent()->gameObject().activeInHierarchy_;
+        CollectActiveChange(g, parentActive, changed);
+    }
+    for (GameObject* g : changed) {
+        if (g->destroyed_ || !g->activeInHierarchy_) continue;
+        CreateAndActivate(g);
+    }
+}
+
 void Engine::CollectActiveChange(GameObject* g, bool parentActive, std::vector<GameObject*>& changed) {
     bool v = g->activeSelf_ && parentActive;
     if (v == g->activeInHierarchy_) return;  // children are unchanged too

@@ -136,6 +136,10 @@ public:
     void OnComponentAttached(Component* c);
     void SetComponentEnabled(Component* c, bool on);
     void ApplyActiveChange(GameObject* go);
+    // Switches on several objects as one step (a scene load): the flags of
+    // every subtree are set first, then the objects wake in the given order,
+    // so a component waking in the first already finds the others active.
+    void ActivateTogether(const std::vector<GameObject*>& objects);
     std::uint64_t NextComponentOrder() { return ++componentOrder_; }
 
 private:

@@ -538,9 +538,13 @@ bool SceneFile::Build(const Json& doc, const std::string& file, Scene* scene, Bu
         ctx.Error(std::string("could not be built: ") + e.what());
     }
     ctx.RunDeferred();
-    // Everything exists and is wired: now the objects wake, in file order.
+    // Everything exists and is wired: now the objects wake, in file order,
+    // as one step, so that a component waking early finds the later objects
+    // of the file already active (a look-up of a singleton, say).
+    std::vector<GameObject*> wake;
     for (auto& [go, active] : made)
-        if (go->IsAlive()) go->SetActive(active);
+        if (active && go->IsAlive()) wake.push_back(go);
+    Engine::Get().ActivateTogether(wake);
     if (result) {
         result->roots.clear();
         for (auto& [go, active] : made) result->roots.push_back(go);

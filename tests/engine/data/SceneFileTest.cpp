@@ -116,6 +116,19 @@ TEST_F(SceneFileTest, ObjectsWakeOnlyOnceEverythingIsWired) {
     EXPECT_EQ(w->target->name(), "Later");
 }
 
+TEST_F(SceneFileTest, AWakingComponentFindsTheLaterObjectsOfTheFileActive) {
+    auto doc = engine::Assets::ParseJson(R"({"objects": [
+        {"name": "Seeker", "components": [{"type": "TestSeeker"}]},
+        {"name": "Off", "active": false, "components": [{"type": "TestCounter"}]},
+        {"name": "Late", "children": [{"name": "Deep", "components": [{"type": "TestCounter"}]}]}]})", "inline");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(SceneFile::Build(*doc, "inline", engine().activeScene()));
+    auto* seeker = engine().FindFirst<dt::TestSeeker>();
+    ASSERT_NE(seeker, nullptr);
+    EXPECT_EQ(seeker->foundOnCreate, 1);  // "Deep", not the switched-off one
+    EXPECT_FALSE(engine().Find("Off") != nullptr);
+}
+
 TEST_F(SceneFileTest, TemplateInstancesFromCodeAndCopiesOfLiveObjects) {
     GameObject* parent = Make("Parent");
     parent->transform().SetPosition({10, 0, 0});

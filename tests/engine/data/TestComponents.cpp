@@ -1,6 +1,9 @@
 #include "TestComponents.h"
 
+#include "engine/core/Engine.h"
 #include "engine/data/Reflection.h"
+
+void dt::TestSeeker::OnCreate() { foundOnCreate = static_cast<int>(engine::Engine::Get().FindAll<dt::TestCounter>().size()); }
 
 SHAMBLE_REFLECT_ENUM(dt::DoorKind, {{"Swing", 0}, {"Sliding", 1}});
 SHAMBLE_REFLECT_RECORD_AS(dt::Stop, "TestStop") {
@@ -29,3 +32,4 @@ SHAMBLE_REFLECT_COMPONENT_AS(dt::TestDoor, "TestDoor") {
     t.Method("Open", &dt::TestDoor::Open);
 }
 SHAMBLE_REFLECT_COMPONENT_AS(dt::TestWatcher, "TestWatcher") { t.Field("target", &dt::TestWatcher::target); }
+SHAMBLE_REFLECT_COMPONENT_AS(dt::TestSeeker, "TestSeeker") {}

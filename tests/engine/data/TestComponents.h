@@ -51,6 +51,15 @@ protected:
     void OnCreate() override { sawTarget = static_cast<bool>(target); }
 };
 
+// Counts the active counters in the loaded scenes when it wakes.
+class TestSeeker : public engine::Component {
+public:
+    int foundOnCreate = -1;
+
+protected:
+    void OnCreate() override;
+};
+
 struct TestSetting {
     int poolSize = 4;
     std::vector<std::string> names;
