@@ -14,6 +14,13 @@ public:
         if (!holder.bare_) holder.bare_ = std::make_unique<T>();
         return holder.bare_.get();
     }
+    // Drops the bare instance there may be and makes a new one: for a service
+    // whose bare instance was superseded, so that its old state is not reused.
+    static T* MakeNew() {
+        auto& holder = engine::Engine::Get().Service<BareInstance<T>>();
+        holder.bare_ = std::make_unique<T>();
+        return holder.bare_.get();
+    }
     static bool Is(const T* t) {
         auto* holder = engine::Engine::Get().FindService<BareInstance<T>>();
         return holder && holder->bare_.get() == t && t != nullptr;

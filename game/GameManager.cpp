@@ -15,7 +15,10 @@ Ref<GameManager> GameManager::_instance;
 
 GameManager* GameManager::Instance() {
     if (GameManager* m = _instance.Get()) return m;
-    GameManager* bare = BareInstance<GameManager>::Make();
+    // Nothing registered: either no manager yet, or the registered scene one
+    // is gone. A bare one made earlier was superseded by that scene manager
+    // and its counters were dropped, so a new bare one starts from 0.
+    GameManager* bare = BareInstance<GameManager>::MakeNew();
     _instance = bare;
     return bare;
 }
