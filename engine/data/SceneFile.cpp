@@ -571,6 +571,13 @@ Json SceneFile::SaveObjects(const std::vector<GameObject*>& roots) {
 
 void SceneFile::SetLayerResolver(LayerResolver fn) { gLayerResolver = fn; }
 
+std::shared_ptr<const Json> SceneFile::LoadTemplate(const std::string& path, bool* missing) {
+    bool m = false;
+    auto doc = Engine::Get().Service<TemplateCache>().Get(path, m);
+    if (missing) *missing = m;
+    return doc;
+}
+
 std::string SceneFile::TemplatePath(const std::string& path, std::string& why) {
     if (!Assets::CheckRelativePath(path, why)) return {};
     std::string p = path;

@@ -6,6 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/data/Reflection.h"
 #include "engine/data/TemplateRef.h"
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,10 @@ public:
     // Lets scene files name layers ("layer": "Shootable"). The module that
     // owns the layer names installs it (a name → layer function giving -1
     // for unknown names); without it only numbers are accepted.
+    // Reads a template into this engine's cache (the async loader reads a
+    // scene's templates before it activates). Null when missing (`missing`
+    // set, nothing logged) or malformed (logged).
+    static std::shared_ptr<const Json> LoadTemplate(const std::string& path, bool* missing = nullptr);
     using LayerResolver = int (*)(std::string_view name);
     static void SetLayerResolver(LayerResolver fn);
 };

@@ -178,20 +178,25 @@ public:
         pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [](const Pending& p) { return p.op->done_; }), pending_.end());
     }
 
-    // Reads the templates that the scene names, so that activation finds them ready.
-    void PreloadTemplates(const Json& j) {
+    // Reads the templates that the scene names (and the ones they name) into
+    // the template cache, so that activation finds them ready. Errors are
+    // left to the build, which names the place.
+    void PreloadTemplates(const Json& j, int depth = 0) {
+        if (depth > 600) return;  // deeper than any object tree the build accepts
         if (j.is_object()) {
             if (auto it = j.find("template"); it != j.end() && it->is_string()) {
                 std::string why;
                 std::string path = SceneFile::TemplatePath(it->get<std::string>(), why);
                 if (!path.empty() && std::find(preloaded_.begin(), preloaded_.end(), path) == preloaded_.end()) {
                     preloaded_.push_back(path);
-                    if (auto t = Assets::ReadJson(path)) PreloadTemplates(*t);
+                    if (auto t = SceneFile::LoadTemplate(path)) PreloadTemplates(*t, depth + 1);
                 }
             }
-            for (auto& [k, v] : j.items()) PreloadTemplates(v);
+            for (auto& [k, v] : j.items())
+                if (v.is_structured()) PreloadTemplates(v, depth + 1);
         } else if (j.is_array()) {
-            for (auto& v : j) PreloadTemplates(v);
+            for (auto& v : j)
+                if (v.is_structured()) PreloadTemplates(v, depth + 1);
         }
     }
 

@@ -117,6 +117,17 @@ TEST_F(SceneManagerTest, AsyncLoadReportsProgressPerFrameAndWakesNextFrame) {
     EXPECT_LT(created, started);
 }
 
+TEST_F(SceneManagerTest, AsyncLoadBuildsTemplateInstances) {
+    auto op = SceneManager::LoadSceneAsync("WithTemplate");
+    Tick(3);
+    ASSERT_TRUE(op->isDone());
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    engine::GameObject* b2 = engine().Find("Box2");
+    ASSERT_NE(b2, nullptr);
+    EXPECT_NE(b2->transform().Find("Lid"), nullptr);
+    EXPECT_EQ(std::count(gEvents.begin(), gEvents.end(), "box:create"), 2);
+}
+
 TEST_F(SceneManagerTest, HeldActivationStopsAtNineTenthsUntilAllowed) {
     SceneManager::LoadScene("First");
     auto op = SceneManager::LoadSceneAsync("Second", LoadSceneMode::Single);
