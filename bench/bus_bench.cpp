@@ -17,37 +17,7 @@
 #include <string>
 #include <vector>
 
-// ---- counting allocator ---------------------------------------------------
-namespace {
-std::size_t g_allocations = 0;
-}
-
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    ++g_allocations;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void* operator new(std::size_t n, std::align_val_t a) {
-    ++g_allocations;
-    const std::size_t al = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "CountingAllocator.h"
 
 namespace {
 
@@ -101,12 +71,12 @@ void BM_MessageSystem(benchmark::State& state) {
     for (int i = 0; i < n; ++i) Bus::AddListener(g_handlers[i]);
     static Record record = MakeRecord();  // one static record, filled in place, as the senders do
     Bus::SendMessage(record);              // warm
-    const std::size_t before = g_allocations;
+    const std::size_t before = shamble_bench::allocations;
     for (auto _ : state) {
         record.point.x += 1;
         Bus::SendMessage(record);
     }
-    Report(state, n, g_allocations - before);
+    Report(state, n, shamble_bench::allocations - before);
     Bus::Reset();
 }
 
@@ -115,13 +85,13 @@ void BM_VirtualLoop(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     std::vector<Quorvel::IMessageSystemHandler<Record>*> list(g_handlers.begin(), g_handlers.begin() + n);
     static Record record = MakeRecord();
-    const std::size_t before = g_allocations;
+    const std::size_t before = shamble_bench::allocations;
     for (auto _ : state) {
         record.point.x += 1;
         for (auto* h : list) h->Handle(record);
         benchmark::ClobberMemory();
     }
-    Report(state, n, g_allocations - before);
+    Report(state, n, shamble_bench::allocations - before);
 }
 
 void BM_Signals2(benchmark::State& state) {
@@ -134,12 +104,12 @@ void BM_Signals2(benchmark::State& state) {
     }
     static Record record = MakeRecord();
     signal(record);  // warm
-    const std::size_t before = g_allocations;
+    const std::size_t before = shamble_bench::allocations;
     for (auto _ : state) {
         record.point.x += 1;
         signal(record);
     }
-    Report(state, n, g_allocations - before);
+    Report(state, n, shamble_bench::allocations - before);
 }
 
 BENCHMARK(BM_MessageSystem)->Arg(1)->Arg(10)->Arg(100);
