@@ -22,39 +22,7 @@
 #include <new>
 #include <vector>
 
-// ---- counting allocator ---------------------------------------------------
-// GCC cannot see that every operator new below pairs with a free().
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::size_t g_allocations = 0;
-}
-
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    ++g_allocations;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void* operator new(std::size_t n, std::align_val_t a) {
-    ++g_allocations;
-    const std::size_t al = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "CountingAllocator.h"
 
 namespace {
 
@@ -219,12 +187,12 @@ void BM_Animators500(benchmark::State& state) {
         DriveParameters(w);
         service.UpdateAnimators(kFrame);
     }
-    const std::size_t before = g_allocations;
+    const std::size_t before = shamble_bench::allocations;
     for (auto _ : state) {
         DriveParameters(w);
         service.UpdateAnimators(kFrame);
     }
-    Report(state, g_allocations - before);
+    Report(state, shamble_bench::allocations - before);
 }
 
 // Whole engine frames with the same 500 zombies (phases, hooks, the rest).
@@ -234,12 +202,12 @@ void BM_EngineTick500(benchmark::State& state) {
         DriveParameters(w);
         w.engine->Tick(kFrame);
     }
-    const std::size_t before = g_allocations;
+    const std::size_t before = shamble_bench::allocations;
     for (auto _ : state) {
         DriveParameters(w);
         w.engine->Tick(kFrame);
     }
-    Report(state, g_allocations - before);
+    Report(state, shamble_bench::allocations - before);
 }
 
 // The reference: per zombie one virtual state callback and a time step, the
@@ -257,7 +225,7 @@ void BM_VirtualLoopReference(benchmark::State& state) {
         zombies.push_back({0, marks.back().get()});
     }
     engine::StateMachineBehaviour* base = nullptr;
-    const std::size_t before = g_allocations;
+    const std::size_t before = shamble_bench::allocations;
     for (auto _ : state) {
         for (RefZombie& z : zombies) {
             z.time += kFrame / 1.5f;
@@ -268,7 +236,7 @@ void BM_VirtualLoopReference(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
-    Report(state, g_allocations - before);
+    Report(state, shamble_bench::allocations - before);
 }
 
 BENCHMARK(BM_Animators500)->Unit(benchmark::kMicrosecond);
@@ -290,14 +258,14 @@ int main(int argc, char** argv) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
     constexpr int kFrames = 2000;
-    const std::size_t allocBefore = g_allocations;
+    const std::size_t allocBefore = shamble_bench::allocations;
     const double animSec = seconds([&] {
         for (int i = 0; i < kFrames; ++i) {
             DriveParameters(w);
             service.UpdateAnimators(kFrame);
         }
     });
-    const std::size_t allocs = g_allocations - allocBefore;
+    const std::size_t allocs = shamble_bench::allocations - allocBefore;
     const double msPerFrame = animSec * 1e3 / kFrames;
     std::printf("500 animated zombies: %.3f ms per frame = %.2f %% of the %.1f ms budget; %.2f million animator updates/s; "
                 "%.3f heap allocations per frame\n",

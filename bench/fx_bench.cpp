@@ -17,39 +17,7 @@
 #include <string>
 #include <vector>
 
-// ---- counting allocator ---------------------------------------------------
-// The replacements pair malloc with free; GCC cannot see that they match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::size_t g_allocations = 0;
-}
-
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    ++g_allocations;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void* operator new(std::size_t n, std::align_val_t a) {
-    ++g_allocations;
-    const std::size_t al = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "CountingAllocator.h"
 
 namespace {
 
@@ -97,7 +65,7 @@ void RunEngine(benchmark::State& state, bool collide) {
     params.applyShapeToPosition = true;
     int next = 0;
     for (int i = 0; i < 200; ++i) Frame(scene, params, next);  // reach the steady state
-    const std::size_t before = g_allocations;
+    const std::size_t before = shamble_bench::allocations;
     std::size_t frames = 0;
     for (auto _ : state) {
         Frame(scene, params, next);
@@ -106,7 +74,7 @@ void RunEngine(benchmark::State& state, bool collide) {
     state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate |
                                                                                          benchmark::Counter::kInvert);
     state.counters["allocs_per_frame"] =
-        static_cast<double>(g_allocations - before) / static_cast<double>(frames ? frames : 1);
+        static_cast<double>(shamble_bench::allocations - before) / static_cast<double>(frames ? frames : 1);
     int live = 0;
     for (auto* ps : scene.systems) live += ps->particleCount();
     state.counters["live_particles"] = live;
@@ -150,7 +118,7 @@ void BM_NaiveVectors(benchmark::State& state) {
         }
     };
     for (int i = 0; i < 200; ++i) frame();
-    const std::size_t before = g_allocations;
+    const std::size_t before = shamble_bench::allocations;
     std::size_t frames = 0;
     for (auto _ : state) {
         frame();
@@ -160,7 +128,7 @@ void BM_NaiveVectors(benchmark::State& state) {
     state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate |
                                                                                          benchmark::Counter::kInvert);
     state.counters["allocs_per_frame"] =
-        static_cast<double>(g_allocations - before) / static_cast<double>(frames ? frames : 1);
+        static_cast<double>(shamble_bench::allocations - before) / static_cast<double>(frames ? frames : 1);
 }
 
 BENCHMARK(BM_ParticleSystems)->Arg(6)->Arg(60);

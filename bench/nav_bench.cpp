@@ -27,44 +27,12 @@
 #include <string>
 #include <vector>
 
-// ---- counting allocator ---------------------------------------------------
-// GCC cannot see that every operator new below pairs with a free().
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::size_t g_allocations = 0;
-}
-
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    ++g_allocations;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void* operator new(std::size_t n, std::align_val_t a) {
-    ++g_allocations;
-    const std::size_t al = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "CountingAllocator.h"
 
 namespace {
 
 void* CountedDetourAlloc(std::size_t size, dtAllocHint) {
-    ++g_allocations;
+    ++shamble_bench::allocations;
     return std::malloc(size);
 }
 void CountedDetourFree(void* p) { std::free(p); }
@@ -164,12 +132,12 @@ void BM_CrowdUpdate(benchmark::State& state) {
         Retarget(*w);
         w->nav->Update(kFrame);
     }
-    const std::size_t before = g_allocations;
+    const std::size_t before = shamble_bench::allocations;
     for (auto _ : state) {
         Retarget(*w);
         w->nav->Update(kFrame);
     }
-    Report(state, n, g_allocations - before);
+    Report(state, n, shamble_bench::allocations - before);
 }
 
 // Every zombie heads for the player, who walks a circle: a new destination
@@ -185,9 +153,9 @@ void BM_CrowdChasePlayer(benchmark::State& state) {
         w->nav->Update(kFrame);
     };
     for (int i = 0; i < 200; ++i) step();
-    const std::size_t before = g_allocations;
+    const std::size_t before = shamble_bench::allocations;
     for (auto _ : state) step();
-    Report(state, n, g_allocations - before);
+    Report(state, n, shamble_bench::allocations - before);
 }
 
 // The reference: DetourCrowd alone with the same agents, parameters and
@@ -238,9 +206,9 @@ void BM_DetourCrowdReference(benchmark::State& state) {
         crowd->update(kFrame, nullptr);
     };
     for (int i = 0; i < 400; ++i) step();
-    const std::size_t before = g_allocations;
+    const std::size_t before = shamble_bench::allocations;
     for (auto _ : state) step();
-    Report(state, n, g_allocations - before);
+    Report(state, n, shamble_bench::allocations - before);
     dtFreeCrowd(crowd);
 }
 

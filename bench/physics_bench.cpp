@@ -28,39 +28,16 @@
 #include <new>
 #include <vector>
 
-// ---- counting allocators --------------------------------------------------
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "CountingAllocator.h"
+
 namespace {
-std::size_t g_allocations = 0;
+// Bullet's own allocations count too.
 void* CountedAlloc(std::size_t n) {
-    ++g_allocations;
+    ++shamble_bench::allocations;
     return std::malloc(n ? n : 1);
 }
 void CountedFree(void* p) { std::free(p); }
 }  // namespace
-
-void* operator new(std::size_t n) {
-    if (void* p = CountedAlloc(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-void* operator new(std::size_t n, std::align_val_t a) {
-    ++g_allocations;
-    const std::size_t al = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -174,7 +151,7 @@ void BM_RaycastWorld(benchmark::State& state) {
     Level& l = TheLevel();
     std::size_t i = 0, hits = 0;
     RaycastHit hit;
-    const std::size_t before = g_allocations;
+    const std::size_t before = shamble_bench::allocations;
     for (auto _ : state) {
         const Ray& r = l.rays[i++ % kRays];
         hits += Physics::Raycast(r, hit, kRange, Layers::kAll);
@@ -182,7 +159,7 @@ void BM_RaycastWorld(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
-    state.counters["allocs_per_ray"] = static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_ray"] = static_cast<double>(shamble_bench::allocations - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RaycastWorld);
 
@@ -228,13 +205,13 @@ void BM_SphereCast(benchmark::State& state) {
     Level& l = TheLevel();
     std::size_t i = 0;
     RaycastHit hit;
-    const std::size_t before = g_allocations;
+    const std::size_t before = shamble_bench::allocations;
     for (auto _ : state) {
         const Ray& r = l.rays[i++ % kRays];
         benchmark::DoNotOptimize(Physics::SphereCast(r, 0.1f, hit, 30, Layers::kAll));
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-    state.counters["allocs_per_cast"] = static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_cast"] = static_cast<double>(shamble_bench::allocations - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SphereCast);
 
@@ -244,14 +221,14 @@ void BM_OverlapSphere200(benchmark::State& state) {
     std::size_t i = 0, found = 0;
     // Warm the reused buffers first.
     Physics::OverlapSphere(l.rays[0].origin, 10, results, Layers::kAll, QueryTriggerInteraction::Ignore);
-    const std::size_t before = g_allocations;
+    const std::size_t before = shamble_bench::allocations;
     for (auto _ : state) {
         const Vec3 at = l.rays[i++ % kRays].origin;
         found += static_cast<std::size_t>(Physics::OverlapSphere(at, 10, results, Layers::kAll, QueryTriggerInteraction::Ignore));
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.counters["found_avg"] = static_cast<double>(found) / static_cast<double>(state.iterations());
-    state.counters["allocs_per_query"] = static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_query"] = static_cast<double>(shamble_bench::allocations - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_OverlapSphere200);
 
@@ -272,13 +249,13 @@ void BM_StepWith100Bodies(benchmark::State& state) {
             g->AddComponent<Rigidbody>();
         }
     }
-    const std::size_t before = g_allocations;
+    const std::size_t before = shamble_bench::allocations;
     for (auto _ : state) {
         Physics::Simulate(0.02f);
         l.engine->Tick(0);  // delivers the step's contact callbacks
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-    state.counters["allocs_per_step"] = static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_step"] = static_cast<double>(shamble_bench::allocations - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_StepWith100Bodies);
 

@@ -1,4 +1,3 @@
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 // Pools against making and destroying objects, side by side. Each benchmark
 // reports ns per hand-out-and-take-back and heap allocations per operation
 // (counted by replacing the global allocator):
@@ -21,37 +20,7 @@
 #include <string>
 #include <unistd.h>
 
-// ---- counting allocator ---------------------------------------------------
-namespace {
-std::size_t g_allocations = 0;
-}
-
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    ++g_allocations;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void* operator new(std::size_t n, std::align_val_t a) {
-    ++g_allocations;
-    const std::size_t al = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "CountingAllocator.h"
 
 namespace {
 
@@ -104,12 +73,12 @@ void BM_NamedPool(benchmark::State& state) {
     };
     batch();
     e.Tick(1.0f / 90);
-    g_allocations = 0;
+    shamble_bench::allocations = 0;
     for (auto _ : state) {
         batch();
         benchmark::DoNotOptimize(out[15]);
     }
-    Report(state, g_allocations);
+    Report(state, shamble_bench::allocations);
     state.SetItemsProcessed(state.iterations() * 16);
 }
 BENCHMARK(BM_NamedPool);
@@ -121,13 +90,13 @@ void BM_InstantiateAndDestroy(benchmark::State& state) {
     engine::GameObject* out[16];
     engine::Instantiate(kImpact);  // the template file is read and cached once
     e.Tick(1.0f / 90);
-    g_allocations = 0;
+    shamble_bench::allocations = 0;
     for (auto _ : state) {
         for (int i = 0; i < 16; ++i) out[i] = engine::Instantiate(kImpact, engine::Vec3(float(i), 0, 0), engine::kIdentity);
         for (int i = 0; i < 16; ++i) engine::Engine::Destroy(out[i]);
         e.Tick(1.0f / 90);  // destroys happen at the end of the frame
     }
-    Report(state, g_allocations);
+    Report(state, shamble_bench::allocations);
     state.SetItemsProcessed(state.iterations() * 16);
 }
 BENCHMARK(BM_InstantiateAndDestroy);
@@ -138,12 +107,12 @@ void BM_RingPool(benchmark::State& state) {
     engine::Engine e;
     engine::GameObject* last = FastPoolManager::Spawn(kImpact, engine::Vec3(0), engine::kIdentity);
     e.Tick(1.0f / 90);
-    g_allocations = 0;
+    shamble_bench::allocations = 0;
     for (auto _ : state) {
         for (int i = 0; i < 16; ++i) last = FastPoolManager::Spawn(kImpact, engine::Vec3(float(i), 0, 0), engine::kIdentity);
         benchmark::DoNotOptimize(last);
     }
-    Report(state, g_allocations);
+    Report(state, shamble_bench::allocations);
     state.SetItemsProcessed(state.iterations() * 16);
 }
 BENCHMARK(BM_RingPool);
@@ -155,12 +124,12 @@ void BM_SoundPlay(benchmark::State& state) {
     auto& audio = engine::Audio::System();
     for (int i = 0; i < 5000; ++i) audio.Play("blood", 1, 1);
     e.Tick(1.0f / 90);
-    g_allocations = 0;
+    shamble_bench::allocations = 0;
     for (auto _ : state) {
         engine::SoundHandle h = audio.Play("blood", 0.8f, 1.0f);
         benchmark::DoNotOptimize(h);
     }
-    Report(state, g_allocations);
+    Report(state, shamble_bench::allocations);
 }
 BENCHMARK(BM_SoundPlay);
 
