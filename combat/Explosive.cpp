@@ -1,0 +1,34 @@
+#include "combat/Explosive.h"
+
+#include "combat/ExplosionSystem.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/data/Reflection.h"
+#include "engine/physics/SphereCollider.h"
+
+bool MakeBlast(const engine::Component& source, const engine::SphereCollider* sphere, float force, float damage,
+               ExplosionData& out) {
+    if (!sphere) {
+        engine::Log::Error("{} on \"{}\" has no sphere collider; its blast is left out", source.TypeName(),
+                           source.gameObject().name());
+        return false;
+    }
+    out.sourcePosition = source.transform().position() + sphere->center();
+    out.radius = sphere->radius();
+    out.force = force;
+    out.damage = damage;
+    return true;
+}
+
+void Explosive::NotifyExplosion() {
+    ExplosionData data;
+    if (MakeBlast(*this, sphere.Get(), force, damage, data)) ExplosionSystem::Instance()->Handle(data);
+}
+
+SHAMBLE_REFLECT_COMPONENT(Explosive) {
+    t.Field("sphere", &Explosive::sphere);
+    t.Field("damage", &Explosive::damage);
+    t.Field("force", &Explosive::force);
+    t.Method("NotifyExplosion", &Explosive::NotifyExplosion);
+}
