@@ -18,3 +18,7 @@ const int AnimHash::ATTACK_SPEED_MULTIPLIER = Animator::StringToHash(AnimParam::
 const int AnimHash::IS_PLAY_HURT_ANIMATION_WHEN_HURT = Animator::StringToHash(AnimParam::IsPlayHurtAnimationWhenHurt);
 
 SHAMBLE_REFLECT_ENUM(MoveStyle, {{"WALK", 0}, {"CRAWL", 1}, {"RUN", 2}});
+
+// Registered so that the kind controllers can name it as their base and event
+// lists can address any kind by it.
+SHAMBLE_REFLECT_COMPONENT(GenericController) {}
