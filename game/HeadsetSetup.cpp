@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/Reflection.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/XRInputModule.h"
 #include "engine/routines/Routine.h"
 #include "engine/xr/GazePointer.h"
 #include "engine/xr/Headset.h"
@@ -33,7 +34,11 @@ void InitFFOV::DisableCameras() {
 }
 
 void InstallGazePointer::Start() {
-    if (GazePointer* g = GazePointer::instance()) g->rayTransform = rayTransform;
+    GazePointer* g = GazePointer::instance();
+    if (!g) return;
+    g->rayTransform = rayTransform;
+    // The UI module takes this pointer as its cursor.
+    if (XRInputModule* module = Engine::Get().FindFirst<XRInputModule>()) module->cursor = g;
 }
 
 void OnlyOneGazePointer::OnCreate() {

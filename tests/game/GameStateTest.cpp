@@ -5,12 +5,15 @@
 #include "engine/core/Math.h"
 #include "engine/ui/UIElement.h"
 #include "engine/ui/UIScreens.h"
+#include "engine/ui/XRInputModule.h"
+#include "engine/xr/GazePointer.h"
 #include "engine/xr/InputBackend.h"
 #include "engine/xr/InputSystem.h"
 #include "framework/messages/LevelFlowMessages.h"
 #include "framework/messages/SpawnMessages.h"
 #include "game/GameManager.h"
 #include "game/GameplaySetting.h"
+#include "game/HeadsetSetup.h"
 #include "game/InputManager.h"
 #include "game/Player.h"
 #include "game/VRController.h"
@@ -256,6 +259,28 @@ TEST_F(ControllerTest, SecondInputManagerRemovesItself) {
     EXPECT_EQ(later->GetComponent<InputManager>(), nullptr);
     EXPECT_EQ(InputManager::Instance(), first);
     EXPECT_TRUE(InputManager::Instance()->fire);
+}
+
+TEST_F(GameStateTest, GazePointerBecomesTheUiCursor) {
+    struct Case {
+        const char* name;
+        bool pointer, module;
+    };
+    const Case cases[] = {{"both", true, true}, {"no UI module", true, false}, {"no pointer", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GazePointer* g = c.pointer ? Make("GazePointer")->AddComponent<GazePointer>() : nullptr;
+        XRInputModule* m = c.module ? Make("EventSystem")->AddComponent<XRInputModule>() : nullptr;
+        GameObject* eye = Make("CenterEye");
+        auto* install = Make("Setup")->AddComponent<InstallGazePointer>();
+        install->rayTransform = &eye->transform();
+        Tick();
+        if (g) EXPECT_EQ(g->rayTransform.Get(), &eye->transform());
+        if (m) EXPECT_EQ(m->cursor.Get(), g);
+        for (Component* x : {static_cast<Component*>(g), static_cast<Component*>(m), static_cast<Component*>(install)})
+            if (x) Engine::DestroyImmediate(&x->gameObject());
+        Engine::DestroyImmediate(eye);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "game/Popups.h"
 #include "game/ScreenFade.h"
 #include "game/TimeScaleManager.h"
+#include "framework/messages/LevelFlowMessages.h"
 #include <memory>
 #include <string>
 
@@ -51,7 +52,7 @@ protected:
         Element("Loading", "PopupOverlay");
         Element("Game Win", "PopupOverlay");
         GameObject* pauserObject = Make("Pauser");
-        pauserObject->AddComponent<GamePauser>();
+        pauser_ = pauserObject->AddComponent<GamePauser>();
         GameObject* placement = Make("QuitPopupPlacement");
         popup_ = placement->AddComponent<PopupOverlayController>();
         popup_->pivot = pivot_;
@@ -83,6 +84,7 @@ protected:
     ScreenFade* fade_ = nullptr;
     PopupOverlayController* popup_ = nullptr;
     UIElement* quit_ = nullptr;
+    GamePauser* pauser_ = nullptr;
     int shows_ = 0, hides_ = 0;
 };
 
@@ -180,6 +182,45 @@ TEST_F(PopupTest, NewGameAsksForConfirmationOnlyOverAStoredCheckpoint) {
         EXPECT_EQ(has, c.stored ? 1 : 0);
         EXPECT_EQ(none, c.stored ? 0 : 1);
         EXPECT_EQ(LoadingManager::LevelToLoad(), "") << "nothing is loaded by the button itself";
+    }
+}
+
+// The loss: fade to black, then the lose event 3 s of scaled time later; a
+// pause holds it, and a second loss report in the same life is ignored.
+TEST_F(PopupTest, LossCallsTheLoseEventThreeScaledSecondsLater) {
+    struct Case {
+        const char* name;
+        int pauseFrames;  // of 0.125 s, starting 1 s after the loss
+        int notYet;       // frame (after the loss) before which nothing happened
+        int done;         // frame by which the event ran
+    };
+    const Case cases[] = {{"running", 0, 22, 26}, {"paused for 1.25 s", 10, 32, 38}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* g = Make("LoseGameManager");
+        auto* lose = g->AddComponent<LoseGameManager>();
+        lose->screenFade = fade_;
+        int called = 0;
+        lose->onLose.AddListener([&] { ++called; });
+        fade_->SetFadeLevel(0);
+        Quorvel::MessageSystem<GameLoseData>::SendMessage();
+        Quorvel::MessageSystem<GameLoseData>::SendMessage();  // ignored
+        int frame = 0;
+        auto run = [&](int to) {
+            for (; frame < to; ++frame) {
+                if (c.pauseFrames && frame == 8) pauser_->PauseGame();
+                if (c.pauseFrames && frame == 8 + c.pauseFrames) pauser_->ResumeGame();
+                Tick(1, 0.125f);
+            }
+        };
+        run(c.notYet);
+        EXPECT_EQ(called, 0);
+        EXPECT_FLOAT_EQ(fade_->currentAlpha(), 1.0f) << "faded to black";
+        run(c.done);
+        EXPECT_EQ(called, 1);
+        run(c.done + 40);
+        EXPECT_EQ(called, 1);
+        Engine::DestroyImmediate(g);
     }
 }
 
