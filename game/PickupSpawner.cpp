@@ -1,0 +1,64 @@
+#include "game/PickupSpawner.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/data/Reflection.h"
+#include "framework/MessageSystem.h"
+
+using namespace engine;
+using Quorvel::MessageSystem;
+
+void SpawnPickupOnEnable::Start() {
+    if (autoSpawn) Spawn();
+}
+
+void SpawnPickupOnEnable::Spawn() {
+    SpawnNewPickupCommandData data;
+    data.type = type;
+    data.placement = &transform();
+    MessageSystem<SpawnNewPickupCommandData>::SendMessage(data);
+}
+
+void PickupSpawner::OnActivate() { MessageSystem<SpawnNewPickupCommandData>::AddListener(this); }
+void PickupSpawner::OnDeactivate() { MessageSystem<SpawnNewPickupCommandData>::RemoveListener(this); }
+
+void PickupSpawner::Handle(SpawnNewPickupCommandData data) {
+    const PickupTypeToPrefab* row = nullptr;
+    for (const PickupTypeToPrefab& r : pickupTypes)
+        if (r.type == data.type) {
+            row = &r;
+            break;
+        }
+    if (!row) return;
+    GameObjectFactory* f = factory.Get();
+    if (!f) {
+        if (!noFactoryLogged_) Log::Error("PickupSpawner on \"{}\" has no factory; no pickup is made", gameObject().name());
+        noFactoryLogged_ = true;
+        return;
+    }
+    Transform* placement = data.placement.Get();
+    const Vec3 pos = placement ? placement->position() : Vec3(0);
+    const Quat rot = placement ? placement->rotation() : Quat(0, 0, 0, 0);
+    GameObject* go = f->Make(row->prefab, pos, rot);
+    if (!go) return;  // the factory said why
+    Transform& t = go->transform();
+    t.SetParent(data.parent.Get(), true);
+    // Scale stays the template's.
+    if (placement) t.SetPositionAndRotation(placement->position(), placement->rotation());
+}
+
+SHAMBLE_REFLECT_COMPONENT(SpawnPickupOnEnable) {
+    t.Field("type", &SpawnPickupOnEnable::type);
+    t.Field("autoSpawn", &SpawnPickupOnEnable::autoSpawn);
+    t.Method("Spawn", &SpawnPickupOnEnable::Spawn);
+}
+
+SHAMBLE_REFLECT_RECORD_AS(PickupSpawner::PickupTypeToPrefab, "PickupTypeToPrefab") {
+    t.Field("type", &PickupSpawner::PickupTypeToPrefab::type);
+    t.Field("prefab", &PickupSpawner::PickupTypeToPrefab::prefab);
+}
+
+SHAMBLE_REFLECT_COMPONENT(PickupSpawner) {
+    t.Field("factory", &PickupSpawner::factory);
+    t.Field("pickupTypes", &PickupSpawner::pickupTypes);
+}
