@@ -36,7 +36,7 @@ void ExplosionBarrel::Update() {
 
 void ExplosionBarrel::NotifyExplosion() {
     ExplosionData data;
-    if (MakeBlast(*this, sphere.Get(), force, damage, data)) ExplosionSystem::Instance()->Handle(data);
+    if (MakeBlast("ExplosionBarrel", *this, sphere.Get(), force, damage, data)) ExplosionSystem::Instance()->Handle(data);
 }
 
 SHAMBLE_REFLECT_COMPONENT(ExplosionBarrel) {

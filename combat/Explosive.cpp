@@ -7,11 +7,10 @@
 #include "engine/data/Reflection.h"
 #include "engine/physics/SphereCollider.h"
 
-bool MakeBlast(const engine::Component& source, const engine::SphereCollider* sphere, float force, float damage,
-               ExplosionData& out) {
+bool MakeBlast(const char* kind, const engine::Component& source, const engine::SphereCollider* sphere, float force,
+               float damage, ExplosionData& out) {
     if (!sphere) {
-        engine::Log::Error("{} on \"{}\" has no sphere collider; its blast is left out", source.TypeName(),
-                           source.gameObject().name());
+        engine::Log::Error("{} on \"{}\" has no sphere collider; its blast is left out", kind, source.gameObject().name());
         return false;
     }
     out.sourcePosition = source.transform().position() + sphere->center();
@@ -23,7 +22,7 @@ bool MakeBlast(const engine::Component& source, const engine::SphereCollider* sp
 
 void Explosive::NotifyExplosion() {
     ExplosionData data;
-    if (MakeBlast(*this, sphere.Get(), force, damage, data)) ExplosionSystem::Instance()->Handle(data);
+    if (MakeBlast("Explosive", *this, sphere.Get(), force, damage, data)) ExplosionSystem::Instance()->Handle(data);
 }
 
 SHAMBLE_REFLECT_COMPONENT(Explosive) {

@@ -13,8 +13,8 @@ class SphereCollider;
 // The blast of a source: its object's position plus the sphere's centre offset
 // as set (neither turned nor scaled) and the sphere's radius as set. False
 // (after logging) when the source has no sphere.
-bool MakeBlast(const engine::Component& source, const engine::SphereCollider* sphere, float force, float damage,
-               ExplosionData& out);
+bool MakeBlast(const char* kind, const engine::Component& source, const engine::SphereCollider* sphere, float force,
+               float damage, ExplosionData& out);
 
 class Explosive : public engine::Component {
 public:
