@@ -155,6 +155,7 @@ private:
         delete[] s.queue;
         s.queue = bigger;
         s.queueCap = cap;
+        ++s.changes;  // a running dispatch must not keep reading the old buffer
     }
 
     // Called before a send fills the queue. An empty queue starts over at the

@@ -358,6 +358,45 @@ TEST_F(BusTest, HandlerDeletedWhileQueuedIsSkipped) {
     EXPECT_EQ(MsgBus::SubscriberCount(), 2u);
 }
 
+TEST_F(BusTest, ManySubscribedDuringADispatchDoNotDisturbIt) {
+    // Subscribing grows the channel's storage while entries are still
+    // queued; the running dispatch goes on with the right handlers. A
+    // channel of its own, so that no earlier test has grown it already.
+    struct Grow {
+        int id = 0;
+    };
+    using GrowBus = Quorvel::MessageSystem<Grow>;
+    struct Listener : Quorvel::IMessageSystemHandler<Grow> {
+        std::string label;
+        std::vector<std::string>* journal = nullptr;
+        std::vector<Listener>* toAdd = nullptr;
+        engine::GameObject* GetGameObject() override { return nullptr; }
+        void Handle(Grow g) override {
+            journal->push_back(label + ":" + std::to_string(g.id));
+            if (toAdd && g.id == 1)
+                for (Listener& l : *toAdd) GrowBus::AddListener(&l);
+        }
+    };
+    std::vector<Listener> late(64);
+    for (Listener& l : late) {
+        l.label = "L";
+        l.journal = &journal;
+    }
+    Listener first, second, third;
+    for (auto [l, name] : {std::pair{&first, "H1"}, std::pair{&second, "H2"}, std::pair{&third, "H3"}}) {
+        l->label = name;
+        l->journal = &journal;
+        GrowBus::AddListener(l);
+    }
+    first.toAdd = &late;
+    GrowBus::SendMessage(Grow{1});
+    EXPECT_EQ(Join(journal), "H1:1 H2:1 H3:1");
+    journal.clear();
+    GrowBus::SendMessage(Grow{2});
+    EXPECT_EQ(journal.size(), 67u);
+    GrowBus::Reset();
+}
+
 TEST_F(BusTest, ResetForgetsHandlersAndAdminResetsEverySubscribedChannel) {
     using Quorvel::MessageSystemAdmin;
     struct OnlySent {
