@@ -1,0 +1,46 @@
+#include "enemies/RagdollSimulation.h"
+
+#include "enemies/RagdollController.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/StartupHooks.h"
+#include "engine/core/Time.h"
+#include "engine/data/Reflection.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+
+using namespace engine;
+
+RagdollSimulation* RagdollSimulation::Init() {
+    if (Physics::autoSimulation()) return nullptr;
+    // Belongs to the active scene and goes with it.
+    GameObject* go = GameObject::Create(kObjectName);
+    return go->AddComponent<RagdollSimulation>();
+}
+
+void RagdollSimulation::FixedUpdate() {
+    if (RagdollController::activeCounter > 0) Physics::Simulate(Time::fixedDeltaTime());
+}
+
+static StartupHook ragdollSimulationInit(StartupGroup::AfterSceneLoad, "RagdollSimulation.Init",
+                                         [] { RagdollSimulation::Init(); });
+
+SHAMBLE_REFLECT_COMPONENT(RagdollSimulation) {}
+
+void SleepRigidbody::OnCreate() {
+    rb_ = gameObject().GetComponent<Rigidbody>();
+    if (!rb_) {
+        Log::Error("SleepRigidbody on \"{}\": the object has no Rigidbody; the component is switched off", name());
+        SetEnabled(false);
+    }
+}
+
+void SleepRigidbody::Update() {
+    Rigidbody* rb = rb_.Get();
+    if (!rb) return;
+    rb->Sleep();
+    rb->SetDetectCollisions(false);
+}
+
+SHAMBLE_REFLECT_COMPONENT(SleepRigidbody) {}

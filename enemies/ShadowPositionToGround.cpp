@@ -1,0 +1,62 @@
+#include "enemies/ShadowPositionToGround.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/data/Reflection.h"
+
+using namespace engine;
+
+Transform* ShadowPositionToGround::Own() const {
+    Transform* t = trans.Get();
+    return t ? t : &transform();
+}
+
+void ShadowPositionToGround::OnCreate() {
+    if (!takeXZPositionFromTarget) {
+        Log::Error("ShadowPositionToGround on \"{}\": no takeXZPositionFromTarget; the shadow is switched off", name());
+        SetEnabled(false);
+    }
+}
+
+void ShadowPositionToGround::OnActivate() {
+    isHideShadowTimerEnabled_ = false;
+    if (Renderer* r = shadowRenderer.Get()) r->SetEnabled(true);
+    Own()->SetPosition(kParked);
+}
+
+void ShadowPositionToGround::OnDeactivate() { isHideShadowTimerEnabled_ = false; }
+
+void ShadowPositionToGround::StartHideShadow() {
+    if (isHideShadowTimerEnabled_) return;
+    hideShadowCountdownTimer_ = kHideDelay;
+    isHideShadowTimerEnabled_ = true;
+}
+
+void ShadowPositionToGround::LateUpdate() {
+    if (isHideShadowTimerEnabled_) {
+        hideShadowCountdownTimer_ -= Time::deltaTime();
+        if (hideShadowCountdownTimer_ <= 0) {
+            isHideShadowTimerEnabled_ = false;
+            if (Renderer* r = shadowRenderer.Get()) r->SetEnabled(false);
+        }
+    }
+    Transform* own = Own();
+    Transform* xz = takeXZPositionFromTarget.Get();
+    Transform* y = takeYPositionFromTarget.Get();
+    if (xz && y) {
+        const Vec3 p = xz->position();
+        own->SetPosition(Vec3(p.x, y->position().y + yOffset, p.z));
+    }
+    own->SetRotation(fixedRotation);
+}
+
+SHAMBLE_REFLECT_COMPONENT(ShadowPositionToGround) {
+    t.Field("trans", &ShadowPositionToGround::trans);
+    t.Field("yOffset", &ShadowPositionToGround::yOffset);
+    t.Field("takeXZPositionFromTarget", &ShadowPositionToGround::takeXZPositionFromTarget);
+    t.Field("shadowRenderer", &ShadowPositionToGround::shadowRenderer);
+    t.Field("fixedRotation", &ShadowPositionToGround::fixedRotation);
+    t.Field("takeYPositionFromTarget", &ShadowPositionToGround::takeYPositionFromTarget);
+    t.Method("StartHideShadow", &ShadowPositionToGround::StartHideShadow);
+}
