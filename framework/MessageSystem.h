@@ -88,7 +88,8 @@ public:
         State& s = state_;
         PrepareQueue();
         const std::size_t n = s.handlers.size();
-        for (std::size_t i = 0; i < n; ++i) {
+        // The size check guards against a GetGameObject that unsubscribes.
+        for (std::size_t i = 0; i < n && i < s.handlers.size(); ++i) {
             Handler* h = s.handlers[i];
             engine::GameObject* own = h->GetGameObject();
             if (own && own == target) QueueMessage(h);
