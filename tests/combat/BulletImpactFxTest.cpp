@@ -1,6 +1,8 @@
 #include "CombatFxFixture.h"
 
 #include "combat/BloodCheckNormal.h"
+#include "combat/EffectsManager.h"
+#include "engine/pool/PoolManager.h"
 #include "combat/BulletImpactFxSystem.h"
 #include "combat/ImpactFx.h"
 #include "engine/core/Math.h"
@@ -315,6 +317,61 @@ TEST_F(BloodNormalTest, OnlyNearlyVerticalSurfacesHideTheRoot) {
         engine::Engine::DestroyImmediate(surface);
         Tick();
     }
+}
+
+}  // namespace
+
+namespace {
+
+class OldFacadeTest : public CombatFxTest {
+protected:
+    int Active(const std::string& prefix) {
+        int n = 0;
+        engine().ForEachObject(
+            [&](GameObject* g) {
+                if (g->name().rfind(prefix, 0) == 0) ++n;
+            },
+            false);
+        return n;
+    }
+};
+
+TEST_F(OldFacadeTest, GibsRespectTheirCooldownAndEffectsComeFromThePoolFx) {
+    Write("templates/GibA.json", R"({"name": "GibA", "components": []})");
+    Write("templates/GibB.json", R"({"name": "GibB", "components": []})");
+    EXPECT_EQ(EffectsManager::Instance(), nullptr);  // found, never made
+    GameObject* holder = Make("Effects");
+    auto* fx = holder->AddComponent<EffectsManager>();
+    auto* gib = holder->AddComponent<BloodGibEngine>();
+    gib->fxOne = "templates/GibA.json";
+    gib->fxTwo = "templates/GibB.json";
+    gib->cooldownInterval = 0.5f;
+    fx->bloodGibEngine = gib;
+    fx->hitWallPrefab = "templates/GibA.json";
+    ASSERT_EQ(EffectsManager::Instance(), fx);
+
+    // Without the pool: an error, nothing shown.
+    fx->HitWallFx(Vec3(0), engine::kIdentity);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains("there is no pool \"FX\""));
+    EXPECT_EQ(Active("Gib"), 0);
+
+    engine::PoolManager::Pools().Create("FX");
+    fx->HitZombieFx(Vec3(1, 0, 0), engine::kIdentity);
+    EXPECT_EQ(Active("GibA"), 1);
+    EXPECT_EQ(Active("GibB"), 1);
+    fx->HitZombieFx(Vec3(1, 0, 0), engine::kIdentity);  // still cooling down
+    Tick(10);
+    fx->HitZombieFx(Vec3(1, 0, 0), engine::kIdentity);
+    EXPECT_EQ(Active("Gib"), 2);
+    Tick(25);
+    fx->HitZombieFx(Vec3(1, 0, 0), engine::kIdentity);
+    EXPECT_EQ(Active("Gib"), 4);
+
+    fx->BulletHoleFX(Vec3(0), engine::kIdentity);  // no template: nothing, silently
+    fx->HitWallFx(Vec3(2, 0, 0), engine::kIdentity);
+    EXPECT_EQ(Active("GibA"), 3);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
 }
 
 }  // namespace
