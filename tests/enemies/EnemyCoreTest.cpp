@@ -441,6 +441,36 @@ TEST_F(EnemyCoreTest, NanDamageIsIgnoredSoTheZombieCanStillDie) {
     EXPECT_EQ(z.enemy->GetCurrentState(), Enemy::AiState::Dead);
 }
 
+// A separate part of the zombie that hurts and thinks in its place (the spitter's brain).
+class ExternalPart : public Component, public IHurtable, public IBrain {
+public:
+    int hurts = 0, inits = 0;
+    void Hurt() override { ++hurts; }
+    void InitComponents() override { ++inits; }
+    void DoUpdate() override {}
+};
+
+TEST_F(EnemyCoreTest, ExternalHurtAndBrainReplaceTheOwnOnes) {
+    GameObject* g = Make("spitter");
+    g->SetActive(false);
+    auto* e = g->AddComponent<Enemy>();
+    e->ddat = EnemyDesignData{1, 100, 1, 1, 1};
+    auto* ctl = g->AddComponent<FakeController>();
+    GameObject* brainObj = Make("brain", g);
+    auto* part = brainObj->AddComponent<ExternalPart>();
+    e->useExternalBrain = part;
+    e->useExternalHurt = part;
+    g->SetActive(true);
+    EXPECT_EQ(part->inits, 1);
+    e->Handle(ProjectileShotData{});
+    e->Handle(ExplosionData{});
+    EXPECT_EQ(part->hurts, 2);
+    EXPECT_FALSE(ctl->Has("Hurt"));
+    g->SetActive(false);
+    g->SetActive(true);
+    EXPECT_EQ(part->inits, 2);  // every hand-out
+}
+
 // ------------------------------------------------------------ despawn and warm-up
 
 class EnemyPoolTest : public EnemyCoreTest {
