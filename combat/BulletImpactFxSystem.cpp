@@ -46,6 +46,7 @@ BulletImpactFxSystem* BulletImpactFxSystem::Instance() {
 
 void BulletImpactFxSystem::OnCreate() {
     if (Instance() != this) {
+        duplicate_ = true;
         engine::Engine::Destroy(&gameObject());
         return;
     }
@@ -72,6 +73,8 @@ void EmitOn(const engine::Vec3& pos, const engine::Vec3& normal) {
 }  // namespace
 
 void BulletImpactFxSystem::Start() {
+    // A duplicate on its way out warms nothing.
+    if (duplicate_) return;
     // One more emission per emitter, far from play, before the first frame.
     const engine::Vec3 far(-9999, -9999, -9999);
     EmitOn<ImpactConcreteFx>(far, engine::kUp);

@@ -33,6 +33,7 @@ private:
 
     static engine::Ref<BulletImpactFxSystem> instance_;
     bool subscribed_ = false;
+    bool duplicate_ = false;
 };
 
 // The name of a single tag ("DIRT"), or the decimal value of a combination

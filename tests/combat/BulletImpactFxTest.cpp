@@ -229,6 +229,8 @@ TEST_F(ImpactFxTest, TheServiceIsMadeOnceWarmsEmittersAndListensOnTheBus) {
     dup->AddComponent<BulletImpactFxSystem>();
     Tick();
     EXPECT_EQ(engine().Find("LevelFx"), nullptr);
+    // It warmed nothing on its way out.
+    for (auto& [k, ps] : sys) EXPECT_EQ(NearCount(*ps, far), 0) << k;
     EXPECT_EQ(BulletImpactFxSystem::Instance(), fx);
     EXPECT_EQ(Quorvel::MessageSystem<BulletImpactData>::SubscriberCount(), 1u);
     Settle();
