@@ -3,6 +3,8 @@
 #include "GameTestSupport.h"
 
 #include "engine/core/Time.h"
+#include "engine/data/Assets.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/path/PathMover.h"
 #include "engine/store/SavedSettings.h"
 #include "framework/messages/LevelFlowMessages.h"
@@ -409,6 +411,47 @@ TEST_F(DirectorTest, RigWithoutAMoverSaysSoAndDoesNotCrash) {
     d->StartLevel();
     Tick(3);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "no PathMover, the level cannot start"));
+}
+
+}  // namespace
+
+namespace {
+
+// The bundled first level: its rig's director and teller read from the scene
+// file, and the ride reaches each waypoint's list in turn.
+class BundledLevelTest : public game_test::GameTest {
+protected:
+    BundledLevelTest() { Assets::SetRoot(SHAMBLE_ASSET_DIR); }
+};
+
+TEST_F(BundledLevelTest, Level01RidesThroughItsListsToTheWin) {
+    game_test::BusListener<GameWinData> wins;
+    ASSERT_NE(SceneManager::LoadScene("Level01"), nullptr);
+    auto* director = engine().FindFirst<LevelDirector>(true);  // the level waits for the shared scene
+    ASSERT_NE(director, nullptr);
+    GameObject* rig = &director->gameObject();
+    EXPECT_EQ(rig->name(), "PlayerRig");
+    ASSERT_NE(rig->GetComponent<WaypointReachedTellDirector>(), nullptr);
+    ASSERT_EQ(director->actions.size(), 3u);
+    EXPECT_EQ(director->actions[2].eventName, "Gate");
+    EXPECT_EQ(director->actions[0].actionSequence[0].FriendlyName(), "Wait: 1s");
+    EXPECT_EQ(director->actions[2].actionSequence.back().FriendlyName(), "Invoke: {WinGame}");
+
+    int frames = 0;
+    while (wins.got.empty() && frames < 1800) {
+        Tick();
+        ++frames;
+    }
+    EXPECT_EQ(wins.got.size(), 1u);
+    EXPECT_TRUE(log.Contains("Level01: the ride begins"));
+    EXPECT_TRUE(log.Contains("Level01: corridor passed"));
+    EXPECT_TRUE(log.Contains("Level01: gate reached"));
+    // Gate's list is done in the frame of the win, and stored.
+    EXPECT_EQ(SavedSettings::GetInt("Level01_checkpoint", -1), 2);
+    EXPECT_EQ(SavedSettings::GetString(CheckpointSystem::LEVEL_KEY), "Level01");
+    // The shared scene's own file has its own tests; this one checks the level and the ride.
+    for (const auto& m : log.Messages(LogLevel::Error))
+        if (m.rfind("scenes/engine.json", 0) != 0) ADD_FAILURE() << m;
 }
 
 }  // namespace
