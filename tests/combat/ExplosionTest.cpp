@@ -1,12 +1,15 @@
 #include "CombatFxFixture.h"
 
+#include "combat/BulletImpactFxSetting.h"
 #include "combat/ExplosionBarrel.h"
 #include "combat/ExplosionSystem.h"
 #include "combat/Explosive.h"
 #include "combat/StickScorchToGround.h"
 #include "engine/core/Math.h"
 #include "engine/core/StartupHooks.h"
+#include "engine/data/SceneFile.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/Layers.h"
 #include "engine/physics/SphereCollider.h"
 #include "framework/MessageSystem.h"
 #include <vector>
@@ -341,6 +344,56 @@ TEST_F(ExplosionTest, AScorchMarkLandsOnlyOnFittingGround) {
         if (floor) engine::Engine::DestroyImmediate(floor);
         Tick();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped settings assets read as their types.
+class ShippedSettingsTest : public shamble_test::EngineTest {};
+
+TEST_F(ShippedSettingsTest, TheProjectsEffectSettingsLoad) {
+    engine::Resources::ClearCache();
+    const auto* ex = engine::Resources::Load<ExplosionSetting>(ExplosionSetting::RES);
+    ASSERT_NE(ex, nullptr);
+    EXPECT_EQ(ex->explosionLayerMask, engine::Layers::GetMask({"Shootable", "ShootableDestructable"}));
+    const auto* fx = engine::Resources::Load<BulletImpactFxSetting>(BulletImpactFxSetting::RES);
+    ASSERT_NE(fx, nullptr);
+    EXPECT_EQ(fx->globalScaleMultiplier, 1);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    engine::Resources::ClearCache();
+}
+
+TEST_F(ExplosionTest, LevelDataFillsTheSourcesAndTheImpactRows) {
+    Write("templates/Props.json", R"({"name": "Props", "components": [
+        {"type": "SphereCollider", "id": 1, "fields": {"radius": 4, "isTrigger": true}},
+        {"type": "Explosive", "fields": {"sphere": 1, "damage": 90, "force": 250}},
+        {"type": "ExplosionBarrel", "fields": {"delay": 0.75, "damage": 40, "force": 20, "initialHealth": 30}},
+        {"type": "StickScorchToGround", "fields": {"tagTarget": "Ground", "raycastDistance": 3, "layerMask": 1024}}]})");
+    Write("resources/BulletImpactFxSetting.json", R"({"type": "BulletImpactFxSetting", "fields": {"fxList": [
+        {"tags": ["ZOMBIE", "ZOMBIE_HEAD"], "prefab": "templates/Blood.json", "cooldownInterval": 0.1}]}})");
+    GameObject* g = engine::Instantiate(engine::TemplateRef("templates/Props.json"));
+    ASSERT_NE(g, nullptr);
+    auto* charge = g->GetComponent<Explosive>();
+    ASSERT_NE(charge, nullptr);
+    EXPECT_EQ(charge->sphere.Get(), g->GetComponent<engine::SphereCollider>());
+    EXPECT_EQ(charge->damage, 90);
+    auto* barrel = g->GetComponent<ExplosionBarrel>();
+    ASSERT_NE(barrel, nullptr);
+    EXPECT_EQ(barrel->delay, 0.75f);
+    EXPECT_EQ(barrel->health, 30);
+    EXPECT_EQ(barrel->sphere.Get(), charge->sphere.Get());
+    auto* scorch = g->GetComponent<StickScorchToGround>();
+    ASSERT_NE(scorch, nullptr);
+    EXPECT_EQ(scorch->tagTarget, "Ground");
+    EXPECT_EQ(scorch->layerMask, 1024);
+    const auto* fx = engine::Resources::Load<BulletImpactFxSetting>(BulletImpactFxSetting::RES);
+    ASSERT_NE(fx, nullptr);
+    ASSERT_EQ(fx->fxList.size(), 1u);
+    EXPECT_EQ(fx->fxList[0].tags, (std::vector<FastTag::TAGS>{FastTag::TAGS::ZOMBIE, FastTag::TAGS::ZOMBIE_HEAD}));
+    EXPECT_EQ(fx->fxList[0].cooldownInterval, 0.1f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 }  // namespace
