@@ -3,9 +3,17 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Time.h"
 #include "engine/data/Assets.h"
 #include "engine/data/Reflection.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioOutput.h"
+#include "engine/xr/InputSystem.h"
+#include "engine/xr/ScriptedInputBackend.h"
+#include "engine/ui/UIScreens.h"
+#include "game/GameManager.h"
+#include "game/Scoring.h"
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -30,9 +38,20 @@ private:
     engine::LogLevel min_;
 };
 
-// The scene that `play` starts from until the game's own first scene exists.
-constexpr const char* kPlayScene = "BusSelfTest";
+// `play` starts the game's own road in its first scene, driven by an input
+// script: the bundled one starts a new game unless --input names another.
+constexpr const char* kPlayScene = "MainMenu";
+constexpr const char* kPlayScript = "input/NewGame.json";
 constexpr long long kDefaultFrames = 60;
+constexpr double kDefaultPlaySeconds = 30.0;
+
+// What the run came to, as a player would say it.
+const char* Outcome(const engine::Scene* active) {
+    if (GameManager::Instance()->gameLose) return "lost";
+    if (engine::UIScreens::IsVisible("Game Win", "PopupOverlay")) return "won";
+    if (!active || active->name() == kPlayScene) return "menu";
+    return "playing";
+}
 
 int ListTypes(const std::string& only) {
     engine::Engine engine;  // some field defaults need a running engine
@@ -77,8 +96,9 @@ int Run(const shamble_app::Options& o) {
             return 2;
         }
     }
-    const std::string scene = o.command == shamble_app::Options::Command::Play ? kPlayScene : o.scene;
-    long long frames = kDefaultFrames;
+    const bool play = o.command == shamble_app::Options::Command::Play;
+    const std::string scene = play ? kPlayScene : o.scene;
+    long long frames = play ? static_cast<long long>(std::ceil(kDefaultPlaySeconds / o.frameDt - 1e-9)) : kDefaultFrames;
     if (o.frames) frames = *o.frames;
     if (o.seconds) frames = static_cast<long long>(std::ceil(*o.seconds / o.frameDt - 1e-9));
 
@@ -89,14 +109,35 @@ int Run(const shamble_app::Options& o) {
     {
         engine::Random::InitState(o.seed);
         engine::Engine engine;
-        if (o.command == shamble_app::Options::Command::Play && (!o.inputFile.empty() || o.soundLog))
-            engine::Log::Warning("--input and --sound-log have no effect on the scene \"{}\"", scene);
-        if (!engine::SceneManager::LoadScene(scene)) {
+        if (play) {
+            const std::string script = o.inputFile.empty() ? engine::Assets::PathOf(kPlayScript) : o.inputFile;
+            auto backend = engine::ScriptedInputBackend::LoadFile(script);
+            if (!backend) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "shamble: cannot read the input script \"%s\" (see the log above)\n", script.c_str());
+                rc = 1;
+            } else {
+                engine::InputSystem::Get().AddBackend(std::move(backend));
+            }
+            if (o.soundLog)
+                if (auto* out = engine::Audio::System().nullOutput())
+                    out->SetLineSink([](const std::string& line) { std::fprintf(stdout, "sound: %s\n", line.c_str()); });
+        }
+        long long ran = 0;
+        if (rc != 0) {
+        } else if (!engine::SceneManager::LoadScene(scene)) {
             std::fflush(stdout);
             std::fprintf(stderr, "shamble: cannot load the scene \"%s\" (see the log above)\n", scene.c_str());
             rc = 1;
         } else {
-            for (long long i = 0; i < frames && !engine.quitRequested(); ++i) engine.Tick(o.frameDt);
+            for (; ran < frames && !engine.quitRequested(); ++ran) engine.Tick(o.frameDt);
+        }
+        if (play && rc == 0) {
+            engine::Scene* active = engine::SceneManager::GetActiveScene();
+            std::fflush(stdout);
+            std::printf("summary: level %s, outcome %s, kills %d, headshots %d, score %d, frames %lld, simulated seconds %.2f\n",
+                        active ? active->name().c_str() : "-", Outcome(active), Scoring::kills, Scoring::headshots,
+                        Scoring::score(), ran, static_cast<double>(engine::Time::time()));
         }
     }
     engine::Log::RemoveSink(&sink);

@@ -4,6 +4,9 @@
 #include "engine/core/Log.h"
 #include "engine/data/Reflection.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/UIRaycaster.h"
 #include "engine/ui/XRInputModule.h"
 #include "engine/routines/Routine.h"
 #include "engine/xr/GazePointer.h"
@@ -78,7 +81,31 @@ void AnchorPlayer::Start() {
     player->transform().SetLocalPositionAndRotation(Vec3(0), keep);
 }
 
+void CustomRenderQueue::Update() {
+    if (!apply) return;
+    apply = false;
+    Log::Info("Updated material val");
+    Image* image = gameObject().GetComponent<Image>();
+    if (!image) return;
+    Material* source = image->materialForRendering();
+    if (!source) return;
+    auto copy = Material::Instantiate(*source);
+    copy->SetInt("_ZTest", comparison);
+    image->TakeMaterial(std::move(copy));
+}
+
+void DisableGraphicRaycaster::OnCreate() { graphicRaycaster = gameObject().GetComponent<UIRaycaster>(); }
+
+void DisableGraphicRaycaster::Update() {
+    if (Component* r = graphicRaycaster.Get(); r && r->enabled()) r->SetEnabled(false);
+}
+
 SHAMBLE_REFLECT_COMPONENT(TargetFrameRate) {}
+SHAMBLE_REFLECT_COMPONENT(CustomRenderQueue) {
+    t.Field("comparison", &CustomRenderQueue::comparison);
+    t.Field("apply", &CustomRenderQueue::apply);
+}
+SHAMBLE_REFLECT_COMPONENT(DisableGraphicRaycaster) {}
 SHAMBLE_REFLECT_COMPONENT(InitFFOV) {
     t.Method("DisableCameras", &InitFFOV::DisableCameras);
 }

@@ -65,3 +65,23 @@ protected:
 };
 
 class EditorUsePerEyeCamera : public engine::Component {};
+
+// Gives its UI image its own material copy with a changed depth test.
+class CustomRenderQueue : public engine::Component {
+public:
+    int comparison = 8;  // Always
+    bool apply = false;
+
+protected:
+    void Update() override;
+};
+
+// Keeps the UI ray input of its object switched off.
+class DisableGraphicRaycaster : public engine::Component {
+public:
+    engine::Ref<engine::Component> graphicRaycaster;
+
+protected:
+    void OnCreate() override;
+    void Update() override;
+};

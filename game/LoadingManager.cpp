@@ -53,6 +53,13 @@ void LoadingManager::DoLoad(const std::string& level) {
     DoLoad();
 }
 
+void LoadingManager::DoLoadFromEvent(const std::string& level) {
+    if (level.empty())
+        DoLoad();
+    else
+        DoLoad(level);
+}
+
 void LoadingManager::DoLoad() {
     if (alreadyLoading) return;
     alreadyLoading = true;
@@ -271,7 +278,7 @@ SHAMBLE_REFLECT_COMPONENT(LoadingManager) {
     t.Field("btnFailToDownloadReturnMainMenu", &LoadingManager::btnFailToDownloadReturnMainMenu);
     t.Field("tapToStartBtn", &LoadingManager::tapToStartBtn);
     t.Field("root", &LoadingManager::root);
-    t.Method("DoLoad", static_cast<void (LoadingManager::*)(const std::string&)>(&LoadingManager::DoLoad));
+    t.Method("DoLoad", &LoadingManager::DoLoadFromEvent);
     t.Method("DoLoadLevel", &LoadingManager::DoLoadLevel);
     t.Method("DoLoadMainMenu", &LoadingManager::DoLoadMainMenu);
     t.Method("ReturnToMenu", &LoadingManager::ReturnToMenu);

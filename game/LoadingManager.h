@@ -27,6 +27,8 @@ public:
 
     void DoLoad(const std::string& level);
     void DoLoad();
+    // For scene events, which pass one argument: an empty one is DoLoad().
+    void DoLoadFromEvent(const std::string& level);
     void DoLoadLevel();
     void DoLoadMainMenu();
     void UpdateProgressBar(float displayProgress, float startPct, float endPct);

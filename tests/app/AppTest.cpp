@@ -3,7 +3,9 @@
 #include "app/Options.h"
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -94,13 +96,28 @@ TEST(ShambleRun, LimitSceneHitsTheNestingLimitOnce) {
     EXPECT_EQ(r.lines[101].rfind("[error] MAX_INFINITE_BREAK reached!", 0), 0u) << r.lines[101];
 }
 
-TEST(ShambleRun, PlayRunsTheSelfTestAndLogLevelsFilter) {
+TEST(ShambleRun, PlayStartsInTheMenuAndLogLevelsFilter) {
     RunResult play = RunShamble("play --seconds 0.1");
     EXPECT_EQ(play.exitCode, 0) << play.all;
-    EXPECT_EQ(play.lines.front(), "A start");
+    ASSERT_FALSE(play.lines.empty());
+    EXPECT_EQ(play.lines.back().rfind("summary: level MainMenu, outcome menu,", 0), 0u) << play.all;
     RunResult quiet = RunShamble("run BusSelfTestLimit --frames 2 --log error");
     ASSERT_EQ(quiet.lines.size(), 1u) << quiet.all;
     EXPECT_NE(quiet.lines[0].find("MAX_INFINITE_BREAK"), std::string::npos);
+}
+
+TEST(ShambleRun, PlayRidesTheBundledLevelFromTheMenuToTheWin) {
+    // A fresh settings folder: no stored checkpoint, so New Game loads at once.
+    const std::string dir = ::testing::TempDir() + "shamble-play-settings";
+    std::filesystem::remove_all(dir);
+    RunResult play = RunShamble("play --sound-log", "SHAMBLE_SETTINGS_DIR=" + dir);
+    EXPECT_EQ(play.exitCode, 0) << play.all;
+    for (const char* line : {"Send current level data", "Got current level data Level01"})
+        EXPECT_NE(std::find(play.lines.begin(), play.lines.end(), line), play.lines.end()) << line << "\n" << play.all;
+    EXPECT_EQ(play.all.find("[error]"), std::string::npos) << play.all;
+    ASSERT_FALSE(play.lines.empty());
+    EXPECT_EQ(play.lines.back().rfind("summary: level Level01, outcome won,", 0), 0u) << play.all;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ShambleRun, TypesListsEveryRegisteredTypeWithDefaults) {
