@@ -24,6 +24,7 @@ protected:
         engine::Resources::ClearCache();
     }
     ~CombatFxTest() override {
+        // A failing test shows what was logged, to tell the cause at once.
         if (HasFailure())
             for (auto& m : log.Messages(engine::LogLevel::Error)) std::cerr << "logged: " << m << "\n";
         Shutdown();
