@@ -50,17 +50,9 @@ void FastAudioManager::PlayOneShot(AudioSource* aud, const AudioClip* clip, floa
     aud->PlayOneShot(clip, masterVolume * baseVolume);
 }
 
-void PlayFastAudioOnEnable::Update() {
-    if (isFired) return;
-    isFired = true;
-    FastAudioManager::PlayOneShot(&clip, volume, pitch);
-}
+void PlayFastAudioOnEnable::Play() { FastAudioManager::PlayOneShot(&clip, volume, pitch); }
 
-void PlaySonivellSoundOnEnable::Update() {
-    if (isFired) return;
-    isFired = true;
-    Audio::Play(clip, volume, pitch, 0);
-}
+void PlaySonivellSoundOnEnable::Play() { Audio::Play(clip, volume, pitch, 0); }
 
 void PlayMusic::Update() {
     PlaylistController* p = PlaylistController::Find();

@@ -31,34 +31,42 @@ private:
     static engine::Ref<FastAudioManager> instance_;
 };
 
-// Plays a clip through the service one frame after each activation.
-class PlayFastAudioOnEnable : public engine::Component {
+// Plays once in the first update after each activation, so that a pooled
+// effect handed out again sounds again.
+class PlayOnceOnEnable : public engine::Component {
 public:
-    engine::AudioClip clip;
     float volume = 1;
     float pitch = 1;
 
 protected:
     void OnActivate() override { isFired = false; }
-    void Update() override;
+    void Update() override {
+        if (isFired) return;
+        isFired = true;
+        Play();
+    }
+    virtual void Play() = 0;
 
 private:
     bool isFired = false;
 };
 
-// Plays a sound group of the audio package one frame after each activation.
-class PlaySonivellSoundOnEnable : public engine::Component {
+// A clip through the sound service.
+class PlayFastAudioOnEnable : public PlayOnceOnEnable {
 public:
-    std::string clip;
-    float volume = 1;
-    float pitch = 1;
+    engine::AudioClip clip;
 
 protected:
-    void OnActivate() override { isFired = false; }
-    void Update() override;
+    void Play() override;
+};
 
-private:
-    bool isFired = false;
+// A sound group of the audio package.
+class PlaySonivellSoundOnEnable : public PlayOnceOnEnable {
+public:
+    std::string clip;
+
+protected:
+    void Play() override;
 };
 
 // Starts a playlist clip as soon as a playlist controller exists.
