@@ -351,3 +351,117 @@ TEST_F(SpitterTest, SpitWarmUpWithoutDummyLogs) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ the spitter's brain
+
+#include "enemies/SpitterBrain.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/nav/NavMeshSurface.h"
+#include "engine/physics/BoxCollider.h"
+
+namespace {
+
+class SpitterBrainTest : public EnemyTest {
+protected:
+    static constexpr int kWallLayer = 9;
+
+    void Floor(const Vec3& centre, const Vec3& size) {
+        GameObject* f = Make("Floor");
+        f->transform().SetPosition(centre);
+        f->AddComponent<NavMeshSurface>()->size = size;
+    }
+    // A sight blocker on the scene's static layer (not part of the nav mesh).
+    GameObject* Wall(const Vec3& at) {
+        GameObject* w = Make("Wall");
+        w->SetLayer(kWallLayer);
+        w->transform().SetPosition(at);
+        w->AddComponent<BoxCollider>()->SetSize(Vec3(6, 6, 0.2f));
+        return w;
+    }
+    SpitterBrain* MakeSpitter(const Vec3& at) {
+        GameObject* g = Make("spitter");
+        g->SetActive(false);
+        g->transform().SetPosition(at);
+        agent = g->AddComponent<NavMeshAgent>();
+        agent->speed = 0.01f;  // it stays (nearly) where it is for the test
+        auto* b = g->AddComponent<SpitterBrain>();
+        b->defaultStoppingDistance = 4;
+        b->sceneStaticLayerMask = 1 << kWallLayer;
+        g->SetActive(true);
+        b->InitComponents();
+        return b;
+    }
+    NavMeshAgent* agent = nullptr;
+};
+
+TEST_F(SpitterBrainTest, ArrivesWhenCloseAndSeeingElseClosesIn) {
+    Floor(Vec3(0, -0.1f, 0), Vec3(30, 0.2f, 30));
+    ASSERT_TRUE(NavMesh::Build());
+    SpitterBrain* brain = MakeSpitter(Vec3(0, 0, 5.5f));
+    EXPECT_FLOAT_EQ(agent->stoppingDistance, 4);
+    const Vec3 player(0, 0, 8);
+    brain->SetDestination(player);
+    Tick(2, 0.05f);
+    ASSERT_EQ(agent->pathStatus(), NavMeshPathStatus::PathComplete);
+    EXPECT_TRUE(brain->IsReachedDestination());  // 2.5 away, in sight
+
+    // A wall in between: blind, it shortens its stopping distance by a
+    // quarter per cast (at most one per 0.1 s) until it is nearer than it.
+    GameObject* wall = Wall(Vec3(0, 1, 7));
+    Tick(1, 0.05f);
+    std::vector<float> seen{agent->stoppingDistance};
+    std::vector<int> stepAt;
+    for (int i = 0; i < 40; ++i) {
+        // The sight seen by the last cast holds until the next one is due.
+        const bool reached = brain->IsReachedDestination();
+        if (i >= 3) {
+            EXPECT_FALSE(reached) << i;
+        }
+        if (agent->stoppingDistance != seen.back()) {
+            seen.push_back(agent->stoppingDistance);
+            stepAt.push_back(i);
+        }
+        Tick(1, 0.05f);
+    }
+    EXPECT_EQ(seen, (std::vector<float>{4, 3, 2.25f}));
+    ASSERT_EQ(stepAt.size(), 2u);
+    EXPECT_GE(stepAt[1] - stepAt[0], 2);  // 0.1 s of 0.05 s frames between casts
+
+    // Re-set destination to the same point with a path: not asked again.
+    Vec3 dest = brain->currentDestination();
+    brain->SetDestination(player);
+    EXPECT_FALSE(agent->pathPending());
+    EXPECT_EQ(dest, player);
+
+    // The next activation restores the default.
+    brain->gameObject().SetActive(false);
+    brain->gameObject().SetActive(true);
+    EXPECT_FLOAT_EQ(agent->stoppingDistance, 4);
+    EXPECT_TRUE(std::isinf(brain->currentDestination().x));
+    Engine::DestroyImmediate(wall);
+}
+
+TEST_F(SpitterBrainTest, PartialPathStopsAsSoonAsItSees) {
+    // Two floors with a gap: the player stands on the far one.
+    Floor(Vec3(0, -0.1f, 0), Vec3(10, 0.2f, 10));
+    Floor(Vec3(0, -0.1f, 20), Vec3(10, 0.2f, 10));
+    ASSERT_TRUE(NavMesh::Build());
+    struct Case {
+        const char* name;
+        bool wall;
+        bool reached;
+    };
+    for (const Case& c : {Case{"in sight", false, true}, Case{"behind a wall", true, false}}) {
+        SpitterBrain* brain = MakeSpitter(Vec3(0, 0, 0));
+        GameObject* wall = c.wall ? Wall(Vec3(0, 1, 10)) : nullptr;
+        brain->SetDestination(Vec3(0, 0, 20));
+        Tick(2, 0.05f);
+        ASSERT_EQ(agent->pathStatus(), NavMeshPathStatus::PathPartial) << c.name;
+        EXPECT_EQ(brain->IsReachedDestination(), c.reached) << c.name;  // 20 away, far beyond stopping
+        EXPECT_FLOAT_EQ(agent->stoppingDistance, 4) << c.name;
+        Engine::DestroyImmediate(&brain->gameObject());
+        if (wall) Engine::DestroyImmediate(wall);
+    }
+}
+
+}  // namespace
