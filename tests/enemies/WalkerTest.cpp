@@ -1,7 +1,11 @@
 // The walker's controller: move styles and stances, variants per life, the
 // wake-up wait, root motion into the agent, destinations, and death.
 #include "WalkerKit.h"
+#include "engine/core/Math.h"
 #include "engine/core/Time.h"
+#include <glm/gtc/quaternion.hpp>
+#include "engine/data/SceneFile.h"
+#include "framework/MessageSystem.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshSurface.h"
 #include <set>
@@ -224,6 +228,19 @@ TEST_F(WalkerControllerTest, RootMotionStepDrivesTheAgentAboveTheTimeGate) {
     w.ctl->agent->SetVelocity(engine::Vec3(1, 0, 0));
     w.ctl->OnAnimatorMoving();
     EXPECT_EQ(w.ctl->agent->velocity(), engine::Vec3(0));
+    // The turn toward the agent's wish: at most its angular speed times the
+    // frame time, and only with useRotate.
+    ASSERT_NE(w.ctl->agent->desiredVelocity(), engine::Vec3(0));
+    for (bool rotate : {false, true}) {
+        SCOPED_TRACE(rotate);
+        w.ctl->rootMotion.useRotate = rotate;
+        w.go->transform().SetRotation(engine::math::LookRotation(-w.ctl->agent->desiredVelocity()));
+        const engine::Quat before = w.go->transform().rotation();
+        w.ctl->OnAnimatorMoving();
+        const float turned = glm::degrees(glm::angle(glm::normalize(glm::inverse(before) * w.go->transform().rotation())));
+        if (rotate) EXPECT_NEAR(turned, w.ctl->agent->angularSpeed * 0.02f, 0.05f);
+        else EXPECT_NEAR(turned, 0, 1e-3f);
+    }
 }
 
 TEST_F(WalkerControllerTest, DestinationIsHandedOnlyWhenItChangesOrThePathIsGone) {
@@ -247,6 +264,65 @@ TEST_F(WalkerControllerTest, DestinationIsHandedOnlyWhenItChangesOrThePathIsGone
     w.go->SetActive(false);
     w.go->SetActive(true);
     EXPECT_TRUE(std::isinf(w.ctl->currentDestination().x));
+}
+
+}  // namespace
+
+namespace {
+
+// A walker read from template files, as a level has it: the root with the
+// core, a creating factory and the controller, and a model template.
+TEST_F(WalkerTest, AWalkerFromTemplateFilesWearsItsSkinAndTakesItsDesignSpeeds) {
+    std::filesystem::create_directories(dir_ / "animators/zombies");
+    std::filesystem::copy_file(std::filesystem::path(oldRoot_) / "animators/zombies/ZombieWalker.json",
+                               dir_ / "animators/zombies/ZombieWalker.json");
+    const char* model = R"({"name": "WalkerModel", "components": [
+        {"type": "Animator"}, {"type": "InstallAnimatorController", "fields": {"resourceName": "zombies/ZombieWalker"}},
+        {"type": "RootMotionProxy"}, {"type": "RagdollController"}, {"type": "Dissolve"}, {"type": "DissolveController"},
+        {"type": "ShadowPositionToGround", "fields": {"takeXZPositionFromTarget": 5}}],
+      "children": [{"id": 5, "name": "Hips", "components": [{"type": "BoxCollider"},
+                    {"type": "ZombieExplosiveMessageForwarder"}]}]})";
+    std::filesystem::create_directories(dir_ / "templates");
+    for (const char* name : {"WalkerA", "WalkerB"}) std::ofstream(dir_ / "templates" / (std::string(name) + ".json")) << model;
+    std::ofstream(dir_ / "templates/Walker.json") << R"({"name": "Walker", "components": [
+        {"type": "Tracker"}, {"type": "ActivateSignal"},
+        {"type": "Enemy", "fields": {"ddat": {"damage": 5, "hp": 50, "difficultyMultiplier": 1,
+                                              "walkSpeedMultiplier": 1.25, "runSpeedMultiplier": 2}}},
+        {"type": "DefaultFactory", "id": 2}, {"type": "FactoryReference", "fields": {"factory": 2}},
+        {"type": "HumanoidController", "fields": {"moveStyle": "CRAWL", "crawlStyle": "SLOW_CRAWL",
+            "model": {"modelPrefab": "templates/WalkerA.json", "loadAutomatically": true,
+                      "defaultLayer": {"m_LayerIndex": 9}, "ignoreRaycastLayer": {"m_LayerIndex": 2}}}}],
+      "children": [{"name": "Body", "components": [{"type": "ZombieBody"}]}]})";
+    SkinTable(R"([{"type": "WALKER", "prefabList": ["templates/WalkerA.json", "templates/WalkerB.json"]}])");
+
+    GameObject* go = engine::Instantiate(engine::TemplateRef("templates/Walker.json"));
+    ASSERT_NE(go, nullptr);
+    auto* ctl = go->GetComponent<HumanoidController>();
+    ASSERT_NE(ctl, nullptr);
+    Tick(2);
+    EXPECT_EQ(ctl->moveStyle, MoveStyle::CRAWL);
+    EXPECT_EQ(ctl->crawlStyle, HumanoidController::CRAWL_STYLE::SLOW_CRAWL);
+    ASSERT_NE(ctl->model.instance.Get(), nullptr);
+    EXPECT_EQ(ctl->model.instance->gameObject().name(), "WalkerModel(Clone)");
+    ASSERT_NE(ctl->animator(), nullptr);
+    EXPECT_TRUE(ctl->animator()->hasController());
+    EXPECT_FLOAT_EQ(ctl->properties.baseWalkSpeed, 1.25f);
+    EXPECT_FLOAT_EQ(ctl->properties.baseRunSpeed, 2);
+    EXPECT_FLOAT_EQ(ctl->animator()->GetFloat("WALK_SPEED_MULTIPLIER"), 1.25f);
+    ASSERT_EQ(ctl->model.colliders.size(), 1u);
+    EXPECT_EQ(ctl->model.colliders[0]->gameObject().layer(), 9);
+
+    // The spawner's skin record: the old model goes through the factory, the new one comes.
+    engine::Ref<GameObject> old(&ctl->model.instance->gameObject());
+    SetSkinTypeData skin;
+    skin.skinTypeIndexValue = 1;
+    Quorvel::MessageSystem<SetSkinTypeData>::SendMessage(go, skin);
+    EXPECT_EQ(ctl->model.modelPrefab.path, "templates/WalkerB.json");
+    Tick();
+    EXPECT_FALSE(old);
+    ASSERT_NE(ctl->model.instance.Get(), nullptr);
+    EXPECT_EQ(ctl->model.instance->parent(), &go->transform());
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 }  // namespace
