@@ -4,6 +4,9 @@
 #include "combat/ExplosionBarrel.h"
 #include "combat/ExplosionSystem.h"
 #include "combat/Explosive.h"
+#include "combat/TargetController.h"
+#include "combat/WeaponPickups.h"
+#include "engine/data/SceneFile.h"
 #include "engine/core/Math.h"
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/physics/BoxCollider.h"
@@ -266,6 +269,63 @@ TEST_F(DestructableTest, ABlastThroughTheServiceLightsThePropsFuse) {
     Tick();
     EXPECT_EQ(p.d->health, -20);
     EXPECT_TRUE(p.d->alreadyTriggered());
+}
+
+}  // namespace
+
+namespace {
+
+// The level's props, pickups and aim parts come from scene files: their
+// fields must load by name and their references must wire up.
+TEST_F(DestructableTest, PropsPickupsAndAimPartsLoadFromASceneFile) {
+    const engine::Json doc = engine::Json::parse(R"({"objects": [
+      {"id": 1, "name": "Crate", "layer": 8, "components": [
+        {"type": "BoxCollider"},
+        {"type": "Destructable", "fields": {"Chunks": [2, 3], "fuseTime": 0, "initialHealth": 40,
+                                            "ExplosionForce": 50, "ChunksRotation": 1, "BreakByClick": false,
+                                            "useExplosive": 12}},
+        {"type": "SphereCollider", "id": 11, "fields": {"radius": 2, "isTrigger": true}},
+        {"type": "Explosive", "id": 12, "fields": {"sphere": 11, "damage": 10, "force": 5}}]},
+      {"id": 2, "name": "ChunkA", "components": [{"type": "Rigidbody"}]},
+      {"id": 3, "name": "ChunkB", "components": [{"type": "Rigidbody"}]},
+      {"id": 4, "name": "Pickup", "components": [
+        {"type": "WeaponPickups", "fields": {"root": 4, "type": "SHOTGUN"}}]},
+      {"id": 5, "name": "FiringPt", "components": [{"type": "FiringPtTag"}]},
+      {"id": 6, "name": "Reticle", "components": [
+        {"type": "TargetController", "fields": {"hitLayer": 256}},
+        {"type": "TargetHider", "fields": {"targets": [4]}}]}
+    ]})");
+    engine::BuildResult result;
+    ASSERT_TRUE(engine::SceneFile::Build(doc, "props.json", engine().activeScene(), &result));
+    EXPECT_EQ(result.errors, 0);
+    auto* d = engine().FindFirst<Destructable>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->health, 40);
+    EXPECT_FALSE(d->BreakByClick);
+    ASSERT_EQ(d->Chunks.size(), 2u);
+    EXPECT_EQ(d->Chunks[1]->name(), "ChunkB");
+    for (auto& c : d->Chunks) EXPECT_FALSE(c->activeSelf()) << "hidden when the prop wakes";
+    ASSERT_NE(d->useExplosive.Get(), nullptr);
+    EXPECT_EQ(d->useExplosive->damage, 10);
+    d->Handle(Shot(40.5f));
+    Tick();
+    for (auto& c : d->Chunks) EXPECT_TRUE(c->activeSelf());
+
+    auto* p = engine().FindFirst<WeaponPickups>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->type, WeaponPickupData::PICKUP_TYPE::SHOTGUN);
+    EXPECT_EQ(p->root.Get(), &p->gameObject());
+
+    TargetController* tc = TargetController::Instance();
+    ASSERT_NE(tc, nullptr);
+    EXPECT_EQ(tc->hitLayer, 256);
+    ASSERT_NE(tc->controllerTrans(), nullptr);
+    EXPECT_EQ(tc->controllerTrans()->gameObject().name(), "FiringPt");
+    auto* hider = engine().FindFirst<TargetHider>();
+    ASSERT_NE(hider, nullptr);
+    ASSERT_EQ(hider->targets.size(), 1u);
+    EXPECT_EQ(hider->targets[0].Get(), &p->gameObject());
+    EXPECT_EQ(hider->fpObj->name(), "FiringPt");
 }
 
 }  // namespace
