@@ -1,0 +1,23 @@
+#include "enemies/FattyController.h"
+#include "engine/core/Engine.h"
+
+const ZombieSkinSetting* FattyController::zombieSkinsRes() {
+    return engine::Engine::Get().Service<ZombieSkinsRes<FattyController>>().Get();
+}
+void FattyController::LoadSkinTable() { engine::Engine::Get().Service<ZombieSkinsRes<FattyController>>().LoadIfEmpty(); }
+
+void FattyController::ResetBools() {
+    SetBool(AnimParam::IsIdling, false);
+    SetBool(AnimParam::IsWalking, false);
+    SetBool(AnimParam::IsRunning, false);
+    SetBool(AnimParam::IsWalkingSad, false);
+    SetBool(AnimParam::IsMoving, false);
+}
+
+void FattyController::UpdateAwake(float) {
+    SetFloat(AnimParam::WALK_SPEED_MULTIPLIER, properties.baseWalkSpeed * moveSpeedMultiplier);
+    SetFloat(AnimParam::RUN_SPEED_MULTIPLIER, properties.baseRunSpeed * moveSpeedMultiplier);
+    SetFloat(AnimParam::ATTACK_SPEED_MULTIPLIER, properties.attackSpeedMultiplier);
+}
+
+SHAMBLE_REFLECT_COMPONENT(FattyController) { t.Base<ZombieKindController>(); }
