@@ -1,0 +1,368 @@
+#include "CombatFxFixture.h"
+
+#include "combat/Destructable.h"
+#include "combat/WeaponBehavior.h"
+#include "combat/WeaponFiringSystem.h"
+#include "combat/WeaponPickupSystem.h"
+#include "combat/WeaponPickups.h"
+#include "combat/WeaponSwitchSystem.h"
+#include "enemies/Enemy.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/pool/PoolManager.h"
+#include "engine/render/Camera.h"
+#include "framework/FastTag.h"
+#include "game/GameplaySetting.h"
+
+using engine::GameObject;
+using engine::LogLevel;
+using engine::Vec3;
+using W = WeaponPickupData::PICKUP_TYPE;
+
+namespace {
+
+constexpr int kShootable = 8;
+
+class WeaponBehaviorTest : public CombatFxTest {
+protected:
+    WeaponBehaviorTest() { ResetStatics(); }
+    ~WeaponBehaviorTest() override { ResetStatics(); }
+    static void ResetStatics() {
+        WeaponFiringSystem::firing = false;
+        WeaponFiringSystem::isReadyToFire = false;
+        WeaponBehavior::justSwitchNeedToWaitForFiringOff = false;
+        WeaponSwitchSystem::switchToSpecificWeaponTriggered = false;
+        WeaponSwitchSystem::switchToSpecificWeaponType = W::NOTHING;
+        WeaponSwitchSystem::switching = false;
+    }
+
+    // A weapon at the origin whose muzzle looks down +Z at the shootable layer.
+    // `setup` runs before the weapon becomes active, as editor values would.
+    template <class F>
+    WeaponBehavior* MakeWeapon(F setup) {
+        GameObject* g = Make("Weapon");
+        g->SetActive(false);
+        GameObject* muzzle = Make("Muzzle", g);
+        auto* w = g->AddComponent<WeaponBehavior>();
+        w->bulletTracePt = &muzzle->transform();
+        w->hitLayer = 1 << kShootable;
+        w->readyTime = 0;
+        w->bulletsLeft = 30;
+        setup(*w);
+        g->SetActive(true);
+        return w;
+    }
+    WeaponBehavior* MakeWeapon() {
+        return MakeWeapon([](WeaponBehavior&) {});
+    }
+
+    GameObject* Box(const std::string& name, Vec3 pos, GameObject* parent = nullptr) {
+        GameObject* g = Make(name, parent);
+        g->SetLayer(kShootable);
+        g->transform().SetPosition(pos);
+        g->AddComponent<engine::BoxCollider>();
+        return g;
+    }
+
+    // Holds the trigger for `frames` frames and returns the shots fired.
+    int Hold(WeaponBehavior* w, int frames) {
+        const int before = w->bulletsLeft;
+        WeaponFiringSystem::firing = true;
+        Tick(frames);
+        return before - w->bulletsLeft;
+    }
+    int Release(WeaponBehavior* w, int frames = 1) {
+        const int before = w->bulletsLeft;
+        WeaponFiringSystem::firing = false;
+        Tick(frames);
+        return before - w->bulletsLeft;
+    }
+};
+
+TEST_F(WeaponBehaviorTest, AutomaticFiresOnTheFirstFrameThenEverySixthAt60Fps) {
+    WeaponBehavior* w = MakeWeapon();
+    Tick();
+    WeaponFiringSystem::firing = true;
+    std::vector<int> shotFrames;
+    for (int f = 0; f < 31; ++f) {
+        const int before = w->bulletsLeft;
+        Tick();
+        if (w->bulletsLeft != before) shotFrames.push_back(f);
+        // Each shot comes as the last interval ends, so the flag never drops.
+        EXPECT_TRUE(WeaponFiringSystem::isReadyToFire) << "frame " << f;
+    }
+    EXPECT_EQ(shotFrames, (std::vector<int>{0, 6, 12, 18, 24, 30}));
+    WeaponFiringSystem::firing = false;
+    Tick(5);
+    EXPECT_TRUE(WeaponFiringSystem::isReadyToFire);
+    Tick();
+    EXPECT_FALSE(WeaponFiringSystem::isReadyToFire) << "the rate has passed";
+}
+
+TEST_F(WeaponBehaviorTest, SemiAutoUsesUpAPressEvenWhenTheRateRefusesIt) {
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.semiAuto = true;
+        w.burstFire = true;  // semi-automatic wins
+        w.fireRate = 0.5f;
+    });
+    Tick();
+    EXPECT_EQ(Hold(w, 1), 1);
+    EXPECT_EQ(Release(w), 0);
+    EXPECT_EQ(Hold(w, 40), 0) << "pressed inside the interval: refused, and holding on fires nothing";
+    Release(w);
+    EXPECT_EQ(Hold(w, 1), 1) << "a new press after the interval fires";
+}
+
+TEST_F(WeaponBehaviorTest, BurstFiresItsShotsThenWaitsForRelease) {
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.burstFire = true;
+        w.fireRate = 0;
+    });
+    Tick();
+    EXPECT_EQ(Hold(w, 3), 3) << "one shot per frame from the press on";
+    EXPECT_EQ(Hold(w, 20), 0) << "held: no new burst";
+    Release(w);
+    EXPECT_EQ(Hold(w, 20), 3);
+}
+
+TEST_F(WeaponBehaviorTest, BurstInsideTheReadyTimeFiresOnceAndTheNextBurstIsShort) {
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.burstFire = true;
+        w.fireRate = 0;
+        w.readyTime = 0.6f;
+    });
+    EXPECT_EQ(Hold(w, 10), 1);
+    Release(w, 40);  // the ready time is over
+    EXPECT_EQ(Hold(w, 20), 2);
+}
+
+TEST_F(WeaponBehaviorTest, PelletsReachEnemyAndPropOnTheirObjectsAndImpactCarriesTheTag) {
+    // A zombie whose hit collider is a child of the enemy object, which also
+    // carries a prop handler: the enemy (found through the parent) is hurt,
+    // the prop on the parent is not (props count only on the hit object).
+    GameObject* z = Make("Zombie");
+    z->SetActive(false);
+    auto* enemy = z->AddComponent<Enemy>();
+    enemy->ddat = EnemyDesignData{1, 100, 1, 1, 1};
+    auto* parentProp = z->AddComponent<Destructable>();
+    parentProp->initialHealth = 100;
+    GameObject* hitBox = Box("ZombieHitBox", Vec3(0, 0, 5), z);
+    hitBox->AddComponent<FastTag>()->tag = FastTag::TAGS::GUN;  // an effect-less tag, so the impact shows in the log
+    z->SetActive(true);
+
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) { w.damage = 15; });
+    Tick();
+    Hold(w, 1);
+    EXPECT_FLOAT_EQ(enemy->Hp(), 85);
+    EXPECT_EQ(parentProp->health, 100);
+    EXPECT_TRUE(log.Contains("This BulletImpact for tag GUN is not implemented yet!"));
+}
+
+TEST_F(WeaponBehaviorTest, PropAndPickupOnTheHitObjectTakeTheShot) {
+    GameObject* crate = Box("Crate", Vec3(0, 0, 5));
+    crate->SetActive(false);
+    auto* prop = crate->AddComponent<Destructable>();
+    prop->initialHealth = 100;
+    crate->SetActive(true);
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) { w.damage = 7; w.fireRate = 0; });
+    Tick();
+    Hold(w, 1);
+    EXPECT_EQ(prop->health, 93);
+    Release(w);
+
+    crate->SetActive(false);
+    GameObject* root = Make("PickupRoot");
+    GameObject* body = Box("PickupBody", Vec3(0, 0, 5), root);
+    auto* pickup = body->AddComponent<WeaponPickups>();
+    pickup->root = root;
+    pickup->type = W::SHOTGUN;
+    WeaponPickups::isPreloading_ = true;  // no sound group in this test
+    Tick();
+    Hold(w, 1);
+    WeaponPickups::isPreloading_ = false;
+    EXPECT_FALSE(root->activeSelf());
+    EXPECT_EQ(WeaponPickups::weaponPickupData_.type, W::SHOTGUN);
+}
+
+TEST_F(WeaponBehaviorTest, SeveralPelletsHitOneTargetOncePerPelletAndNoPelletsStillTakeABullet) {
+    GameObject* crate = Box("Crate", Vec3(0, 0, 5));
+    crate->SetActive(false);
+    auto* prop = crate->AddComponent<Destructable>();
+    prop->initialHealth = 1000;
+    crate->SetActive(true);
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.damage = 1;
+        w.projectileCount = 6;
+        w.inaccuracy = 0.05f;  // within the 1x1 box at 5 units
+    });
+    Tick();
+    Hold(w, 1);
+    EXPECT_EQ(prop->health, 994);
+    Release(w, 10);
+    w->projectileCount = 0;
+    EXPECT_EQ(Hold(w, 1), 1);
+    EXPECT_EQ(prop->health, 994);
+}
+
+TEST_F(WeaponBehaviorTest, CameraRayPushesAFallingBody) {
+    GameObject* cam = Make("Camera");
+    cam->AddComponent<engine::Camera>();
+    GameObject* ball = Box("Ball", Vec3(0, 0, 4));
+    auto* rb = ball->AddComponent<engine::Rigidbody>();
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.bulletMask = 1 << kShootable;
+        w.hitLayer = 0;  // pellets hit nothing
+    });
+    Tick();
+    Hold(w, 1);
+    Tick(2);
+    EXPECT_GT(rb->velocity().z, 0.1f);
+}
+
+TEST_F(WeaponBehaviorTest, EmptyClipClicksAtMostEveryFifthOfASecondAndTakesNothing) {
+    engine::Audio::System().AddGroup({"click", {{"click_01", 0.05f}}, 1.0f, "game"});
+    GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::WEAPON_INVENTORY, RELOAD_MECHANISM::RELOAD_USUAL);
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.bulletsLeft = 0;
+        w.ammo = 0;
+        w.noammoSnd = "click";
+    });
+    Tick();
+    EXPECT_EQ(Hold(w, 60), 0);
+    EXPECT_EQ(w->bulletsLeft, 0);
+    EXPECT_EQ(w->reload_state, WeaponBehavior::RLS::IDLE) << "nothing to reload from";
+    EXPECT_FALSE(WeaponSwitchSystem::switchToSpecificWeaponTriggered) << "no drop under the inventory rules";
+}
+
+TEST_F(WeaponBehaviorTest, PickupRulesRefillThePistolAndDropOtherWeaponsOnRelease) {
+    GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::PICKUP_REPLACES_CURRENT,
+                                          RELOAD_MECHANISM::NO_RELOAD_DROP_TO_PISTOL);
+    WeaponBehavior* pistol = MakeWeapon([](WeaponBehavior& w) {
+        w.pickupType = W::PISTOL;
+        w.bulletsPerClip = 2;
+        w.bulletsLeft = 2;
+        w.fireRate = 0;
+    });
+    Tick();
+    WeaponFiringSystem::firing = true;
+    for (int f = 0; f < 10; ++f) {
+        const int before = pistol->bulletsLeft;
+        Tick();
+        // A shot every frame; the one that empties the clip is refilled in its own frame.
+        EXPECT_EQ(pistol->bulletsLeft, before == 1 ? 2 : 1) << "frame " << f;
+    }
+    EXPECT_EQ(pistol->ammo, 150) << "the pistol's reserve is never touched";
+    Release(pistol);
+    EXPECT_FALSE(WeaponSwitchSystem::switchToSpecificWeaponTriggered);
+    pistol->gameObject().SetActive(false);
+
+    WeaponBehavior* rifle = MakeWeapon([](WeaponBehavior& w) {
+        w.pickupType = W::RIFLE;
+        w.bulletsLeft = 1;
+        w.fireRate = 0;
+    });
+    Tick();
+    EXPECT_EQ(Hold(rifle, 20), 1);
+    EXPECT_FALSE(WeaponSwitchSystem::switchToSpecificWeaponTriggered) << "held: no drop yet";
+    rifle->FillClipWithAmmoOverClip();  // a pickup of its own type before release
+    Release(rifle);
+    EXPECT_TRUE(WeaponSwitchSystem::switchToSpecificWeaponTriggered) << "an armed drop stays armed";
+    EXPECT_EQ(WeaponSwitchSystem::switchToSpecificWeaponType, W::PISTOL);
+    EXPECT_EQ(rifle->reload_state, WeaponBehavior::RLS::IDLE) << "no reload under the pickup rules";
+}
+
+TEST_F(WeaponBehaviorTest, InventoryReloadFillsFromTheReserveOneFrameAfterItsDuration) {
+    GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::WEAPON_INVENTORY, RELOAD_MECHANISM::RELOAD_USUAL);
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.bulletsLeft = 1;
+        w.ammo = 10;
+        w.reloadDuration = 0.5f;
+        w.fireRate = 0;
+        w.useCameraShakeWhenReloading = false;
+    });
+    Tick();
+    EXPECT_EQ(Hold(w, 1), 1);
+    EXPECT_EQ(w->reload_state, WeaponBehavior::RLS::PROGRESS) << "started in the shot's frame";
+    EXPECT_EQ(Hold(w, 29), 0) << "shots are refused while reloading";
+    EXPECT_EQ(w->bulletsLeft, 0);
+    Release(w, 2);
+    EXPECT_EQ(w->bulletsLeft, 10);
+    EXPECT_EQ(w->ammo, 0);
+    EXPECT_EQ(w->reload_state, WeaponBehavior::RLS::IDLE);
+}
+
+TEST_F(WeaponBehaviorTest, SwitchedAwayMidReloadAddsNothingAndComesBackIdle) {
+    GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::WEAPON_INVENTORY, RELOAD_MECHANISM::RELOAD_USUAL);
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.bulletsLeft = 0;
+        w.ammo = 50;
+        w.reloadDuration = 1;
+    });
+    Tick(10);
+    EXPECT_EQ(w->reload_state, WeaponBehavior::RLS::PROGRESS);
+    w->gameObject().SetActive(false);
+    Tick(120);
+    EXPECT_EQ(w->bulletsLeft, 0);
+    EXPECT_EQ(w->ammo, 50);
+    w->gameObject().SetActive(true);
+    EXPECT_EQ(w->reload_state, WeaponBehavior::RLS::IDLE);
+    EXPECT_TRUE(log.Contains("In VR, we will never use CameraAnimateReload"));
+}
+
+TEST_F(WeaponBehaviorTest, ClipOperationsAndPickupEventsOfItsOwnType) {
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.pickupType = W::HMG;
+        w.bulletsLeft = 50;  // clamped to the clip on creation
+        w.ammo = 5000;       // clamped to maxAmmo
+    });
+    EXPECT_EQ(w->bulletsLeft, 30);
+    EXPECT_EQ(w->ammo, 999);
+    w->bulletsLeft = 25;
+    EXPECT_EQ(w->CheckAmmoRemainingAndComputeAmountToAddToClip(), 5);
+    w->FillClipWithAmmoOverClip();
+    EXPECT_EQ(w->bulletsLeft, 55);
+    w->FillClipWithAmmo();  // over the clip: takes and gives nothing
+    EXPECT_EQ(w->bulletsLeft, 55);
+    EXPECT_EQ(w->ammo, 999);
+    w->AddToClip(3);
+    EXPECT_EQ(w->bulletsLeft, 58);
+    EXPECT_EQ(w->ammo, 996);
+
+    WeaponPickupSystem::Instance()->QueueEvent(W::HMG);
+    WeaponPickupSystem::Instance()->QueueEvent(W::RIFLE);
+    Tick(3);
+    EXPECT_EQ(w->ammo, 996 + 30) << "one clip per own-type event, above maxAmmo";
+}
+
+TEST_F(WeaponBehaviorTest, SpecialAmmoComesFromTheProjectilesPoolAndLeavesTheSpawnPoint) {
+    engine::PoolRegistry& pools = engine::PoolManager::Pools();
+    int made = 0;
+    pools.SetInstantiate([&](const engine::TemplateRef&, const Vec3& p, const engine::Quat& r, engine::Transform* parent) {
+        ++made;
+        GameObject* g = GameObject::Create("Rocket");
+        g->transform().SetParent(parent, false);
+        g->transform().SetPositionAndRotation(p, r);
+        return g;
+    });
+    GameObject* spawn = Make("SpawnPt");
+    spawn->transform().SetPosition(Vec3(1, 2, 3));
+    WeaponBehavior* w = MakeWeapon([&](WeaponBehavior& w) {
+        w.specialAmmo = "templates/Rocket.json";
+        w.specialAmmoSpawnPt = &spawn->transform();
+        w.specialAmmoUseParentTransform = true;
+    });
+    Tick();
+    EXPECT_EQ(Hold(w, 1), 1);
+    EXPECT_TRUE(log.Contains("special ammunition needs the pool \"Projectiles\"")) << "no pool: logged, shot goes on";
+    Release(w, 10);
+
+    pools.Create("Projectiles");
+    EXPECT_EQ(Hold(w, 1), 1);
+    ASSERT_EQ(made, 1);
+    GameObject* rocket = engine::Engine::Get().Find("Rocket");
+    ASSERT_NE(rocket, nullptr);
+    EXPECT_EQ(rocket->transform().parent(), nullptr);
+    EXPECT_NEAR(glm::distance(rocket->transform().position(), Vec3(1, 2, 3)), 0, 1e-4f);
+}
+
+}  // namespace
