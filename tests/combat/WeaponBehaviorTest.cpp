@@ -23,6 +23,25 @@ namespace {
 
 constexpr int kShootable = 8;
 
+// A weapon's own reload sequence that finishes after `steps` progress calls,
+// loading one bullet per call.
+class CountingSequence : public BCustomReloadSequence {
+public:
+    int steps = 3, inits = 0, starts = 0, progresses = 0, ends = 0, cancels = 0;
+    void CancelWeaponAnimateReload(WeaponBehavior&) override { ++cancels; }
+    void Init(WeaponBehavior&) override { ++inits; }
+    void Progress(WeaponBehavior& wb) override {
+        ++progresses;
+        wb.AddToClip(1);
+    }
+    void StartSequence() override {
+        ++starts;
+        progresses = 0;
+    }
+    void End() override { ++ends; }
+    bool IsDone() const override { return progresses >= steps; }
+};
+
 class WeaponBehaviorTest : public CombatFxTest {
 protected:
     WeaponBehaviorTest() { ResetStatics(); }
@@ -307,6 +326,32 @@ TEST_F(WeaponBehaviorTest, SwitchedAwayMidReloadAddsNothingAndComesBackIdle) {
     w->gameObject().SetActive(true);
     EXPECT_EQ(w->reload_state, WeaponBehavior::RLS::IDLE);
     EXPECT_TRUE(log.Contains("In VR, we will never use CameraAnimateReload"));
+}
+
+TEST_F(WeaponBehaviorTest, OwnReloadSequenceRunsInPlaceOfTheTimedOneAndBlocksShots) {
+    GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::WEAPON_INVENTORY, RELOAD_MECHANISM::RELOAD_USUAL);
+    CountingSequence* seq = nullptr;
+    WeaponBehavior* w = MakeWeapon([&](WeaponBehavior& w) {
+        seq = w.gameObject().AddComponent<CountingSequence>();
+        w.customReloadSequence = seq;
+        w.bulletsLeft = 0;
+        w.ammo = 10;
+        w.fireRate = 0;
+    });
+    EXPECT_EQ(seq->inits, 1);
+    Tick();  // START: the sequence begins
+    EXPECT_EQ(seq->starts, 1);
+    Hold(w, 2);
+    EXPECT_EQ(w->bulletsLeft, 2) << "two bullets loaded and none fired while the sequence runs";
+    EXPECT_TRUE(w->isStillDoingCustomReloading);
+    Release(w, 3);  // third progress finishes it, then END
+    EXPECT_EQ(seq->ends, 1);
+    EXPECT_EQ(w->bulletsLeft, 3);
+    EXPECT_EQ(w->ammo, 7);
+    EXPECT_FALSE(w->isStillDoingCustomReloading);
+    EXPECT_EQ(w->reload_state, WeaponBehavior::RLS::IDLE);
+    w->gameObject().SetActive(false);
+    EXPECT_EQ(seq->cancels, 1);
 }
 
 TEST_F(WeaponBehaviorTest, ClipOperationsAndPickupEventsOfItsOwnType) {
