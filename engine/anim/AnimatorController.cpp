@@ -16,7 +16,7 @@ using nlohmann::json;
 
 // A behaviour as the asset describes it: its type and the field values that
 // passed validation when the asset was loaded.
-struct AnimatorBehaviourSpec {
+struct AnimatorBehaviourEntry {
     const TypeInfo* type = nullptr;
     json fields = json::object();
     std::string source;
@@ -300,9 +300,9 @@ public:
             Error(where, fmt::format("behaviour type \"{}\" cannot be made; it is dropped", type));
             return;
         }
-        auto spec = std::make_shared<AnimatorBehaviourSpec>();
-        spec->type = t;
-        spec->source = source_;
+        auto entry = std::make_shared<AnimatorBehaviourEntry>();
+        entry->type = t;
+        entry->source = source_;
         auto fields = b.find("fields");
         if (fields != b.end()) {
             if (!fields->is_object()) {
@@ -316,11 +316,11 @@ public:
                     json one = json::object();
                     one[it.key()] = it.value();
                     t->ReadFields(probe.get(), one, ctx);
-                    if (ctx.errors() == 0) spec->fields[it.key()] = it.value();
+                    if (ctx.errors() == 0) entry->fields[it.key()] = it.value();
                 }
             }
         }
-        st.behaviours.push_back(std::move(spec));
+        st.behaviours.push_back(std::move(entry));
     }
 
     bool ParseCondition(const json& c, AnimatorCondition& out, const std::string& where) {
@@ -547,13 +547,13 @@ void* UpTo(const TypeInfo* t, void* p, std::type_index target) {
 }  // namespace
 
 void AnimatorController::MakeBehaviours(const AnimatorState& state, std::vector<std::shared_ptr<StateMachineBehaviour>>& out) const {
-    for (const auto& spec : state.behaviours) {
-        std::shared_ptr<void> owner = spec->type->create();
-        auto* b = static_cast<StateMachineBehaviour*>(UpTo(spec->type, owner.get(), typeid(StateMachineBehaviour)));
+    for (const auto& entry : state.behaviours) {
+        std::shared_ptr<void> owner = entry->type->create();
+        auto* b = static_cast<StateMachineBehaviour*>(UpTo(entry->type, owner.get(), typeid(StateMachineBehaviour)));
         if (!b) continue;
-        b->typeName_ = spec->type->name;
-        ReadContext ctx(spec->source);
-        spec->type->ReadFields(owner.get(), spec->fields, ctx);
+        b->typeName_ = entry->type->name;
+        ReadContext ctx(entry->source);
+        entry->type->ReadFields(owner.get(), entry->fields, ctx);
         b->OnCreate();
         out.push_back(std::shared_ptr<StateMachineBehaviour>(owner, b));
     }

@@ -59,7 +59,7 @@ struct AnimatorTransition {
     bool canTransitionToSelf = false;  // any-state transitions only
 };
 
-struct AnimatorBehaviourSpec;
+struct AnimatorBehaviourEntry;
 
 struct AnimatorState {
     std::string name;
@@ -72,7 +72,7 @@ struct AnimatorState {
     float speed = 1;
     int speedParameter = -1;   // float parameter index, or -1
     std::vector<int> transitions;  // indices into AnimatorLayer::transitions, in file order
-    std::vector<std::shared_ptr<const AnimatorBehaviourSpec>> behaviours;
+    std::vector<std::shared_ptr<const AnimatorBehaviourEntry>> behaviours;
 };
 
 struct AnimatorLayer {
