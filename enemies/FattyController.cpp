@@ -14,10 +14,6 @@ void FattyController::ResetBools() {
     SetBool(AnimParam::IsMoving, false);
 }
 
-void FattyController::UpdateAwake(float) {
-    SetFloat(AnimParam::WALK_SPEED_MULTIPLIER, properties.baseWalkSpeed * moveSpeedMultiplier);
-    SetFloat(AnimParam::RUN_SPEED_MULTIPLIER, properties.baseRunSpeed * moveSpeedMultiplier);
-    SetFloat(AnimParam::ATTACK_SPEED_MULTIPLIER, properties.attackSpeedMultiplier);
-}
+void FattyController::UpdateAwake(float) { SetSpeedParameters(); }
 
 SHAMBLE_REFLECT_COMPONENT(FattyController) { t.Base<ZombieKindController>(); }

@@ -11,7 +11,6 @@ public:
 
     void SetDestination(const engine::Vec3& target) override { SetDestinationImpl(target); }
     bool IsReachedDestination() override { return IsReachedDestinationImpl(); }
-    const engine::Vec3& currentDestination() const { return currentDestination_; }
 
 protected:
     void ResetBools() override;

@@ -10,93 +10,24 @@
 #include "engine/core/Transform.h"
 #include "framework/MessageSystem.h"
 
-using Quorvel::MessageSystem;
-
-namespace {
-template <class E>
-E Next(E current, int count) {
-    const int v = static_cast<int>(current);
-    return static_cast<E>(v >= 0 && v < count - 1 ? v + 1 : 0);
-}
-}  // namespace
-
 const ZombieSkinSetting* HumanoidController::zombieSkinsRes() {
     return engine::Engine::Get().Service<ZombieSkinsRes<HumanoidController>>().Get();
 }
 
-void HumanoidController::SetBool(const char* name, bool v) {
-    if (engine::Animator* a = model.animator.Get()) a->SetBool(name, v);
-}
-void HumanoidController::SetFloat(const char* name, float v) {
-    if (engine::Animator* a = model.animator.Get()) a->SetFloat(name, v);
-}
-
 // ---- creation, activation, model load ----
 
-void HumanoidController::OnCreate() {
-    engine::Engine::Get().Service<ZombieSkinsRes<HumanoidController>>().LoadIfEmpty();
-    factoryRef = gameObject().GetComponent<FactoryReference>();
-    agent = gameObject().GetComponent<engine::NavMeshAgent>();
-    if (model.loadAutomatically) ReloadModel(model.modelPrefab);
-}
+void HumanoidController::LoadSkinTable() { engine::Engine::Get().Service<ZombieSkinsRes<HumanoidController>>().LoadIfEmpty(); }
 
-void HumanoidController::OnActivate() {
-    currentDestination_ = engine::Vec3(kInf, kInf, kInf);
-    if (!subscribed_) MessageSystem<SetSkinTypeData>::AddListener(this);
-    subscribed_ = true;
-}
-
-void HumanoidController::OnDeactivate() {
-    if (subscribed_) MessageSystem<SetSkinTypeData>::RemoveListener(this);
-    subscribed_ = false;
-}
-
-void HumanoidController::OnDestroy() {
-    OnDeactivate();
-    DetachRootMotion();
-}
-
-void HumanoidController::DetachRootMotion() {
-    if (RootMotionProxy* p = subscribedProxy_.Get()) p->UnsubscribeOnAnimatorMoving(rootMotionId_);
-    subscribedProxy_ = {};
-    rootMotionId_ = 0;
-}
-
-void HumanoidController::Handle(SetSkinTypeData data) {
-    const ZombieSkinSetting* table = zombieSkinsRes();
-    if (!table) {
-        engine::Log::Error("{}", ZombieSkins::kMissingError);
-        return;
-    }
-    engine::TemplateRef chosen;
-    switch (ZombieSkins::Choose(*table, data, true, chosen)) {
-        case ZombieSkins::Choice::NoSkinData: return;
-        case ZombieSkins::Choice::Chosen: model.modelPrefab = chosen; break;
-        case ZombieSkins::Choice::NoRow: break;  // reload the template it had
-    }
-    ReloadModel(model.modelPrefab);
-}
-
-void HumanoidController::ReloadModel(const engine::TemplateRef& tmpl) {
-    DetachRootMotion();
-    model.modelPrefab = tmpl;
-    GameObjectFactory* factory = factoryRef ? factoryRef->factory.Get() : nullptr;
-    if (!model.Reload(factory, &transform())) return;
-    // Warm-up: the ragdoll's switch and the first parameter read.
+// The ragdoll's switch and the first parameter read, before the first life.
+void HumanoidController::WarmUpModel() {
     if (RagdollController* r = model.ragdoll.Get()) {
         r->EnableRagdoll(true);
         r->DisableRagdoll();
     }
     if (engine::Animator* a = model.animator.Get()) (void)a->GetFloat(AnimParam::ATTACK_TYPE);
+}
 
-    if (RootMotionProxy* p = model.rootMotionProxy.Get()) {
-        engine::Ref<HumanoidController> self(this);
-        rootMotionId_ = p->SubscribeOnAnimatorMoving([self] {
-            if (HumanoidController* c = self.Get()) c->OnAnimatorMoving();
-        });
-        subscribedProxy_ = p;
-    }
-    Reset();
+void HumanoidController::WarmUpAnimator() {
     if (engine::Animator* a = model.animator.Get()) {
         (void)a->GetBool(AnimParam::IsPlayHurtAnimationWhenHurt);
         a->SetTrigger(AnimParam::Hurt);
@@ -104,45 +35,18 @@ void HumanoidController::ReloadModel(const engine::TemplateRef& tmpl) {
         a->SetBool(AnimParam::IsAttacking, true);
         a->SetBool(AnimParam::IsAttacking, false);
     }
-    enemy = gameObject().GetComponent<Enemy>();
 }
 
-void HumanoidController::Reset() {
-    if (!model.instance) return;
-    if (engine::LODGroup* lod = model.lodGroup.Get()) lod->ForceLOD(-1);
-    if (useRagdoll)
-        if (RagdollController* r = model.ragdoll.Get()) r->DisableRagdoll();
-    if (engine::Animator* a = model.animator.Get()) {
-        const engine::AnimatorCullingMode culling = a->cullingMode;
-        a->cullingMode = engine::AnimatorCullingMode::AlwaysAnimate;
-        a->SetEnabled(true);
-        a->Rebind();
-        a->cullingMode = culling;
-    }
-    if (engine::NavMeshAgent* ag = agent.Get()) {
-        if (ag->hasPath()) ag->ResetPath();
-        ag->SetVelocity(engine::Vec3(0));
-        ag->SetEnabled(true);
-    }
-    SetSpawnPoseBlendValue(spawnPoseTypeBlendValue);
-    SetSpawnActivateTypeBlendValue(spawnActivateTypeBlendValue);
-    SetUseSpawnActivateAnimation(useSpawnActivateAnimation);
+void HumanoidController::DrawStyles() {
     SetAttackStyle(RandomAttackStyle());
     SetWalkStyle(RandomWalkStyle());
     SetHurtStyle(RandomHurtStyle());
     SetRunStyle(RandomRunStyle());
-    if (DissolveController* d = model.dissolvecontroller.Get()) d->Reset();
-    model.SetCollidersLayer(model.defaultLayer);
 }
 
 // ---- attack, locomotion, stances ----
 
 void HumanoidController::Attack() { SetBool(AnimParam::IsAttacking, true); }
-void HumanoidController::StopAttacking() { SetBool(AnimParam::IsAttacking, false); }
-bool HumanoidController::IsAttacking() {
-    engine::Animator* a = model.animator.Get();
-    return a && a->GetBool(AnimParam::IsAttacking);
-}
 void HumanoidController::Attack(ATTACK_STYLE style) {
     SetAttackStyle(style);
     Attack();
@@ -161,9 +65,7 @@ void HumanoidController::ResetBools(ZOMBIE_STANCE stance) {
         SetBool(AnimParam::IsRunning, false);
         SetBool(AnimParam::IsWalkingSad, false);
     } else {
-        SetBool(AnimParam::IsCrawling, false);
-        SetBool(AnimParam::IsPlanking, false);
-        SetBool(AnimParam::IsLyingDown, false);
+        ResetFloorBools();
     }
 }
 
@@ -218,12 +120,6 @@ void HumanoidController::Hurt(HURT_STYLE style) {
     if (engine::Animator* a = model.animator.Get()) a->SetTrigger(AnimParam::Hurt);
 }
 
-void HumanoidController::AnimationVariation() {
-    engine::Animator* a = model.animator.Get();
-    if (!a || a->layerCount() == 0) return;
-    a->CrossFade(a->GetCurrentAnimatorStateInfo(0).fullPathHash, 0, 0, engine::Random::Range(0.0f, 1.0f));
-}
-
 // ---- styles ----
 
 HumanoidController::ATTACK_STYLE HumanoidController::RandomAttackStyle() {
@@ -263,44 +159,19 @@ void HumanoidController::SetCrawlStyle(CRAWL_STYLE s) {
     SetFloat(AnimParam::CRAWL_TYPE, static_cast<float>(s));
 }
 
-HumanoidController::ATTACK_STYLE HumanoidController::GetNextAttackStyle() const { return Next(attackStyle, 3); }
-HumanoidController::WALK_STYLE HumanoidController::GetNextWalkStyle() const { return Next(walkStyle, 7); }
-HumanoidController::HURT_STYLE HumanoidController::GetNextHurtStyle() const { return Next(hurtStyle, 5); }
-HumanoidController::RUN_STYLE HumanoidController::GetNextRunStyle() const { return Next(runStyle, 2); }
-HumanoidController::CRAWL_STYLE HumanoidController::GetNextCrawlStyle() const { return Next(crawlStyle, 3); }
+HumanoidController::ATTACK_STYLE HumanoidController::GetNextAttackStyle() const { return NextStyle(attackStyle, 3); }
+HumanoidController::WALK_STYLE HumanoidController::GetNextWalkStyle() const { return NextStyle(walkStyle, 7); }
+HumanoidController::HURT_STYLE HumanoidController::GetNextHurtStyle() const { return NextStyle(hurtStyle, 5); }
+HumanoidController::RUN_STYLE HumanoidController::GetNextRunStyle() const { return NextStyle(runStyle, 2); }
+HumanoidController::CRAWL_STYLE HumanoidController::GetNextCrawlStyle() const { return NextStyle(crawlStyle, 3); }
 
 // ---- spawn values and wake-up ----
-
-void HumanoidController::SetSpawnPoseBlendValue(float v) {
-    spawnPoseTypeBlendValue = v;
-    SetFloat(AnimParam::SPAWN_POSE_TYPE, v);
-}
-void HumanoidController::SetSpawnActivateTypeBlendValue(float v) {
-    spawnActivateTypeBlendValue = v;
-    SetFloat(AnimParam::ACTIVATE_BLEND_VALUE, v);
-}
-void HumanoidController::SetUseSpawnActivateAnimation(bool b) {
-    useSpawnActivateAnimation = b;
-    SetBool(AnimParam::UseSpawnActivateAnimation, b);
-}
-
-void HumanoidController::Activate() {
-    if (!useSpawnActivateAnimation) return;
-    activateTimer = activateDuration;
-    SetBool(AnimParam::IsActivated, true);
-}
-
-void HumanoidController::OnActivateAnimationExiting() {
-    if (endWaitWhenActivateAnimationDone) activateTimer = 0.01f;
-}
 
 void HumanoidController::Update() {
     if (!enemy) enemy = gameObject().GetComponent<Enemy>();
     Enemy* e = enemy.Get();
     if (e && e->attackCallFlag() == Enemy::FUNCTION_CALL_FLAG::INVOKE) SetBool(AnimParam::IsAttacking, true);
-    SetFloat(AnimParam::WALK_SPEED_MULTIPLIER, properties.baseWalkSpeed * moveSpeedMultiplier);
-    SetFloat(AnimParam::RUN_SPEED_MULTIPLIER, properties.baseRunSpeed * moveSpeedMultiplier);
-    SetFloat(AnimParam::ATTACK_SPEED_MULTIPLIER, properties.attackSpeedMultiplier);
+    SetSpeedParameters();
     if (activateTimer > 0) {
         engine::NavMeshAgent* ag = agent.Get();
         if (ag) ag->updateRotation = false;
@@ -311,75 +182,6 @@ void HumanoidController::Update() {
             if (e) e->faceTargetOn = true;
         }
     }
-}
-
-// ---- root motion and destination ----
-
-void HumanoidController::OnAnimatorMoving() {
-    engine::NavMeshAgent* ag = agent.Get();
-    engine::Animator* a = model.animator.Get();
-    if (!rootMotion.useRootMotion || !ag || !a || !ag->isActiveAndEnabled() || !ag->isOnNavMesh()) return;
-    if (ag->remainingDistance() <= ag->stoppingDistance) return;
-    const float dt = engine::Time::deltaTime();
-    if (dt > 0.0002f) ag->SetVelocity(a->deltaPosition() / dt);
-    const engine::Vec3 desired = ag->desiredVelocity();
-    if (rootMotion.useRotate && ag->updateRotation && desired != engine::Vec3(0)) {
-        const engine::Quat to = engine::math::LookRotation(desired, engine::Vec3(0, 1, 0));
-        transform().SetRotation(engine::math::RotateTowards(transform().rotation(), to, ag->angularSpeed * dt));
-    }
-}
-
-void HumanoidController::SetDestination(const engine::Vec3& target) {
-    engine::NavMeshAgent* ag = agent.Get();
-    if (!ag || !ag->isActiveAndEnabled()) return;
-    if (engine::math::Approximately(target.x, currentDestination_.x) &&
-        engine::math::Approximately(target.y, currentDestination_.y) &&
-        engine::math::Approximately(target.z, currentDestination_.z) && ag->hasPath())
-        return;
-    ag->SetDestination(target);
-    currentDestination_ = target;
-}
-
-bool HumanoidController::IsReachedDestination() {
-    engine::NavMeshAgent* ag = agent.Get();
-    if (!ag || !ag->hasPath() || ag->pathPending() || ag->pathStatus() != engine::NavMeshPathStatus::PathComplete) return false;
-    return ag->remainingDistance() <= ag->stoppingDistance;
-}
-
-// ---- death ----
-
-void HumanoidController::RagdollSwitch() {
-    if (engine::Animator* a = model.animator.Get()) a->SetEnabled(false);
-    if (engine::NavMeshAgent* ag = agent.Get()) ag->SetEnabled(false);
-    if (RagdollController* r = model.ragdoll.Get()) r->EnableRagdoll(true);
-    model.SetCollidersLayer(model.ignoreRaycastLayer);
-}
-
-void HumanoidController::DeathEffects() {
-    if (DissolveController* d = model.dissolvecontroller.Get()) d->StartDissolve();
-    if (DissolveSmokeEffect* s = model.dissolveSmokeEffect.Get()) s->StartSmoking();
-    if (ShadowPositionToGround* s = model.shadow.Get()) s->StartHideShadow();
-}
-
-void HumanoidController::Die() {
-    if (useRagdoll) RagdollSwitch();
-    DeathEffects();
-}
-
-void HumanoidController::DieWithForce(engine::Rigidbody* rb, const engine::Vec3& force, engine::ForceMode mode) {
-    if (useRagdoll) {
-        RagdollSwitch();
-        if (rb) rb->AddForce(force, mode);
-    }
-    DeathEffects();
-}
-
-void HumanoidController::DieWithExplosiveForce(engine::Rigidbody* rb, float amount, const engine::Vec3& position, float radius) {
-    if (useRagdoll) {
-        RagdollSwitch();
-        if (rb) rb->AddExplosionForce(amount, position, radius, 0, engine::ForceMode::Impulse);
-    }
-    DeathEffects();
 }
 
 // ---- scene files ----

@@ -2,14 +2,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 
-namespace {
-template <class E>
-E Next(E current, int count) {
-    const int v = static_cast<int>(current);
-    return static_cast<E>(v >= 0 && v < count - 1 ? v + 1 : 0);
-}
-}  // namespace
-
 const int RunnerController::USE_SPAWN_ACTIVATE_ANIMATION = engine::Animator::StringToHash(AnimParam::UseSpawnActivateAnimation);
 const int RunnerController::IS_SPAWN_ACTIVATE_ANIMATION_DONE =
     engine::Animator::StringToHash(AnimParam::IsSpawnActivateAnimationDone);
@@ -24,9 +16,7 @@ void RunnerController::ResetBools(ZOMBIE_STANCE stance) {
         SetBool(AnimParam::IsIdling, false);
         SetBool(AnimParam::IsMoving, false);
     } else {
-        SetBool(AnimParam::IsCrawling, false);
-        SetBool(AnimParam::IsPlanking, false);
-        SetBool(AnimParam::IsLyingDown, false);
+        ResetFloorBools();
     }
 }
 
@@ -52,16 +42,10 @@ void RunnerController::SetCrawlStyle(CRAWL_STYLE s) {
     crawlStyle = s;
     SetFloat(AnimParam::CRAWL_TYPE, static_cast<float>(s));
 }
-RunnerController::CRAWL_STYLE RunnerController::GetNextCrawlStyle() const { return Next(crawlStyle, 3); }
-RunnerController::RUN_STYLE RunnerController::GetNextRunStyle() const { return Next(runStyle, 2); }
-RunnerController::HURT_STYLE RunnerController::GetNextHurtStyle() const { return Next(hurtStyle, 3); }
-RunnerController::ATTACK_STYLE RunnerController::GetNextAttackStyle() const { return Next(attackStyle, 3); }
-
-SHAMBLE_REFLECT_ENUM(RunnerController::ZOMBIE_STANCE, {{"STANDING", 0}, {"FLOORING", 1}});
-SHAMBLE_REFLECT_ENUM(RunnerController::ATTACK_STYLE, {{"LEFT_HOOK", 0}, {"RIGHT_SWING", 1}, {"SLOW_CLAW", 2}});
-SHAMBLE_REFLECT_ENUM(RunnerController::HURT_STYLE, {{"STOMACH_FLINCH", 0}, {"FACE_PUNCH", 1}, {"FACE_PUNCH_TWO", 2}});
-SHAMBLE_REFLECT_ENUM(RunnerController::RUN_STYLE, {{"LUMBERING_RUN", 0}, {"SCARY_JOY_RUN", 1}});
-SHAMBLE_REFLECT_ENUM(RunnerController::CRAWL_STYLE, {{"FLOOR_CREEP", 0}, {"SLOW_CRAWL", 1}, {"FAST_CRAWL", 2}});
+RunnerController::CRAWL_STYLE RunnerController::GetNextCrawlStyle() const { return NextStyle(crawlStyle, 3); }
+RunnerController::RUN_STYLE RunnerController::GetNextRunStyle() const { return NextStyle(runStyle, 2); }
+RunnerController::HURT_STYLE RunnerController::GetNextHurtStyle() const { return NextStyle(hurtStyle, 3); }
+RunnerController::ATTACK_STYLE RunnerController::GetNextAttackStyle() const { return NextStyle(attackStyle, 3); }
 
 SHAMBLE_REFLECT_COMPONENT(RunnerController) {
     t.Base<ZombieKindController>();

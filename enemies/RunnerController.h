@@ -1,20 +1,14 @@
 #pragma once
 // The runner's kind controller: paced by its agent's speed, with the
-// walker's style values kept for the editor. Its reset keeps the animator's
-// state (no rebind), and a skin index out of range quietly draws at random.
+// walker's style values kept for the editor (only the first three hurt
+// styles count). Its reset keeps the animator's state (no rebind), and a
+// skin index out of range quietly draws at random.
 #include "enemies/ZombieKindController.h"
-#include <cstdint>
 
 class RunnerController : public ZombieKindController, public ITargetDestination {
     SHAMBLE_REFLECTABLE(RunnerController);
 
 public:
-    enum class ZOMBIE_STANCE : std::int32_t { STANDING = 0, FLOORING = 1 };
-    enum class ATTACK_STYLE : std::int32_t { LEFT_HOOK = 0, RIGHT_SWING = 1, SLOW_CLAW = 2 };
-    enum class HURT_STYLE : std::int32_t { STOMACH_FLINCH = 0, FACE_PUNCH = 1, FACE_PUNCH_TWO = 2 };
-    enum class RUN_STYLE : std::int32_t { LUMBERING_RUN = 0, SCARY_JOY_RUN = 1 };
-    enum class CRAWL_STYLE : std::int32_t { FLOOR_CREEP = 0, SLOW_CRAWL = 1, FAST_CRAWL = 2 };
-
     static const int USE_SPAWN_ACTIVATE_ANIMATION;
     static const int IS_SPAWN_ACTIVATE_ANIMATION_DONE;
 
@@ -27,7 +21,6 @@ public:
 
     void SetDestination(const engine::Vec3& target) override { SetDestinationImpl(target); }
     bool IsReachedDestination() override { return IsReachedDestinationImpl(); }
-    const engine::Vec3& currentDestination() const { return currentDestination_; }
 
     using ZombieKindController::Attack;
     using ZombieKindController::Hurt;

@@ -1,0 +1,234 @@
+#include "enemies/ZombieController.h"
+#include "enemies/AnimStateBehaviours.h"
+#include "enemies/Enemy.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Math.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "framework/MessageSystem.h"
+
+using Quorvel::MessageSystem;
+
+void ZombieController::SetBool(const char* name, bool v) {
+    if (engine::Animator* a = model.animator.Get()) a->SetBool(name, v);
+}
+void ZombieController::SetFloat(const char* name, float v) {
+    if (engine::Animator* a = model.animator.Get()) a->SetFloat(name, v);
+}
+bool ZombieController::GetBool(const char* name) const {
+    engine::Animator* a = model.animator.Get();
+    return a && a->GetBool(name);
+}
+
+void ZombieController::SetSpeedParameters() {
+    SetFloat(AnimParam::WALK_SPEED_MULTIPLIER, properties.baseWalkSpeed * moveSpeedMultiplier);
+    SetFloat(AnimParam::RUN_SPEED_MULTIPLIER, properties.baseRunSpeed * moveSpeedMultiplier);
+    SetFloat(AnimParam::ATTACK_SPEED_MULTIPLIER, properties.attackSpeedMultiplier);
+}
+
+void ZombieController::ResetFloorBools() {
+    SetBool(AnimParam::IsCrawling, false);
+    SetBool(AnimParam::IsPlanking, false);
+    SetBool(AnimParam::IsLyingDown, false);
+}
+
+// ---- creation, activation, model load ----
+
+void ZombieController::OnCreate() {
+    LoadSkinTable();
+    factoryRef = gameObject().GetComponent<FactoryReference>();
+    agent = gameObject().GetComponent<engine::NavMeshAgent>();
+    if (model.loadAutomatically) ReloadModel(model.modelPrefab);
+}
+
+void ZombieController::OnActivate() {
+    if (ForgetsDestinationOnActivate()) currentDestination_ = engine::Vec3(kInf, kInf, kInf);
+    if (!subscribed_) MessageSystem<SetSkinTypeData>::AddListener(this);
+    subscribed_ = true;
+}
+
+void ZombieController::OnDeactivate() {
+    if (subscribed_) MessageSystem<SetSkinTypeData>::RemoveListener(this);
+    subscribed_ = false;
+}
+
+void ZombieController::OnDestroy() {
+    OnDeactivate();
+    DetachRootMotion();
+}
+
+void ZombieController::DetachRootMotion() {
+    if (RootMotionProxy* p = subscribedProxy_.Get()) p->UnsubscribeOnAnimatorMoving(rootMotionId_);
+    subscribedProxy_ = {};
+    rootMotionId_ = 0;
+}
+
+void ZombieController::Handle(SetSkinTypeData data) {
+    const ZombieSkinSetting* table = SkinTable();
+    if (!table) {
+        engine::Log::Error("{}", ZombieSkins::kMissingError);
+        return;
+    }
+    engine::TemplateRef chosen;
+    switch (ZombieSkins::Choose(*table, data, LogsSkinOutOfRange(), chosen)) {
+        case ZombieSkins::Choice::NoSkinData: return;
+        case ZombieSkins::Choice::Chosen: model.modelPrefab = chosen; break;
+        case ZombieSkins::Choice::NoRow: break;  // reload the template it had
+    }
+    ReloadModel(model.modelPrefab);
+    if (!FindsEnemyOnReload()) enemy = gameObject().GetComponent<Enemy>();
+}
+
+void ZombieController::ReloadModel(const engine::TemplateRef& tmpl) {
+    DetachRootMotion();
+    model.modelPrefab = tmpl;
+    GameObjectFactory* factory = factoryRef ? factoryRef->factory.Get() : nullptr;
+    if (!model.Reload(factory, &transform())) return;
+    WarmUpModel();
+    if (RootMotionProxy* p = model.rootMotionProxy.Get()) {
+        engine::Ref<ZombieController> self(this);
+        rootMotionId_ = p->SubscribeOnAnimatorMoving([self] {
+            if (ZombieController* c = self.Get()) c->OnAnimatorMoving();
+        });
+        subscribedProxy_ = p;
+    }
+    Reset();
+    WarmUpAnimator();
+    if (FindsEnemyOnReload()) enemy = gameObject().GetComponent<Enemy>();
+}
+
+void ZombieController::Reset() {
+    if (!model.instance) return;
+    if (engine::LODGroup* lod = model.lodGroup.Get()) lod->ForceLOD(-1);
+    if (useRagdoll)
+        if (RagdollController* r = model.ragdoll.Get()) r->DisableRagdoll();
+    if (engine::Animator* a = model.animator.Get()) {
+        a->SetEnabled(true);
+        if (RebindsOnReset()) {
+            const engine::AnimatorCullingMode culling = a->cullingMode;
+            a->cullingMode = engine::AnimatorCullingMode::AlwaysAnimate;
+            a->Rebind();
+            a->cullingMode = culling;
+        }
+    }
+    if (engine::NavMeshAgent* ag = agent.Get()) {
+        if (ag->hasPath()) ag->ResetPath();
+        ag->SetVelocity(engine::Vec3(0));
+        ag->SetEnabled(true);
+    }
+    SetSpawnPoseBlendValue(spawnPoseTypeBlendValue);
+    SetSpawnActivateTypeBlendValue(spawnActivateTypeBlendValue);
+    SetUseSpawnActivateAnimation(useSpawnActivateAnimation);
+    DrawStyles();
+    if (DissolveController* d = model.dissolvecontroller.Get()) d->Reset();
+    model.SetCollidersLayer(model.defaultLayer);
+}
+
+// ---- attack, variation ----
+
+void ZombieController::StopAttacking() { SetBool(AnimParam::IsAttacking, false); }
+bool ZombieController::IsAttacking() { return GetBool(AnimParam::IsAttacking); }
+
+void ZombieController::AnimationVariation() {
+    engine::Animator* a = model.animator.Get();
+    if (!a || a->layerCount() == 0) return;
+    a->CrossFade(a->GetCurrentAnimatorStateInfo(0).fullPathHash, 0, 0, engine::Random::Range(0.0f, 1.0f));
+}
+
+// ---- spawn values and wake-up ----
+
+void ZombieController::SetSpawnPoseBlendValue(float v) {
+    spawnPoseTypeBlendValue = v;
+    SetFloat(AnimParam::SPAWN_POSE_TYPE, v);
+}
+void ZombieController::SetSpawnActivateTypeBlendValue(float v) {
+    spawnActivateTypeBlendValue = v;
+    SetFloat(AnimParam::ACTIVATE_BLEND_VALUE, v);
+}
+void ZombieController::SetUseSpawnActivateAnimation(bool b) {
+    useSpawnActivateAnimation = b;
+    SetBool(AnimParam::UseSpawnActivateAnimation, b);
+}
+
+void ZombieController::Activate() {
+    if (!useSpawnActivateAnimation) return;
+    activateTimer = activateDuration;
+    SetBool(AnimParam::IsActivated, true);
+}
+
+void ZombieController::OnActivateAnimationExiting() {
+    if (endWaitWhenActivateAnimationDone) activateTimer = 0.01f;
+}
+
+// ---- root motion and destination ----
+
+void ZombieController::OnAnimatorMoving() {
+    engine::NavMeshAgent* ag = agent.Get();
+    engine::Animator* a = model.animator.Get();
+    if (!rootMotion.useRootMotion || !ag || !a || !ag->isActiveAndEnabled() || !ag->isOnNavMesh()) return;
+    if (ag->remainingDistance() <= ag->stoppingDistance) return;
+    const float dt = engine::Time::deltaTime();
+    if (dt > 0.0002f) ag->SetVelocity(a->deltaPosition() / dt);
+    const engine::Vec3 desired = ag->desiredVelocity();
+    const bool mayTurn = ag->updateRotation || !TurnsOnlyWithAgentRotation();
+    if (rootMotion.useRotate && mayTurn && desired != engine::Vec3(0)) {
+        const engine::Quat to = engine::math::LookRotation(desired, engine::Vec3(0, 1, 0));
+        transform().SetRotation(engine::math::RotateTowards(transform().rotation(), to, ag->angularSpeed * dt));
+    }
+}
+
+void ZombieController::SetDestinationImpl(const engine::Vec3& target) {
+    engine::NavMeshAgent* ag = agent.Get();
+    if (!ag || !ag->isActiveAndEnabled()) return;
+    if (engine::math::Approximately(target.x, currentDestination_.x) &&
+        engine::math::Approximately(target.y, currentDestination_.y) &&
+        engine::math::Approximately(target.z, currentDestination_.z) && ag->hasPath())
+        return;
+    ag->SetDestination(target);
+    currentDestination_ = target;
+}
+
+bool ZombieController::IsReachedDestinationImpl() {
+    engine::NavMeshAgent* ag = agent.Get();
+    if (!ag || !ag->hasPath() || ag->pathPending() || ag->pathStatus() != engine::NavMeshPathStatus::PathComplete) return false;
+    return ag->remainingDistance() <= ag->stoppingDistance;
+}
+
+// ---- death ----
+
+void ZombieController::RagdollSwitch() {
+    if (engine::Animator* a = model.animator.Get()) a->SetEnabled(false);
+    if (engine::NavMeshAgent* ag = agent.Get()) ag->SetEnabled(false);
+    if (RagdollController* r = model.ragdoll.Get()) r->EnableRagdoll(true);
+    model.SetCollidersLayer(model.ignoreRaycastLayer);
+}
+
+void ZombieController::DeathEffects() {
+    if (DissolveController* d = model.dissolvecontroller.Get()) d->StartDissolve();
+    if (DissolveSmokeEffect* s = model.dissolveSmokeEffect.Get()) s->StartSmoking();
+    if (ShadowPositionToGround* s = model.shadow.Get()) s->StartHideShadow();
+}
+
+void ZombieController::Die() {
+    if (useRagdoll) RagdollSwitch();
+    DeathEffects();
+}
+
+void ZombieController::DieWithForce(engine::Rigidbody* rb, const engine::Vec3& force, engine::ForceMode mode) {
+    if (useRagdoll) {
+        RagdollSwitch();
+        if (rb) rb->AddForce(force, mode);
+    }
+    DeathEffects();
+}
+
+void ZombieController::DieWithExplosiveForce(engine::Rigidbody* rb, float amount, const engine::Vec3& position, float radius) {
+    if (useRagdoll) {
+        RagdollSwitch();
+        if (rb) rb->AddExplosionForce(amount, position, radius, 0, engine::ForceMode::Impulse);
+    }
+    DeathEffects();
+}
