@@ -1,14 +1,19 @@
 // The runner, fatty and spitter controllers: pace through the agent's speed,
 // the hurt and wake-up waits, the attack frame, each kind's bool reset and
-// skin table, and the spitter leaving destinations to its brain.
+// skin table, the spitter leaving destinations to its brain, and how their
+// root-motion turn differs from the walker's.
 #include "WalkerKit.h"
 #include "enemies/FattyController.h"
 #include "enemies/RunnerController.h"
 #include "enemies/SpitterBrain.h"
 #include "enemies/SpitterController.h"
+#include "engine/core/Math.h"
 #include "engine/data/SceneFile.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/nav/NavMeshSurface.h"
 #include "framework/MessageSystem.h"
 #include <functional>
+#include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
 using namespace walker_test;
@@ -388,6 +393,51 @@ TEST_F(EnemyKindsTest, ARunnerFromATemplateFileTakesItsEditorValues) {
     ASSERT_NE(ctl->animator(), nullptr);
     ctl->Move();
     EXPECT_FLOAT_EQ(ctl->agent->speed, 4.5f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// All four kinds share the root-motion step; only the walker holds its turn
+// while its agent's own rotation update is off (the wake-up wait).
+TEST_F(EnemyKindsTest, OnlyTheWalkerHoldsItsRootMotionTurnWhileTheAgentsRotationIsOff) {
+    SkinTable("[]");
+    GameObject* floor = Make("Floor");
+    floor->transform().SetPosition(engine::Vec3(0, -0.1f, 0));
+    floor->AddComponent<engine::NavMeshSurface>()->size = engine::Vec3(40, 0.2f, 40);
+    ASSERT_TRUE(engine::NavMesh::Build());
+    struct Row {
+        const char* name;
+        std::function<ZombieController*()> make;
+        bool turnsWhileRotationOff;
+    };
+    const Row rows[] = {
+        {"walker", [this]() -> ZombieController* { return MakeWalker("templates/Default.json", true).ctl; }, false},
+        {"runner", [this]() -> ZombieController* { return MakeKind<RunnerController>().ctl; }, true},
+        {"fatty", [this]() -> ZombieController* { return MakeKind<FattyController>().ctl; }, true},
+        {"spitter", [this]() -> ZombieController* { return MakeKind<SpitterController>().ctl; }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ZombieController* c = row.make();
+        Tick(2);
+        ASSERT_TRUE(c->agent->isOnNavMesh());
+        c->agent->SetDestination(engine::Vec3(10, 0, 10));
+        Tick(3);
+        ASSERT_TRUE(c->agent->hasPath());
+        Tick(1, 0.02f);
+        ASSERT_NE(c->agent->desiredVelocity(), engine::Vec3(0));
+        for (bool rotationOn : {true, false}) {
+            SCOPED_TRACE(rotationOn);
+            c->agent->updateRotation = rotationOn;
+            engine::Transform& tr = c->gameObject().transform();
+            tr.SetRotation(engine::math::LookRotation(-c->agent->desiredVelocity()));
+            const engine::Quat before = tr.rotation();
+            c->OnAnimatorMoving();
+            const float turned = glm::degrees(glm::angle(glm::normalize(glm::inverse(before) * tr.rotation())));
+            if (rotationOn || row.turnsWhileRotationOff) EXPECT_NEAR(turned, c->agent->angularSpeed * 0.02f, 0.05f);
+            else EXPECT_NEAR(turned, 0, 1e-3f);
+        }
+        engine::Engine::DestroyImmediate(&c->gameObject());
+    }
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 

@@ -126,6 +126,10 @@ TEST_F(WalkerControllerTest, DeathWithAndWithoutRagdoll) {
         EXPECT_EQ(w.ctl->model.colliders[0]->gameObject().layer(), ragdoll ? 2 : 9);
         EXPECT_TRUE(w.ctl->model.dissolvecontroller->isDissolveTimerEnabled());
         EXPECT_TRUE(w.ctl->model.shadow->isHideShadowTimerEnabled());
+        // Without the ragdoll no push reaches the body.
+        Tick();
+        if (ragdoll) EXPECT_GT(rb->velocity().z, 0);
+        else EXPECT_NEAR(rb->velocity().z, 0, 1e-4f);
         engine::Engine::DestroyImmediate(w.go);
     }
 }
