@@ -6,13 +6,13 @@
 #include "combat/WeaponPickupSystem.h"
 #include "combat/WeaponPickups.h"
 #include "combat/WeaponSwitchSystem.h"
-#include "enemies/Enemy.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/pool/PoolManager.h"
 #include "engine/render/Camera.h"
 #include "framework/FastTag.h"
-#include "game/GameplaySetting.h"
+#include "framework/GameplaySetting.h"
+#include "framework/IShotReceivers.h"
 
 using engine::GameObject;
 using engine::LogLevel;
@@ -22,6 +22,18 @@ using W = WeaponPickupData::PICKUP_TYPE;
 namespace {
 
 constexpr int kShootable = 8;
+
+// A zombie body as the weapon sees it (the real ones are the enemies'): the
+// damage of every shot handed to it.
+class ShotZombie : public engine::Component, public IEnemyShotReceiver {
+public:
+    float damageTaken = 0;
+    int shots = 0;
+    void Handle(ProjectileShotData data) override {
+        damageTaken += data.damage;
+        ++shots;
+    }
+};
 
 // A weapon's own reload sequence that finishes after `steps` progress calls,
 // loading one bullet per call.
@@ -161,8 +173,7 @@ TEST_F(WeaponBehaviorTest, PelletsReachEnemyAndPropOnTheirObjectsAndImpactCarrie
     // the prop on the parent is not (props count only on the hit object).
     GameObject* z = Make("Zombie");
     z->SetActive(false);
-    auto* enemy = z->AddComponent<Enemy>();
-    enemy->ddat = EnemyDesignData{1, 100, 1, 1, 1};
+    auto* enemy = z->AddComponent<ShotZombie>();
     auto* parentProp = z->AddComponent<Destructable>();
     parentProp->initialHealth = 100;
     GameObject* hitBox = Box("ZombieHitBox", Vec3(0, 0, 5), z);
@@ -172,7 +183,8 @@ TEST_F(WeaponBehaviorTest, PelletsReachEnemyAndPropOnTheirObjectsAndImpactCarrie
     WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) { w.damage = 15; });
     Tick();
     Hold(w, 1);
-    EXPECT_FLOAT_EQ(enemy->Hp(), 85);
+    EXPECT_EQ(enemy->shots, 1);
+    EXPECT_FLOAT_EQ(enemy->damageTaken, 15);
     EXPECT_EQ(parentProp->health, 100);
     EXPECT_TRUE(log.Contains("This BulletImpact for tag GUN is not implemented yet!"));
 }

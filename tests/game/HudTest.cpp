@@ -5,9 +5,9 @@
 #include "engine/ui/Text.h"
 #include "framework/messages/CombatMessages.h"
 #include "framework/messages/WeaponMessages.h"
-#include "game/GameplaySetting.h"
+#include "framework/GameplaySetting.h"
 #include "game/HudDisplays.h"
-#include "game/Scoring.h"
+#include "framework/Scoring.h"
 #include <memory>
 #include <string>
 #include <vector>
