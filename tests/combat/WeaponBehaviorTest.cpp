@@ -13,6 +13,9 @@
 #include "framework/FastTag.h"
 #include "framework/GameplaySetting.h"
 #include "framework/IShotReceivers.h"
+#include "framework/WeaponDisplays.h"
+#include <string>
+#include <vector>
 
 using engine::GameObject;
 using engine::LogLevel;
@@ -33,6 +36,19 @@ public:
         damageTaken += data.damage;
         ++shots;
     }
+};
+
+// The weapon's displays as stand-ins (the widgets are the game's): what
+// reaches each sink, the hidden clip count as -1.
+struct SinkLog {
+    static inline std::vector<int> reserve, clip;
+};
+class ReloadBar : public engine::Component, public IReloadingDisplay {
+public:
+    std::vector<std::string> events;
+    void Handle(StartReloadingData) override { events.push_back("start"); }
+    void Handle(EndReloadingData) override { events.push_back("end"); }
+    void Handle(ReloadingProgressData) override { events.push_back("progress"); }
 };
 
 // A weapon's own reload sequence that finishes after `steps` progress calls,
@@ -320,6 +336,38 @@ TEST_F(WeaponBehaviorTest, InventoryReloadFillsFromTheReserveOneFrameAfterItsDur
     EXPECT_EQ(w->bulletsLeft, 10);
     EXPECT_EQ(w->ammo, 0);
     EXPECT_EQ(w->reload_state, WeaponBehavior::RLS::IDLE);
+}
+
+TEST_F(WeaponBehaviorTest, ShotsReloadsAndCountsReachTheDisplaySinks) {
+    GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::WEAPON_INVENTORY, RELOAD_MECHANISM::RELOAD_USUAL);
+    SinkLog::reserve.clear();
+    SinkLog::clip.clear();
+    WeaponDisplays::EnterAmmoLeft([](const AmmoLeftData& d) { SinkLog::reserve.push_back(d.value); });
+    WeaponDisplays::EnterBulletLeft([](const BulletLeftData& d, bool hide) { SinkLog::clip.push_back(hide ? -1 : d.value); });
+    auto* bar = Make("ReloadBar")->AddComponent<ReloadBar>();
+    WeaponDisplays::EnterReloading(bar);
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.bulletsLeft = 1;
+        w.ammo = 10;
+        w.reloadDuration = 0.5f;
+        w.fireRate = 0;
+        w.useCameraShakeWhenReloading = false;
+    });
+    Tick();
+    SinkLog::reserve.clear();
+    SinkLog::clip.clear();
+    EXPECT_EQ(Hold(w, 1), 1);
+    ASSERT_FALSE(SinkLog::clip.empty());
+    EXPECT_EQ(SinkLog::clip.front(), 0) << "the shot's clip count";
+    ASSERT_FALSE(bar->events.empty());
+    EXPECT_EQ(bar->events.front(), "start");
+    Release(w, 40);
+    EXPECT_EQ(bar->events.back(), "end");
+    ASSERT_FALSE(SinkLog::reserve.empty());
+    EXPECT_EQ(SinkLog::reserve.back(), 0) << "the reserve went into the clip";
+    EXPECT_EQ(SinkLog::clip.back(), 10);
+    WeaponDisplays::EnterAmmoLeft(nullptr);
+    WeaponDisplays::EnterBulletLeft(nullptr);
 }
 
 TEST_F(WeaponBehaviorTest, SwitchedAwayMidReloadAddsNothingAndComesBackIdle) {
