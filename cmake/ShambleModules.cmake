@@ -5,7 +5,8 @@
 # the repository root. DEPS and PUBLIC_DEPS are the module's exact
 # dependencies: the library links with --no-undefined, so a missing one is a
 # link error and each library loads alone. Which module may include which is
-# checked by scripts/check_layers.sh.
+# checked by scripts/check_layers.sh. A .cpp of the folder left out of
+# SOURCES, or a listed one that is missing, is a configure error.
 function(shamble_module)
   cmake_parse_arguments(M "" "NAME" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
   if(NOT M_SOURCES)
@@ -14,6 +15,14 @@ function(shamble_module)
   foreach(src ${M_SOURCES})
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
       message(FATAL_ERROR "${M_NAME}: listed source ${src} is missing in ${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
+  endforeach()
+  # A source file of the folder that is not listed would silently stay out
+  # of the build (and its registrations out of the program).
+  file(GLOB present RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
+  foreach(src ${present})
+    if(NOT src IN_LIST M_SOURCES)
+      message(FATAL_ERROR "${M_NAME}: ${src} is in ${CMAKE_CURRENT_SOURCE_DIR} but not in its SOURCES")
     endif()
   endforeach()
   add_library(${M_NAME} SHARED ${M_SOURCES})
@@ -41,12 +50,30 @@ function(shamble_test)
       message(FATAL_ERROR "${T_NAME}: listed test source ${src} is missing in ${CMAKE_CURRENT_SOURCE_DIR}")
     endif()
   endforeach()
+  # Every test source of the folder must be in some program of it; checked
+  # once the folder's CMakeLists.txt is done.
+  set_property(DIRECTORY APPEND PROPERTY SHAMBLE_LISTED_TESTS ${T_SOURCES})
+  get_property(deferred DIRECTORY PROPERTY SHAMBLE_TEST_CHECK_DEFERRED)
+  if(NOT deferred)
+    set_property(DIRECTORY PROPERTY SHAMBLE_TEST_CHECK_DEFERRED TRUE)
+    cmake_language(DEFER CALL shamble_check_listed_tests)
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} shamble_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE SHAMBLE_TEST_DIR="${PROJECT_SOURCE_DIR}/tests")
   include(GoogleTest)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     PROPERTIES ENVIRONMENT "SHAMBLE_SETTINGS_DIR=${CMAKE_BINARY_DIR}/test-settings/${T_NAME}")
+endfunction()
+
+function(shamble_check_listed_tests)
+  get_property(listed DIRECTORY PROPERTY SHAMBLE_LISTED_TESTS)
+  file(GLOB present RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(src ${present})
+    if(NOT src IN_LIST listed)
+      message(FATAL_ERROR "${src} is in ${CMAKE_CURRENT_SOURCE_DIR} but in no shamble_test there")
+    endif()
+  endforeach()
 endfunction()
 
 # shamble_subdirectories(<dirs...>): each listed folder must have its
