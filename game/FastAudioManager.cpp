@@ -48,6 +48,8 @@ void DisableSonivellCollider::LateUpdate() {
     SetEnabled(false);
 }
 
+// The service itself is framework's (every subsystem plays through it); the
+// game starts it before the first scene and names it for scene files.
 static StartupHook fastAudioStart(StartupGroup::BeforeSceneLoad, "FastAudioManager.OnGameStart",
                                   &FastAudioManager::OnGameStart);
 
