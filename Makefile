@@ -3,14 +3,20 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PLAY_ARGS ?=
+# More cache settings for both configurations (CI adds -DSHAMBLE_WERROR=ON).
+EXTRA_CMAKE_FLAGS ?=
 
-.PHONY: setup configure build test play sanitize clean
+.PHONY: setup check-layers configure build test play sanitize clean
 
 setup:
 	bash scripts/setup.sh
 
+# Fails on an #include that runs against the layer order (README, "Layers").
+check-layers:
+	bash scripts/check_layers.sh
+
 configure: setup
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(EXTRA_CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -23,7 +29,7 @@ play: build
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: setup
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSHAMBLE_SANITIZE=ON -DSHAMBLE_BENCHMARKS=OFF
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSHAMBLE_SANITIZE=ON -DSHAMBLE_BENCHMARKS=OFF $(EXTRA_CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 

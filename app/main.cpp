@@ -13,7 +13,7 @@
 #include "engine/xr/ScriptedInputBackend.h"
 #include "engine/ui/UIScreens.h"
 #include "game/GameManager.h"
-#include "game/Scoring.h"
+#include "framework/Scoring.h"
 #include <cmath>
 #include <cstdio>
 #include <filesystem>

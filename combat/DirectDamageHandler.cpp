@@ -4,7 +4,7 @@
 #include "engine/core/StartupHooks.h"
 #include "engine/data/Reflection.h"
 #include "framework/messages/CombatMessages.h"
-#include "game/Health.h"
+#include "framework/Health.h"
 #include <algorithm>
 #include <climits>
 #include <cmath>

@@ -21,13 +21,12 @@
 #include "engine/pool/PoolManager.h"
 #include "engine/render/Camera.h"
 #include "engine/routines/Routine.h"
-#include <algorithm>
-#include "enemies/Enemy.h"
-#include "enemies/ToxicProjectileFlyTowardsCamera.h"
+#include "framework/FastAudioManager.h"
 #include "framework/FastTag.h"
-#include "game/FastAudioManager.h"
-#include "game/GameplaySetting.h"
-#include "game/HudDisplays.h"
+#include "framework/GameplaySetting.h"
+#include "framework/IShotReceivers.h"
+#include "framework/WeaponDisplays.h"
+#include <algorithm>
 
 using engine::RaycastHit;
 using engine::Time;
@@ -85,7 +84,7 @@ void WeaponBehavior::OnDeactivate() {
     reload_state = RLS::IDLE;
     if (BCustomReloadSequence* seq = customReloadSequence.Get()) seq->CancelWeaponAnimateReload(*this);
     // Without a sequence the reload clip's end pose belongs to the presentation code.
-    if (ReloadingUI* ui = ReloadingUI::Instance()) ui->Handle(endReloadingData_);
+    if (IReloadingDisplay* ui = WeaponDisplays::Reloading()) ui->Handle(endReloadingData_);
 }
 
 void WeaponBehavior::Update() {
@@ -95,7 +94,7 @@ void WeaponBehavior::Update() {
         for (int i = 0; i < n; ++i) {
             ammo += bulletsPerClip;
             ammoLeftData_.value = ammo;
-            UpdateAmmoLeftUI::UpdateInstances(ammoLeftData_);
+            WeaponDisplays::AmmoLeft(ammoLeftData_);
         }
     }
     // 2. A pickup hand-over waits for the trigger to be seen released.
@@ -173,7 +172,7 @@ void WeaponBehavior::PlayNoAmmoSound() {
 
 void WeaponBehavior::PushBulletDisplay() {
     bulletLeftData_.value = bulletsLeft;
-    UpdateBulletLeftUI::UpdateInstances(bulletLeftData_, pickupType == PICKUP_TYPE::PISTOL);
+    WeaponDisplays::BulletLeft(bulletLeftData_, pickupType == PICKUP_TYPE::PISTOL);
 }
 
 void WeaponBehavior::Bang() {
@@ -257,8 +256,8 @@ void WeaponBehavior::FireOneShot() {
         Transform* ht = hit.transform();
         engine::Collider* col = hit.collider();
         if (ht) {
-            auto* toxic = ht->gameObject().GetComponentInParent<ToxicProjectileFlyTowardsCamera>();
-            auto* enemy = ht->gameObject().GetComponentInParent<Enemy>();
+            auto* toxic = ht->gameObject().GetComponentInParent<IToxicShotReceiver>();
+            auto* enemy = ht->gameObject().GetComponentInParent<IEnemyShotReceiver>();
             auto* prop = ht->GetComponent<Destructable>();
             auto* pickup = ht->GetComponent<WeaponPickups>();
             if (toxic || enemy || prop || pickup) {
@@ -315,7 +314,7 @@ void WeaponBehavior::HitObject(const RaycastHit& hit, const Vec3& direction) {
 
 void WeaponBehavior::PushDisplays() {
     ammoLeftData_.value = ammo;
-    UpdateAmmoLeftUI::UpdateInstances(ammoLeftData_);
+    WeaponDisplays::AmmoLeft(ammoLeftData_);
     PushBulletDisplay();
 }
 
@@ -350,7 +349,7 @@ void WeaponBehavior::DropToPistol() {
         isDropTimerActivated = true;
         dropTimer = 0;
     }
-    if (ChangeToPistolUI* ui = ChangeToPistolUI::Instance()) ui->UpdateProgress(1 - 2 * dropTimer);
+    if (IDropToPistolDisplay* ui = WeaponDisplays::DropToPistol()) ui->UpdateProgress(1 - 2 * dropTimer);
     if (dropTimer > 0) {
         dropTimer -= Time::deltaTime();
     } else if (!WeaponFiringSystem::firing) {
@@ -379,7 +378,7 @@ void WeaponBehavior::UpdateReloadSequence() {
     BCustomReloadSequence* seq = customReloadSequence.Get();
     switch (reload_state) {
         case RLS::START:
-            if (ReloadingUI* ui = ReloadingUI::Instance()) ui->Handle(startReloadingData_);
+            if (IReloadingDisplay* ui = WeaponDisplays::Reloading()) ui->Handle(startReloadingData_);
             if (useCameraShakeWhenReloading) engine::Log::Info("In VR, we will never use CameraAnimateReload");
             if (seq) {
                 seq->StartSequence();
@@ -399,7 +398,7 @@ void WeaponBehavior::UpdateReloadSequence() {
                 const float elapsed = Time::time() - reloadingTimeMark;
                 // A zero duration reports a full bar rather than dividing by it.
                 reloadingProgressData_.progress = reloadDuration > 0 ? elapsed / reloadDuration : 1.0f;
-                if (ReloadingUI* ui = ReloadingUI::Instance()) ui->Handle(reloadingProgressData_);
+                if (IReloadingDisplay* ui = WeaponDisplays::Reloading()) ui->Handle(reloadingProgressData_);
                 if (reloadDuration <= elapsed) reload_state = RLS::END;
             }
             break;
@@ -410,7 +409,7 @@ void WeaponBehavior::UpdateReloadSequence() {
             } else {
                 FillClipWithAmmo();
             }
-            if (ReloadingUI* ui = ReloadingUI::Instance()) ui->Handle(endReloadingData_);
+            if (IReloadingDisplay* ui = WeaponDisplays::Reloading()) ui->Handle(endReloadingData_);
             reload_state = RLS::IDLE;
             break;
         case RLS::IDLE:

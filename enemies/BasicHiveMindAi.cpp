@@ -7,13 +7,13 @@
 #include "engine/core/Log.h"
 #include "engine/data/Reflection.h"
 #include "framework/MessageSystem.h"
-#include "game/Player.h"
+#include "framework/PlayerRig.h"
 
 using namespace engine;
 using Quorvel::MessageSystem;
 
 Ref<BasicHiveMindAi> BasicHiveMindAi::instance_;
-Ref<Player> BasicHiveMindAi::player_;
+Ref<PlayerRig> BasicHiveMindAi::player_;
 MoveCommandData BasicHiveMindAi::moveCommandData_;
 AttackCommandData BasicHiveMindAi::attackCommandData_;
 TargetCommandData BasicHiveMindAi::targetCommandData_;
@@ -25,7 +25,7 @@ void BasicHiveMindAi::OnDestroy() {
     if (instance_.Get() == this || !instance_) instance_.Reset();
 }
 
-void BasicHiveMindAi::Start() { player_ = Engine::Get().FindFirst<Player>(); }
+void BasicHiveMindAi::Start() { player_ = Engine::Get().FindFirst<PlayerRig>(); }
 
 void BasicHiveMindAi::OnActivate() {
     if (subscribed_) return;
@@ -43,16 +43,16 @@ void BasicHiveMindAi::OnDeactivate() {
     MessageSystem<ActivateZombieGroupData>::RemoveListener(this);
 }
 
-Player* BasicHiveMindAi::KnownPlayer() { return player_.Get(); }
+PlayerRig* BasicHiveMindAi::KnownPlayer() { return player_.Get(); }
 
 bool BasicHiveMindAi::FindPlayer() {
-    if (!player_) player_ = Engine::Get().FindFirst<Player>();
+    if (!player_) player_ = Engine::Get().FindFirst<PlayerRig>();
     return static_cast<bool>(player_);
 }
 
 void BasicHiveMindAi::SurroundPlayerWith(Enemy* enemy, Transform* zombieGrp) {
     if (!zombieGrp) return;
-    Player* player = player_.Get();
+    PlayerRig* player = player_.Get();
     if (!player) {
         Log::Error("Player is null @BasicHiveMindAi");
         return;

@@ -10,7 +10,7 @@
 #include "framework/messages/ZombieOrderMessages.h"
 
 class Enemy;
-class Player;
+class PlayerRig;
 
 class BasicHiveMindAi : public engine::Component,
                         public Quorvel::IMessageSystemHandler<ZombieHasReachedDestinationData>,
@@ -31,7 +31,7 @@ public:
     void Handle(NewEnemySpawnData data) override;
     void Handle(ActivateZombieGroupData data) override;
 
-    static Player* KnownPlayer();
+    static PlayerRig* KnownPlayer();
 
 protected:
     void OnCreate() override;
@@ -44,7 +44,7 @@ private:
     static bool FindPlayer();
 
     static engine::Ref<BasicHiveMindAi> instance_;
-    static engine::Ref<Player> player_;
+    static engine::Ref<PlayerRig> player_;
     static MoveCommandData moveCommandData_;
     static AttackCommandData attackCommandData_;
     static TargetCommandData targetCommandData_;

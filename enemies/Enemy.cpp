@@ -18,8 +18,8 @@
 #include "framework/FastTag.h"
 #include "framework/MessageSystem.h"
 #include "framework/TransformExtension.h"
-#include "game/Scoring.h"
-#include "game/ZombieGroup.h"
+#include "framework/IZombieGroup.h"
+#include "framework/Scoring.h"
 #include <cmath>
 
 using namespace engine;
@@ -195,7 +195,7 @@ void Enemy::ChangeState(AiState newState) {
 }
 
 void Enemy::ReportToGroup() {
-    ZombieGroup* group = gameObject().GetComponentInParent<ZombieGroup>();
+    IZombieGroup* group = gameObject().GetComponentInParent<IZombieGroup>();
     if (!group) return;
     zdd.source = &gameObject();
     zdd.groupTransform = groupTransform;

@@ -12,6 +12,7 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Rigidbody.h"
 #include "framework/IMessageSystemHandler.h"
+#include "framework/IShotReceivers.h"
 #include "framework/messages/CombatMessages.h"
 #include "framework/messages/SpawnMessages.h"
 #include "framework/messages/ZombieOrderMessages.h"
@@ -31,6 +32,7 @@ struct EnemyDesignData {
 };
 
 class Enemy : public engine::Component,
+              public IEnemyShotReceiver,
               public Quorvel::IMessageSystemHandler<ExplosionData>,
               public Quorvel::IMessageSystemHandler<BulletTimeChangedData>,
               public Quorvel::IMessageSystemHandler<IdleCommandData>,
@@ -57,7 +59,7 @@ public:
 
     // Bus handlers and direct entries.
     engine::GameObject* GetGameObject() override { return &gameObject(); }
-    void Handle(ProjectileShotData data);
+    void Handle(ProjectileShotData data) override;
     void Handle(ExplosionData data) override;
     void Handle(BulletTimeChangedData data) override;
     void Handle(IdleCommandData data) override;

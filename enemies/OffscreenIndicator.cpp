@@ -6,7 +6,7 @@
 #include "engine/core/Math.h"
 #include "engine/data/Reflection.h"
 #include "framework/GameObjectExtension.h"
-#include "game/Player.h"
+#include "framework/PlayerRig.h"
 #include <algorithm>
 #include <cmath>
 
@@ -91,7 +91,7 @@ void OffscreenIndicator::PositionArrow() {
     own.SetRotation(math::Euler(0, 0, a + 180.0f));
 
     if (!playerTrans_) {
-        if (Player* pl = Engine::Get().FindFirst<Player>()) playerTrans_ = &pl->transform();
+        if (PlayerRig* pl = Engine::Get().FindFirst<PlayerRig>()) playerTrans_ = &pl->transform();
     }
     Transform* player = playerTrans_.Get();
     if (!player) {

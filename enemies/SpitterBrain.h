@@ -10,7 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/Types.h"
 #include "engine/nav/NavMeshAgent.h"
-#include "engine/physics/Ray.h"
+#include "engine/core/Ray.h"
 
 class Enemy;
 

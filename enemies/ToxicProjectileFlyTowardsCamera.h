@@ -9,9 +9,10 @@
 #include "engine/core/Types.h"
 #include "engine/data/TemplateRef.h"
 #include "engine/render/Camera.h"
+#include "framework/IShotReceivers.h"
 #include "framework/messages/CombatMessages.h"
 
-class ToxicProjectileFlyTowardsCamera : public engine::Component {
+class ToxicProjectileFlyTowardsCamera : public engine::Component, public IToxicShotReceiver {
 public:
     engine::Vec3 unitPosVectorReverse{0};
     float speed = 5.0f;  // units per second; must be above 0
@@ -25,7 +26,7 @@ public:
     engine::Ref<engine::Transform> target;  // whom a burst damages
 
     // Shot down: switched off, no burst, no damage.
-    void Handle(ProjectileShotData data);
+    void Handle(ProjectileShotData data) override;
     engine::GameObject* GetGameObject() { return &gameObject(); }
 
     // One frame of flight (the per-frame update runs it with the frame time).

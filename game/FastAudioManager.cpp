@@ -10,46 +10,6 @@
 
 using namespace engine;
 
-Ref<FastAudioManager> FastAudioManager::instance_;
-
-FastAudioManager* FastAudioManager::Instance() {
-    if (FastAudioManager* m = instance_.Get()) return m;
-    if (FastAudioManager* found = Engine::Get().FindFirst<FastAudioManager>()) {
-        instance_ = found;
-        return found;
-    }
-    GameObject* go = GameObject::Create("[FastAudioManager]");
-    instance_ = go->AddComponent<FastAudioManager>();
-    return instance_.Get();
-}
-
-void FastAudioManager::OnGameStart() { (void)Instance(); }
-
-void FastAudioManager::OnAttach() {
-    if (!gameObject().GetComponent<AudioSource>()) gameObject().AddComponent<AudioSource>();
-}
-
-void FastAudioManager::OnCreate() {
-    aud = gameObject().GetComponent<AudioSource>();
-    masterVolume = Audio::StoredBusVolume("game").value_or(1.0f);
-    // Run the play path once before play.
-    if (AudioSource* a = aud.Get()) a->PlayOneShot(nullptr, 0);
-}
-
-void FastAudioManager::OnDestroy() {
-    if (instance_.Get() == this) instance_.Reset();
-}
-
-void FastAudioManager::PlayOneShot(const AudioClip* clip, float baseVolume, float pitch) {
-    PlayOneShot(Instance()->aud.Get(), clip, baseVolume, pitch);
-}
-
-void FastAudioManager::PlayOneShot(AudioSource* aud, const AudioClip* clip, float baseVolume, float pitch) {
-    if (!aud) return;
-    aud->pitch = pitch;
-    aud->PlayOneShot(clip, masterVolume * baseVolume);
-}
-
 void PlayFastAudioOnEnable::Play() { FastAudioManager::PlayOneShot(&clip, volume, pitch); }
 
 void PlaySonivellSoundOnEnable::Play() { Audio::Play(clip, volume, pitch, 0); }
@@ -88,6 +48,8 @@ void DisableSonivellCollider::LateUpdate() {
     SetEnabled(false);
 }
 
+// The service itself is framework's (every subsystem plays through it); the
+// game starts it before the first scene and names it for scene files.
 static StartupHook fastAudioStart(StartupGroup::BeforeSceneLoad, "FastAudioManager.OnGameStart",
                                   &FastAudioManager::OnGameStart);
 

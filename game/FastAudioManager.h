@@ -1,35 +1,11 @@
 #pragma once
-// The game's light sound service: one shared plain audio source that plays
-// one-shot clips at a game-wide master volume (the weapon's shot sound).
-// It belongs to the scene it was made in and is found or made again after.
+// The sound components of the scenes, built on the sound service
+// (framework/FastAudioManager.h) and the audio package.
 #include "engine/audio/SoundGroup.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-
-namespace engine {
-class AudioSource;
-}
-
-class FastAudioManager : public engine::Component {
-public:
-    static inline float masterVolume = 1.0f;
-
-    static FastAudioManager* Instance();
-    static void OnGameStart();
-    static void PlayOneShot(const engine::AudioClip* clip, float baseVolume, float pitch);
-    static void PlayOneShot(engine::AudioSource* aud, const engine::AudioClip* clip, float baseVolume, float pitch);
-
-    engine::AudioSource* source() const { return aud.Get(); }
-
-protected:
-    void OnAttach() override;
-    void OnCreate() override;
-    void OnDestroy() override;
-
-private:
-    engine::Ref<engine::AudioSource> aud;
-    static engine::Ref<FastAudioManager> instance_;
-};
+#include "framework/FastAudioManager.h"
+#include <string>
 
 // Plays once in the first update after each activation, so that a pooled
 // effect handed out again sounds again.

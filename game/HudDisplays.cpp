@@ -8,9 +8,10 @@
 #include "engine/ui/Text.h"
 #include "framework/MessageSystem.h"
 #include "framework/GameObjectExtension.h"
-#include "game/GameplaySetting.h"
-#include "game/Scoring.h"
+#include "framework/GameplaySetting.h"
+#include "framework/Scoring.h"
 #include <string>
+#include <type_traits>
 
 using namespace engine;
 
@@ -134,7 +135,10 @@ void BloodHitHudFx::FadeOut() {
 
 Ref<ChangeToPistolUI> ChangeToPistolUI::instance_;
 
-void ChangeToPistolUI::OnCreate() { instance_ = this; }
+void ChangeToPistolUI::OnCreate() {
+    instance_ = this;
+    WeaponDisplays::EnterDropToPistol(this);
+}
 void ChangeToPistolUI::OnDestroy() {
     if (instance_.Get() == this) instance_.Reset();
 }
@@ -146,7 +150,10 @@ void ChangeToPistolUI::HideUI() { GameObjectExtension::SetActiveEx(panel.Get(), 
 
 Ref<ReloadingUI> ReloadingUI::instance_;
 
-void ReloadingUI::OnCreate() { instance_ = this; }
+void ReloadingUI::OnCreate() {
+    instance_ = this;
+    WeaponDisplays::EnterReloading(this);
+}
 void ReloadingUI::OnDestroy() {
     Quorvel::MessageSystem<StartReloadingData>::RemoveListener(this);
     Quorvel::MessageSystem<EndReloadingData>::RemoveListener(this);
@@ -179,6 +186,10 @@ void AmmoDisplay<Self, Record>::OnCreate() {
     txt = this->gameObject().template GetComponent<Text>();
     instance_index = (instance_index + 1) % MAX_INSTANCE;
     instances_[static_cast<std::size_t>(instance_index)] = static_cast<Self*>(this);
+    if constexpr (std::is_same_v<Record, AmmoLeftData>)
+        WeaponDisplays::EnterAmmoLeft(&Self::UpdateInstances);
+    else
+        WeaponDisplays::EnterBulletLeft(&Self::UpdateInstances);
 }
 
 template <class Self, class Record>

@@ -5,6 +5,7 @@
 #include "engine/core/Object.h"
 #include "engine/tween/Tween.h"
 #include "framework/IMessageSystemHandler.h"
+#include "framework/WeaponDisplays.h"
 #include "framework/messages/CombatMessages.h"
 #include "framework/messages/WeaponMessages.h"
 #include <array>
@@ -70,12 +71,12 @@ private:
     static engine::Ref<BloodHitHudFx> instance_;
 };
 
-class ChangeToPistolUI : public engine::Component {
+class ChangeToPistolUI : public engine::Component, public IDropToPistolDisplay {
 public:
     engine::Ref<engine::GameObject> panel;
     engine::Ref<engine::Slider> slider;
     static ChangeToPistolUI* Instance() { return instance_.Get(); }
-    void UpdateProgress(float percent);
+    void UpdateProgress(float percent) override;
     void ShowUI();
     void HideUI();
 
@@ -88,6 +89,7 @@ private:
 };
 
 class ReloadingUI : public engine::Component,
+                    public IReloadingDisplay,
                     public Quorvel::IMessageSystemHandler<StartReloadingData>,
                     public Quorvel::IMessageSystemHandler<EndReloadingData>,
                     public Quorvel::IMessageSystemHandler<ReloadingProgressData> {

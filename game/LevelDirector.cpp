@@ -7,7 +7,7 @@
 #include "engine/path/PathMover.h"
 #include "framework/MessageSystem.h"
 #include "game/CheckpointSystem.h"
-#include "game/Scoring.h"
+#include "framework/Scoring.h"
 #include "game/ZombieGroup.h"
 #include <fmt/format.h>
 

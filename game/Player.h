@@ -1,11 +1,11 @@
 #pragma once
 // Marks the player rig (the hive mind aims every zombie at it) and feeds the
 // trigger into the weapon each frame.
-#include "engine/core/Component.h"
 #include "framework/IMessageSystemHandler.h"
+#include "framework/PlayerRig.h"
 #include "framework/messages/WeaponMessages.h"
 
-class Player : public engine::Component, public Quorvel::IMessageSystemHandler<PlayerFireOneShotData> {
+class Player : public PlayerRig, public Quorvel::IMessageSystemHandler<PlayerFireOneShotData> {
 public:
     engine::GameObject* GetGameObject() override { return &gameObject(); }
     void Handle(PlayerFireOneShotData) override {}

@@ -6,7 +6,7 @@
 #include "engine/data/Reflection.h"
 #include "framework/MessageSystem.h"
 #include "framework/messages/LevelFlowMessages.h"
-#include "game/Health.h"
+#include "framework/Health.h"
 #include "game/HudDisplays.h"
 
 using namespace engine;

@@ -3,7 +3,7 @@
 #include "combat/WeaponSwitchSystem.h"
 #include "engine/data/Reflection.h"
 #include "engine/xr/XRInput.h"
-#include "game/GameplaySetting.h"
+#include "framework/GameplaySetting.h"
 #include "game/InputManager.h"
 
 using namespace engine;

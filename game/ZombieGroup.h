@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "framework/IMessageSystemHandler.h"
+#include "framework/IZombieGroup.h"
 #include "framework/messages/SpawnMessages.h"
 #include <cstddef>
 #include <vector>
@@ -14,6 +15,7 @@
 class SpawnZombieOnEnable;
 
 class ZombieGroup : public engine::Component,
+                    public IZombieGroup,
                     public Quorvel::IMessageSystemHandler<SpawnNewEnemyCommandData>,
                     public Quorvel::IMessageSystemHandler<ActivateZombieGroupData>,
                     public Quorvel::IMessageSystemHandler<ZombieDeadData> {

@@ -3,6 +3,7 @@
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
+#include "engine/core/HookOrder.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -10,8 +11,8 @@ namespace engine {
 AnimService::AnimService(Engine& e) : engine_(e) {
     animators_.items.reserve(512);
     animations_.items.reserve(64);
-    hooks_[0] = e.AddHook(Phase::Animate, kAnimatorHookOrder, [this] { UpdateAnimators(Time::deltaTime()); });
-    hooks_[1] = e.AddHook(Phase::Animate, kAnimationHookOrder, [this] { UpdateAnimations(Time::deltaTime()); });
+    hooks_[0] = e.AddHook(Phase::Animate, HookOrder::Animators, [this] { UpdateAnimators(Time::deltaTime()); });
+    hooks_[1] = e.AddHook(Phase::Animate, HookOrder::Animations, [this] { UpdateAnimations(Time::deltaTime()); });
 }
 
 AnimService::~AnimService() {

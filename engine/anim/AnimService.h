@@ -18,8 +18,6 @@ class AnimatorController;
 
 class AnimService : public EngineService {
 public:
-    static constexpr int kAnimatorHookOrder = 100;
-    static constexpr int kAnimationHookOrder = 300;
 
     explicit AnimService(Engine& e);
     ~AnimService() override;

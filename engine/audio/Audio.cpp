@@ -1,5 +1,6 @@
 #include "engine/audio/Audio.h"
 
+#include "engine/core/HookOrder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/data/Reflection.h"
@@ -36,7 +37,7 @@ AudioSystem::AudioSystem(Engine& engine)
         buses_.push_back(std::move(bus));
     }
     for (Voice& v : voices_) v.clip.reserve(32);
-    hook_ = engine_.AddHook(Phase::Animate, 100, [this] { Advance(); });
+    hook_ = engine_.AddHook(Phase::Animate, HookOrder::Audio, [this] { Advance(); });
     LoadBank(SoundBank::RES);
 }
 

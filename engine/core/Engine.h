@@ -131,18 +131,21 @@ public:
     bool quitRequested() const { return quitRequested_; }
     void CollectGarbage() {}
 
-    // Object bookkeeping used by GameObject and Component.
-    void RegisterObject(std::unique_ptr<GameObject> go);
-    void OnComponentAttached(Component* c);
-    void SetComponentEnabled(Component* c, bool on);
-    void ApplyActiveChange(GameObject* go);
     // Switches on several objects as one step (a scene load): the flags of
     // every subtree are set first, then the objects wake in the given order,
     // so a component waking in the first already finds the others active.
     void ActivateTogether(const std::vector<GameObject*>& objects);
-    std::uint64_t NextComponentOrder() { return ++componentOrder_; }
 
 private:
+    // Object bookkeeping, for GameObject and Component only.
+    friend class GameObject;
+    friend class Component;
+    void RegisterObject(std::unique_ptr<GameObject> go);
+    void OnComponentAttached(Component* c);
+    void SetComponentEnabled(Component* c, bool on);
+    void ApplyActiveChange(GameObject* go);
+    std::uint64_t NextComponentOrder() { return ++componentOrder_; }
+
     struct Entry {
         Component* c;
         std::uint64_t order;

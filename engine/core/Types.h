@@ -1,6 +1,5 @@
 #pragma once
 // Basic value types shared by the whole engine and the game.
-#define GLM_FORCE_DEPTH_ZERO_TO_ONE
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <cstdint>

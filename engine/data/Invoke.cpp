@@ -1,6 +1,7 @@
 #include "engine/data/Invoke.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/HookOrder.h"
 #include "engine/core/Log.h"
 #include "engine/data/Reflection.h"
 #include <algorithm>
@@ -22,8 +23,7 @@ public:
     };
 
     explicit InvokeService(Engine& e) : engine_(e) {
-        // After the scheduler (0, 1) and the engine routines (10).
-        hook_ = e.AddHook(Phase::Routines, 20, [this] { Step(); });
+        hook_ = e.AddHook(Phase::Routines, HookOrder::Invokes, [this] { Step(); });
     }
     ~InvokeService() override { engine_.RemoveHook(hook_); }
 

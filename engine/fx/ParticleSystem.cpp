@@ -1,6 +1,7 @@
 #include "engine/fx/ParticleSystem.h"
 #include "engine/data/Reflection.h"
 #include "engine/core/Engine.h"
+#include "engine/core/HookOrder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
@@ -38,11 +39,8 @@ void ParticleEmissionModule::SetBurst(int index, const ParticleBurst& b) {
 // Steps every active particle system once per frame in the Animate phase.
 class ParticleService : public EngineService {
 public:
-    // After animators, agents and clip animation, which move what particles follow.
-    static constexpr int kOrder = 400;
-
     explicit ParticleService(Engine& e) : engine_(e) {
-        hook_ = e.AddHook(Phase::Animate, kOrder, [this] { Step(); });
+        hook_ = e.AddHook(Phase::Animate, HookOrder::Particles, [this] { Step(); });
     }
     ~ParticleService() override { engine_.RemoveHook(hook_); }
 

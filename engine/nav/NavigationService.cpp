@@ -1,4 +1,5 @@
 #include "engine/nav/NavigationService.h"
+#include "engine/core/HookOrder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/nav/NavMeshAgent.h"
@@ -48,10 +49,10 @@ NavigationService::NavigationService(Engine& engine) : engine_(engine) {
     settings_ = NavMeshSettings::Load();
     // A requested build runs before the first Update of the frame, once every
     // object of a freshly loaded scene exists.
-    inputHook_ = engine_.AddHook(Phase::Input, -1000, [this] {
+    inputHook_ = engine_.AddHook(Phase::Input, HookOrder::NavMeshBuild, [this] {
         if (buildRequested_) BuildFromScenes();
     });
-    animateHook_ = engine_.AddHook(Phase::Animate, kAnimateOrder, [this] { Update(engine_.time().deltaTime); });
+    animateHook_ = engine_.AddHook(Phase::Animate, HookOrder::Navigation, [this] { Update(engine_.time().deltaTime); });
 }
 
 NavigationService::~NavigationService() {

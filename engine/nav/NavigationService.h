@@ -18,8 +18,6 @@ class NavMeshObstacle;
 
 class NavigationService : public EngineService {
 public:
-    // Animate-phase order: after the animators (root motion sets agent velocities).
-    static constexpr int kAnimateOrder = 200;
 
     explicit NavigationService(Engine& engine);
     ~NavigationService() override;

@@ -1,5 +1,6 @@
 #include "engine/path/PathService.h"
 
+#include "engine/core/HookOrder.h"
 #include "engine/core/Time.h"
 #include "engine/path/PathMover.h"
 #include <algorithm>
@@ -7,7 +8,7 @@
 namespace engine {
 
 PathService::PathService(Engine& engine) : engine_(engine) {
-    hook_ = engine_.AddHook(Phase::Animate, kHookOrder, [this] { Update(); });
+    hook_ = engine_.AddHook(Phase::Animate, HookOrder::PathMovers, [this] { Update(); });
 }
 
 PathService::~PathService() { engine_.RemoveHook(hook_); }

@@ -10,8 +10,6 @@ class PathMover;
 
 class PathService : public EngineService {
 public:
-    // After the tweens (500) within the Animate phase.
-    static constexpr int kHookOrder = 600;
 
     explicit PathService(Engine& engine);
     ~PathService() override;

@@ -5,7 +5,7 @@
 // by code are seen at their new place.
 #include "engine/core/Types.h"
 #include "engine/physics/Layers.h"
-#include "engine/physics/Ray.h"
+#include "engine/core/Ray.h"
 #include "engine/physics/RaycastHit.h"
 #include <limits>
 #include <span>

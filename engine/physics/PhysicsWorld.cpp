@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/HookOrder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -102,10 +103,10 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
     scratchColliders_.reserve(256);
     scratchHits_.reserve(64);
     rayStack_.reserve(128);
-    fixedHook_ = engine_.AddHook(Phase::FixedStep, 0, [this] {
+    fixedHook_ = engine_.AddHook(Phase::FixedStep, HookOrder::PhysicsStep, [this] {
         if (autoSimulation) Step(Time::fixedDeltaTime());
     });
-    afterHook_ = engine_.AddHook(Phase::AfterFixedStep, 0, [this] { DispatchCollisionEvents(); });
+    afterHook_ = engine_.AddHook(Phase::AfterFixedStep, HookOrder::CollisionEvents, [this] { DispatchCollisionEvents(); });
 }
 
 PhysicsWorld::~PhysicsWorld() {

@@ -4,7 +4,7 @@
 // of the camera along its forward axis (negative behind it).
 #include "engine/core/Component.h"
 #include "engine/core/Types.h"
-#include "engine/physics/Ray.h"  // the value type only; render does not link physics
+#include "engine/core/Ray.h"
 #include <vector>
 
 namespace engine {

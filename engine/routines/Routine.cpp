@@ -1,6 +1,7 @@
 #include "engine/routines/Routine.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/HookOrder.h"
 #include "engine/core/Log.h"
 #include <algorithm>
 #include <memory>
@@ -37,11 +38,11 @@ RoutineTask* gRunning = nullptr;
 class RoutineRunner : public EngineService {
 public:
     explicit RoutineRunner(Engine& e) : engine_(e) {
-        hooks_.push_back(e.AddHook(Phase::Routines, 0, [this] { StepList(TaskList::SchedUpdate); }));
-        hooks_.push_back(e.AddHook(Phase::Routines, 1, [this] { StepList(TaskList::SchedRealtime); }));
-        hooks_.push_back(e.AddHook(Phase::Routines, 10, [this] { StepList(TaskList::Engine); }));
-        hooks_.push_back(e.AddHook(Phase::LateRoutines, 0, [this] { StepList(TaskList::SchedLate); }));
-        hooks_.push_back(e.AddHook(Phase::EndOfFrame, 0, [this] { StepEndOfFrame(); }));
+        hooks_.push_back(e.AddHook(Phase::Routines, HookOrder::SchedulerUpdate, [this] { StepList(TaskList::SchedUpdate); }));
+        hooks_.push_back(e.AddHook(Phase::Routines, HookOrder::SchedulerRealtime, [this] { StepList(TaskList::SchedRealtime); }));
+        hooks_.push_back(e.AddHook(Phase::Routines, HookOrder::EngineRoutines, [this] { StepList(TaskList::Engine); }));
+        hooks_.push_back(e.AddHook(Phase::LateRoutines, HookOrder::SchedulerLate, [this] { StepList(TaskList::SchedLate); }));
+        hooks_.push_back(e.AddHook(Phase::EndOfFrame, HookOrder::EndOfFrameRoutines, [this] { StepEndOfFrame(); }));
         tasks_.reserve(64);
     }
     ~RoutineRunner() override {

@@ -1,6 +1,7 @@
 #include "engine/scene/SceneManager.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/HookOrder.h"
 #include "engine/core/Log.h"
 #include "engine/core/StartupHooks.h"
 #include "engine/data/Assets.h"
@@ -19,7 +20,7 @@ public:
         // Update in this frame, and routines that were waiting for the load
         // see it done in this frame too (the loader's switch of the active
         // scene then comes before the routines that the new scene started).
-        hook_ = e.AddHook(Phase::Input, -1000, [this] { Step(); });
+        hook_ = e.AddHook(Phase::Input, HookOrder::SceneLoads, [this] { Step(); });
     }
     ~SceneManagerService() override { engine_.RemoveHook(hook_); }
 

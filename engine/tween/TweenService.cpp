@@ -1,5 +1,6 @@
 #include "engine/tween/TweenService.h"
 
+#include "engine/core/HookOrder.h"
 #include "engine/core/Time.h"
 #include <cmath>
 
@@ -14,7 +15,7 @@ TweenService* ExistingService() { return Engine::Exists() ? Engine::Get().FindSe
 
 TweenService::TweenService(Engine& engine) : engine_(engine) {
     slots_.push_back(std::make_unique<Data>());  // slot 0 stays unused: a default handle is null
-    hook_ = engine_.AddHook(Phase::Animate, kHookOrder, [this] { Update(); });
+    hook_ = engine_.AddHook(Phase::Animate, HookOrder::Tweens, [this] { Update(); });
 }
 
 TweenService::~TweenService() { engine_.RemoveHook(hook_); }

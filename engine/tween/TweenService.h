@@ -10,9 +10,6 @@ namespace engine {
 
 class TweenService : public EngineService {
 public:
-    // Order within the Animate phase: after animators, agents, clips and
-    // particles, before the path mover.
-    static constexpr int kHookOrder = 500;
 
     explicit TweenService(Engine& engine);
     ~TweenService() override;

@@ -11,7 +11,7 @@
 // (space). An unknown axis or button name reads as 0/false and logs one
 // error per name.
 #include "engine/core/Types.h"
-#include "engine/physics/Ray.h"
+#include "engine/core/Ray.h"
 #include "engine/xr/KeyCode.h"
 #include <string_view>
 

@@ -1,5 +1,6 @@
 #include "engine/xr/InputSystem.h"
 
+#include "engine/core/HookOrder.h"
 #include "engine/core/Time.h"
 #include "engine/xr/XRCameraRig.h"
 #include <algorithm>
@@ -7,7 +8,7 @@
 namespace engine {
 
 InputSystem::InputSystem(Engine& engine) : engine_(engine) {
-    hook_ = engine_.AddHook(Phase::Input, kHookOrder, [this] { Poll(Time::unscaledDeltaTime()); });
+    hook_ = engine_.AddHook(Phase::Input, HookOrder::InputBackends, [this] { Poll(Time::unscaledDeltaTime()); });
 }
 
 InputSystem::~InputSystem() { engine_.RemoveHook(hook_); }

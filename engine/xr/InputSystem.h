@@ -13,7 +13,6 @@ namespace engine {
 
 class InputSystem : public EngineService {
 public:
-    static constexpr int kHookOrder = 0;
 
     explicit InputSystem(Engine& engine);
     ~InputSystem() override;

@@ -6,13 +6,16 @@
 #include "combat/WeaponPickupSystem.h"
 #include "combat/WeaponPickups.h"
 #include "combat/WeaponSwitchSystem.h"
-#include "enemies/Enemy.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/pool/PoolManager.h"
 #include "engine/render/Camera.h"
 #include "framework/FastTag.h"
-#include "game/GameplaySetting.h"
+#include "framework/GameplaySetting.h"
+#include "framework/IShotReceivers.h"
+#include "framework/WeaponDisplays.h"
+#include <string>
+#include <vector>
 
 using engine::GameObject;
 using engine::LogLevel;
@@ -22,6 +25,31 @@ using W = WeaponPickupData::PICKUP_TYPE;
 namespace {
 
 constexpr int kShootable = 8;
+
+// A zombie body as the weapon sees it (the real ones are the enemies'): the
+// damage of every shot handed to it.
+class ShotZombie : public engine::Component, public IEnemyShotReceiver {
+public:
+    float damageTaken = 0;
+    int shots = 0;
+    void Handle(ProjectileShotData data) override {
+        damageTaken += data.damage;
+        ++shots;
+    }
+};
+
+// The weapon's displays as stand-ins (the widgets are the game's): what
+// reaches each sink, the hidden clip count as -1.
+struct SinkLog {
+    static inline std::vector<int> reserve, clip;
+};
+class ReloadBar : public engine::Component, public IReloadingDisplay {
+public:
+    std::vector<std::string> events;
+    void Handle(StartReloadingData) override { events.push_back("start"); }
+    void Handle(EndReloadingData) override { events.push_back("end"); }
+    void Handle(ReloadingProgressData) override { events.push_back("progress"); }
+};
 
 // A weapon's own reload sequence that finishes after `steps` progress calls,
 // loading one bullet per call.
@@ -161,8 +189,7 @@ TEST_F(WeaponBehaviorTest, PelletsReachEnemyAndPropOnTheirObjectsAndImpactCarrie
     // the prop on the parent is not (props count only on the hit object).
     GameObject* z = Make("Zombie");
     z->SetActive(false);
-    auto* enemy = z->AddComponent<Enemy>();
-    enemy->ddat = EnemyDesignData{1, 100, 1, 1, 1};
+    auto* enemy = z->AddComponent<ShotZombie>();
     auto* parentProp = z->AddComponent<Destructable>();
     parentProp->initialHealth = 100;
     GameObject* hitBox = Box("ZombieHitBox", Vec3(0, 0, 5), z);
@@ -172,7 +199,8 @@ TEST_F(WeaponBehaviorTest, PelletsReachEnemyAndPropOnTheirObjectsAndImpactCarrie
     WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) { w.damage = 15; });
     Tick();
     Hold(w, 1);
-    EXPECT_FLOAT_EQ(enemy->Hp(), 85);
+    EXPECT_EQ(enemy->shots, 1);
+    EXPECT_FLOAT_EQ(enemy->damageTaken, 15);
     EXPECT_EQ(parentProp->health, 100);
     EXPECT_TRUE(log.Contains("This BulletImpact for tag GUN is not implemented yet!"));
 }
@@ -308,6 +336,38 @@ TEST_F(WeaponBehaviorTest, InventoryReloadFillsFromTheReserveOneFrameAfterItsDur
     EXPECT_EQ(w->bulletsLeft, 10);
     EXPECT_EQ(w->ammo, 0);
     EXPECT_EQ(w->reload_state, WeaponBehavior::RLS::IDLE);
+}
+
+TEST_F(WeaponBehaviorTest, ShotsReloadsAndCountsReachTheDisplaySinks) {
+    GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::WEAPON_INVENTORY, RELOAD_MECHANISM::RELOAD_USUAL);
+    SinkLog::reserve.clear();
+    SinkLog::clip.clear();
+    WeaponDisplays::EnterAmmoLeft([](const AmmoLeftData& d) { SinkLog::reserve.push_back(d.value); });
+    WeaponDisplays::EnterBulletLeft([](const BulletLeftData& d, bool hide) { SinkLog::clip.push_back(hide ? -1 : d.value); });
+    auto* bar = Make("ReloadBar")->AddComponent<ReloadBar>();
+    WeaponDisplays::EnterReloading(bar);
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.bulletsLeft = 1;
+        w.ammo = 10;
+        w.reloadDuration = 0.5f;
+        w.fireRate = 0;
+        w.useCameraShakeWhenReloading = false;
+    });
+    Tick();
+    SinkLog::reserve.clear();
+    SinkLog::clip.clear();
+    EXPECT_EQ(Hold(w, 1), 1);
+    ASSERT_FALSE(SinkLog::clip.empty());
+    EXPECT_EQ(SinkLog::clip.front(), 0) << "the shot's clip count";
+    ASSERT_FALSE(bar->events.empty());
+    EXPECT_EQ(bar->events.front(), "start");
+    Release(w, 40);
+    EXPECT_EQ(bar->events.back(), "end");
+    ASSERT_FALSE(SinkLog::reserve.empty());
+    EXPECT_EQ(SinkLog::reserve.back(), 0) << "the reserve went into the clip";
+    EXPECT_EQ(SinkLog::clip.back(), 10);
+    WeaponDisplays::EnterAmmoLeft(nullptr);
+    WeaponDisplays::EnterBulletLeft(nullptr);
 }
 
 TEST_F(WeaponBehaviorTest, SwitchedAwayMidReloadAddsNothingAndComesBackIdle) {

@@ -4,7 +4,7 @@
 #include "enemies/AnimStateBehaviours.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
-#include "game/Health.h"
+#include "framework/Health.h"
 #include <string>
 #include <vector>
 

@@ -7,9 +7,7 @@
 #include "engine/pool/PoolManager.h"
 #include "framework/FastTag.h"
 #include "framework/MessageSystem.h"
-#include "game/GameManager.h"
-#include "game/Health.h"
-#include "game/ZombieGroup.h"
+#include "framework/Health.h"
 
 using namespace engine;
 using namespace enemy_test;
@@ -83,39 +81,6 @@ TEST_F(EnemyCoreTest, ZombieWithoutControllerOrMarkersStillLivesAndDies) {
     EXPECT_EQ(e->GetCurrentState(), Enemy::AiState::Dead);
     EXPECT_EQ(Scoring::kills, 1);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
-}
-
-TEST_F(EnemyCoreTest, OverkillLeavesZeroAndKillsOnceReportingToItsGroup) {
-    GameObject* groupObj = Make("group");
-    auto* group = groupObj->AddComponent<ZombieGroup>();
-    GameObject* spawnPoint = Make("spawn", groupObj);
-    Zombie z = MakeZombie("z", spawnPoint);
-    z.enemy->Handle(NewEnemySpawnData{z.go, &groupObj->transform()});
-    const int killedBefore = GameManager::Instance()->killed;
-
-    MessageSystem<DirectDamageData>::SendMessage(DirectDamageData{nullptr, 250});
-    EXPECT_EQ(z.enemy->Hp(), 0.0f);
-    MessageSystem<DirectDamageData>::SendMessage(DirectDamageData{nullptr, 250});
-    z.enemy->Handle(Shot(nullptr, 10));
-    EXPECT_EQ(z.enemy->GetCurrentState(), Enemy::AiState::Dead);
-    EXPECT_EQ(Scoring::kills, 1);
-    EXPECT_EQ(group->counter, -1);
-    EXPECT_EQ(GameManager::Instance()->killed, killedBefore + 1);
-    EXPECT_EQ(z.ctl->Exactly("Die"), 1);
-    // Still hit while dead: the hurt reaction plays, nothing more is scored.
-    EXPECT_EQ(z.ctl->Count("Hurt"), 1);
-}
-
-TEST_F(EnemyCoreTest, DeathReportedWithAnotherGroupsTransformIsNotCounted) {
-    GameObject* groupObj = Make("group");
-    auto* group = groupObj->AddComponent<ZombieGroup>();
-    GameObject* other = Make("other group");
-    Zombie z = MakeZombie("z", groupObj);
-    z.enemy->Handle(NewEnemySpawnData{z.go, &other->transform()});
-    z.enemy->Handle(NewEnemySpawnData{Make("someone else"), &groupObj->transform()});  // not about this zombie
-    z.enemy->Handle(DirectDamageData{nullptr, 1000});
-    EXPECT_EQ(group->counter, 0);
-    EXPECT_EQ(Scoring::kills, 1);
 }
 
 TEST_F(EnemyCoreTest, EveryPelletOnTheHeadCountsAHeadshotWithoutExtraDamage) {

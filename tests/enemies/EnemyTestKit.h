@@ -10,7 +10,7 @@
 #include "enemies/ZombieParts.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
-#include "game/Scoring.h"
+#include "framework/Scoring.h"
 #include <string>
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 #include "enemies/BasicHiveMindAi.h"
 #include "framework/MessageSystem.h"
-#include "game/Player.h"
+#include "framework/PlayerRig.h"
 
 using namespace engine;
 using namespace enemy_test;
@@ -10,11 +10,14 @@ using Quorvel::MessageSystem;
 
 namespace {
 
+// The game's Player is one kind of rig; the enemies see only the rig.
+class StandInPlayer : public PlayerRig {};
+
 class HiveMindTest : public EnemyTest {
 protected:
     GameObject* MakePlayer() {
         GameObject* p = Make("player");
-        p->AddComponent<Player>();
+        p->AddComponent<StandInPlayer>();
         p->transform().SetPosition(Vec3(0, 0, 15));
         return p;
     }

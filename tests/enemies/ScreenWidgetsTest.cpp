@@ -8,13 +8,16 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "game/Player.h"
+#include "framework/PlayerRig.h"
 #include <cmath>
 #include <vector>
 
 using namespace engine;
 
 namespace {
+
+// The game's Player is one kind of rig; the enemies see only the rig.
+class StandInPlayer : public PlayerRig {};
 
 // An 800 x 600 screen seen by a camera at the origin looking along +Z.
 class ScreenWidgetsTest : public shamble_test::EngineTest {
@@ -148,7 +151,7 @@ TEST_F(ScreenWidgetsTest, BarPlacesItselfOverItsTargetAndScalesItsBars) {
 
 TEST_F(ScreenWidgetsTest, ArrowPointsTowardTargetsOutOfView) {
     GameObject* player = Make("player");
-    player->AddComponent<Player>();
+    player->AddComponent<StandInPlayer>();
     GameObject* arrowImg = Make("arrow image");
     auto* img = arrowImg->AddComponent<Image>();
     GameObject* go = Make("indicator");

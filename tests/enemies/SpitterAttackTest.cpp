@@ -10,7 +10,7 @@
 #include "engine/data/Resources.h"
 #include "engine/render/Camera.h"
 #include "framework/FastPoolManager.h"
-#include "game/Health.h"
+#include "framework/Health.h"
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>

@@ -4,6 +4,7 @@
 // and frees, and a zombie root with Enemy, FactoryReference and the walker's
 // controller.
 #include "EnemyTestKit.h"
+#include "TempAssets.h"
 #include "enemies/AnimStateBehaviours.h"
 #include "enemies/Dissolve.h"
 #include "enemies/DissolveController.h"
@@ -14,11 +15,8 @@
 #include "enemies/ZombieSkinSetting.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
-#include "engine/data/Assets.h"
-#include "engine/data/Resources.h"
 #include "engine/physics/BoxCollider.h"
 #include "framework/GameObjectFactory.h"
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -82,34 +80,21 @@ public:
 class WalkerTest : public enemy_test::EnemyTest {
 protected:
     WalkerTest() {
-        std::ifstream in(std::filesystem::path(engine::Assets::Root()) / "animators/zombies/ZombieWalker.json");
+        std::ifstream in(std::filesystem::path(assets_.previousRoot()) / "animators/zombies/ZombieWalker.json");
         std::stringstream text;
         text << in.rdbuf();
         walkerController = engine::AnimatorController::FromJson(text.str(), "ZombieWalker");
-        std::string tmpl = (std::filesystem::temp_directory_path() / "shamble-walker-XXXXXX").string();
-        dir_ = mkdtemp(tmpl.data());
-        oldRoot_ = engine::Assets::Root();
-        std::filesystem::create_directories(dir_ / "resources");
-        std::filesystem::copy_file(std::filesystem::path(oldRoot_) / "resources/ProjectPhysicsSetting.json",
-                                   dir_ / "resources/ProjectPhysicsSetting.json");
-        engine::Assets::SetRoot(dir_.string());
-        engine::Resources::ClearCache();
     }
     ~WalkerTest() override {
         if (HasFailure())
             for (auto& m : log.Messages(engine::LogLevel::Error)) std::cerr << "logged: " << m << "\n";
         Shutdown();
-        engine::Resources::ClearCache();
-        engine::Assets::SetRoot(oldRoot_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     // Writes the skin table; call before the first walker is made.
     void SkinTable(const std::string& rowsJson) {
-        std::ofstream(dir_ / "resources/ZombieSkinSetting.json")
-            << R"({"type": "ZombieSkinSetting", "fields": {"zombieTypeSkinList": )" << rowsJson << "}}";
-        engine::Resources::ClearCache();
+        assets_.Write("resources/ZombieSkinSetting.json",
+                      R"({"type": "ZombieSkinSetting", "fields": {"zombieTypeSkinList": )" + rowsJson + "}}");
     }
 
     struct Walker {
@@ -143,8 +128,12 @@ protected:
     }
 
     std::shared_ptr<const engine::AnimatorController> walkerController;
-    std::filesystem::path dir_;
-    std::string oldRoot_;
+
+    // The project's layers and physics defaults, as the game has them.
+    shamble_test::TempAssets assets_{"walker", shamble_test::TempAssets::Seed::ProjectPhysics};
+    // The test folder and the bundled assets, for tests that write files.
+    const std::filesystem::path& dir_ = assets_.dir();
+    const std::string& oldRoot_ = assets_.previousRoot();
 };
 
 }  // namespace walker_test

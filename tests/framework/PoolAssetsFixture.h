@@ -3,13 +3,10 @@
 // asset are written as small JSON files, and a registered probe component
 // records the callbacks its objects get.
 #include "EngineFixture.h"
-#include "engine/data/Assets.h"
+#include "TempAssets.h"
 #include "engine/data/Reflection.h"
 #include "engine/data/SceneFile.h"
 #include "engine/pool/Poolable.h"
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,25 +32,12 @@ private:
 class PoolAssetsTest : public shamble_test::EngineTest {
 protected:
     PoolAssetsTest() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "shamble-assets-XXXXXX").string();
-        dir_ = mkdtemp(tmpl.data());
-        oldRoot_ = engine::Assets::Root();
-        engine::Assets::SetRoot(dir_.string());
         RingProbe::Events().clear();
         Write("templates/Spark.json", R"({"name": "Spark", "components": [{"type": "RingProbe"}]})");
         Write("templates/Smoke.json", R"({"name": "Smoke", "components": [{"type": "RingProbe"}]})");
     }
-    ~PoolAssetsTest() override {
-        Shutdown();
-        engine::Assets::SetRoot(oldRoot_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    void Write(const std::string& relative, const std::string& text) {
-        std::filesystem::path p = dir_ / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p) << text;
-    }
+    ~PoolAssetsTest() override { Shutdown(); }
+    void Write(const std::string& relative, const std::string& text) { assets_.Write(relative, text); }
     // rows: {"templates/Spark.json", 3}, ...
     void Setting(const std::vector<std::pair<std::string, int>>& rows) {
         std::string list;
@@ -72,6 +56,5 @@ protected:
     const engine::TemplateRef smoke{"templates/Smoke.json"};
 
 private:
-    std::filesystem::path dir_;
-    std::string oldRoot_;
+    shamble_test::TempAssets assets_{"assets"};
 };

@@ -12,7 +12,7 @@
 #include "framework/messages/LevelFlowMessages.h"
 #include "framework/messages/SpawnMessages.h"
 #include "game/GameManager.h"
-#include "game/GameplaySetting.h"
+#include "framework/GameplaySetting.h"
 #include "game/HeadsetSetup.h"
 #include "game/InputManager.h"
 #include "game/Player.h"
@@ -208,8 +208,9 @@ TEST_F(ControllerTest, ControllerSwitchMovesTheGunRig) {
         } else {
             EXPECT_NEAR(glm::length(root_->localPosition() - moved), 0.0f, 1e-6f);
         }
-        if (f.active != XRController::None)
+        if (f.active != XRController::None) {
             EXPECT_NEAR(std::abs(glm::dot(vr_->transform().rotation(), turned)), 1.0f, 1e-5f) << "the gun turns with the controller";
+        }
     }
 }
 
@@ -275,8 +276,12 @@ TEST_F(GameStateTest, GazePointerBecomesTheUiCursor) {
         auto* install = Make("Setup")->AddComponent<InstallGazePointer>();
         install->rayTransform = &eye->transform();
         Tick();
-        if (g) EXPECT_EQ(g->rayTransform.Get(), &eye->transform());
-        if (m) EXPECT_EQ(m->cursor.Get(), g);
+        if (g) {
+            EXPECT_EQ(g->rayTransform.Get(), &eye->transform());
+        }
+        if (m) {
+            EXPECT_EQ(m->cursor.Get(), g);
+        }
         for (Component* x : {static_cast<Component*>(g), static_cast<Component*>(m), static_cast<Component*>(install)})
             if (x) Engine::DestroyImmediate(&x->gameObject());
         Engine::DestroyImmediate(eye);

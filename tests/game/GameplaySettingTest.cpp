@@ -1,4 +1,4 @@
-#include "game/GameplaySetting.h"
+#include "framework/GameplaySetting.h"
 #include <gtest/gtest.h>
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "combat/DirectDamageHandler.h"
 #include "framework/messages/CombatMessages.h"
-#include "game/Health.h"
+#include "framework/Health.h"
 
 using namespace engine;
 

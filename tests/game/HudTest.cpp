@@ -5,9 +5,10 @@
 #include "engine/ui/Text.h"
 #include "framework/messages/CombatMessages.h"
 #include "framework/messages/WeaponMessages.h"
-#include "game/GameplaySetting.h"
+#include "framework/GameplaySetting.h"
+#include "framework/Scoring.h"
+#include "framework/WeaponDisplays.h"
 #include "game/HudDisplays.h"
-#include "game/Scoring.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,29 @@ TEST_F(HudTest, CountsUnderTheRuleSets) {
     reserve->gameObject().SetActive(false);
     reserve->Handle(AmmoLeftData{7});
     EXPECT_EQ(TextOf(reserve), "7");
+}
+
+TEST_F(HudTest, WidgetsEnterTheWeaponsDisplaySinksAndLeaveWhenDestroyed) {
+    // The weapon (combat) reaches the widgets only through these sinks.
+    GameplaySetting::ScopedOverride rules(GameplaySetting::weaponPickupMechanism, RELOAD_MECHANISM::RELOAD_USUAL);
+    auto* reserve = MakeDisplay<UpdateAmmoLeftUI>("reserve");
+    auto* clip = MakeDisplay<UpdateBulletLeftUI>("clip");
+    WeaponDisplays::AmmoLeft(AmmoLeftData{42});
+    WeaponDisplays::BulletLeft(BulletLeftData{7}, false);
+    EXPECT_EQ(TextOf(reserve), "42");
+    EXPECT_EQ(TextOf(clip), "7");
+    WeaponDisplays::BulletLeft(BulletLeftData{7}, true);
+    EXPECT_EQ(TextOf(clip), "") << "the pistol's clip is hidden";
+
+    auto* reloading = Make("reloading")->AddComponent<ReloadingUI>();
+    auto* drop = Make("drop")->AddComponent<ChangeToPistolUI>();
+    EXPECT_EQ(WeaponDisplays::Reloading(), static_cast<IReloadingDisplay*>(reloading));
+    EXPECT_EQ(WeaponDisplays::DropToPistol(), static_cast<IDropToPistolDisplay*>(drop));
+    Engine::DestroyImmediate(&reloading->gameObject());
+    Engine::DestroyImmediate(&drop->gameObject());
+    EXPECT_EQ(WeaponDisplays::Reloading(), nullptr);
+    EXPECT_EQ(WeaponDisplays::DropToPistol(), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 TEST_F(HudTest, DisplayAsksForCountsWhenActivated) {

@@ -10,7 +10,7 @@
 #include "framework/messages/LevelFlowMessages.h"
 #include "game/CheckpointSystem.h"
 #include "game/LevelDirector.h"
-#include "game/Scoring.h"
+#include "framework/Scoring.h"
 #include "game/WaypointReachedTellDirector.h"
 #include "game/ZombieGroup.h"
 #include <cctype>

@@ -9,7 +9,7 @@
 #include "engine/ui/Slider.h"
 #include "framework/messages/CombatMessages.h"
 #include "framework/messages/LevelFlowMessages.h"
-#include "game/Health.h"
+#include "framework/Health.h"
 #include "game/HudDisplays.h"
 #include "game/PlayerHurtHandler.h"
 #include <climits>

@@ -127,7 +127,9 @@ TEST_F(PopupTest, BackButtonTogglesTheQuitConfirmation) {
         EXPECT_EQ(hides_, c.hides);
         EXPECT_NEAR(fade_->currentAlpha(), c.alpha, 1e-5f);
         EXPECT_FLOAT_EQ(Time::timeScale(), c.timeScale) << "the popup's events pause and resume";
-        if (c.blocking) EXPECT_TRUE(Visible(c.blocking));
+        if (c.blocking) {
+            EXPECT_TRUE(Visible(c.blocking));
+        }
     }
 }
 

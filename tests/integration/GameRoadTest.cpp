@@ -12,7 +12,7 @@
 #include "engine/ui/UIScreens.h"
 #include "framework/messages/CombatMessages.h"
 #include "game/GameManager.h"
-#include "game/Health.h"
+#include "framework/Health.h"
 #include "game/LoadingManager.h"
 #include "game/ScreenFade.h"
 #include <vector>

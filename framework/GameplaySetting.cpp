@@ -1,4 +1,4 @@
-#include "game/GameplaySetting.h"
+#include "framework/GameplaySetting.h"
 
 WEAPON_PICKUP_MECHANISM GameplaySetting::weaponPickupMechanism_ = WEAPON_PICKUP_MECHANISM::PICKUP_REPLACES_CURRENT;
 RELOAD_MECHANISM GameplaySetting::reloadMechanism_ = RELOAD_MECHANISM::NO_RELOAD_DROP_TO_PISTOL;

@@ -11,7 +11,7 @@
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshSurface.h"
-#include "game/Health.h"
+#include "framework/Health.h"
 #include "game/Player.h"
 #include "game/ZombieGroup.h"
 

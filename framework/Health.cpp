@@ -1,4 +1,4 @@
-#include "game/Health.h"
+#include "framework/Health.h"
 
 #include "engine/data/Reflection.h"
 
