@@ -200,7 +200,7 @@ TEST_F(HordeTest, EveryZombieOfACrowdReachesThePlayerAndStrikes) {
         int count;
         float damage;
     };
-    const Case cases[] = {{"Walker", 2, 8}, {"Walker", 6, 8}, {"Runner", 5, 6}, {"Fatty", 3, 15}};
+    const Case cases[] = {{"Walker", 2, 8}, {"Walker", 8, 8}, {"Runner", 8, 6}, {"Fatty", 2, 15}, {"Fatty", 6, 15}};
     Level();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " x" + std::to_string(c.count));
