@@ -81,7 +81,9 @@ bool ZombieModel::Reload(GameObjectFactory* factory, engine::Transform* parent) 
         smoke->skinmesh = skin;
     }
 
-    shadow = made->GetComponent<ShadowPositionToGround>();
+    // The blob shadow sits on its own object below the model: on the model's
+    // root its fixed rotation would hold the whole model still.
+    shadow = made->GetComponentInChildren<ShadowPositionToGround>(true);
     if (ShadowPositionToGround* s = shadow.Get()) s->SetTargetGroundPosToTrack(parent);
 
     std::vector<engine::Collider*> found;

@@ -7,7 +7,17 @@
 // navigation update and pathPending() is true until then. The path stays
 // (hasPath) after arrival, until ResetPath, a destination that no path
 // reaches, or switching the agent off. The agent brakes with its acceleration so that it comes to
-// rest at its stopping distance; closer than 1 cm to the end counts as 0.
+// rest at its stopping distance; closer than 1 cm to the end counts as 0. In
+// the last stretch of its path (the braking distance and three agent widths)
+// it stops keeping its distance from other agents, so that many agents with
+// one goal all reach their stopping distance; avoidance and collisions still
+// keep them apart.
+//
+// A velocity set from code (root motion) drives the next step instead of the
+// steering, but the agent is still pushed out of the agents it runs into. Its
+// rotation update then turns it toward where it steers (the set velocity
+// follows the body's own facing), and a turn that code gave the transform
+// since the agent's last step counts toward the agent's angular speed.
 // While the transform follows the agent (updatePosition), moving the
 // transform from code (teleport, re-parenting) puts the agent back on the
 // mesh at the new place, keeping its destination.
@@ -79,6 +89,7 @@ private:
     Vec3 destination_{0};
     Vec3 position_{0};            // agent position on the mesh
     Vec3 lastWritten_{0};         // where the agent last put the transform
+    Quat lastTurned_{1, 0, 0, 0};  // the transform's rotation after the agent's last turn
     Vec3 desiredVelocity_{0};
     Vec3 velocityOverride_{0};
     Vec3 lastPlaceTry_{0};
@@ -97,6 +108,7 @@ private:
     // Cached parameters last handed to the crowd.
     float appliedSpeed_ = -1, appliedAccel_ = -1, appliedRadius_ = -1, appliedHeight_ = -1;
     int appliedAvoidance_ = -1;
+    bool appliedSeparation_ = false;
     mutable float remainingCache_ = 0;
     mutable std::uint64_t remainingStep_ = ~std::uint64_t(0);
 };

@@ -30,6 +30,9 @@ constexpr float kMovedByCode = 1e-3f;
 // A goal that drifts at least this far from where its path was searched gets
 // a fresh search; smaller moves slide the end of the path.
 constexpr float kReplanDrift = 1.0f;
+// Agent widths beyond the braking distance in which an agent gathers with
+// others at the end of its path instead of keeping its distance from them.
+constexpr float kGatherWidths = 3.0f;
 
 Vec3 V(const float* f) { return {f[0], f[1], f[2]}; }
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -277,6 +280,19 @@ float NavigationService::SpeedCap(const NavMeshAgent& a) const {
     return left <= 0 ? 0.0f : std::sqrt(2 * accel * left);
 }
 
+// The last stretch of the path, where agents sharing a goal gather round it:
+// the braking distance and three agent widths more.
+bool NavigationService::Closing(const NavMeshAgent& a) const {
+    if (!HasPath(a)) return false;
+    const float stop = std::max(FiniteOr(a.stoppingDistance, 0), kArrival);
+    const float speed = std::max(0.0f, FiniteOr(a.speed, 0));
+    const float accel = std::max(0.01f, FiniteOr(a.acceleration, 0));
+    const float radius = std::clamp(FiniteOr(a.radius, 0.5f), 0.01f, MaxCrowdRadius(data_.settings()));
+    const float zone = stop + speed * speed / (2 * accel) + kGatherWidths * 2 * radius;
+    const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
+    return dtVdist(ag->corridor.getPos(), ag->corridor.getTarget()) <= zone;
+}
+
 void NavigationService::ApplyParams(NavMeshAgent& a, float cap) {
     const float maxR = MaxCrowdRadius(data_.settings());
     const float spd = std::min(cap, std::max(0.0f, FiniteOr(a.speed, 0)));
@@ -284,8 +300,13 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap) {
     const float rad = std::clamp(FiniteOr(a.radius, 0.5f), 0.01f, maxR);
     const float hgt = std::max(0.01f, FiniteOr(a.height, 2.0f));
     const int avoid = static_cast<int>(a.obstacleAvoidanceType);
+    // In the last stretch of its path an agent keeps no distance from the
+    // others: agents closing on one goal would hold each other off it, the
+    // separation pushing them apart against the braking, and none would ever
+    // arrive. Avoidance and the crowd's collisions still keep them apart.
+    const bool separate = a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance && !Closing(a);
     if (spd == a.appliedSpeed_ && acc == a.appliedAccel_ && rad == a.appliedRadius_ && hgt == a.appliedHeight_ &&
-        avoid == a.appliedAvoidance_)
+        avoid == a.appliedAvoidance_ && separate == a.appliedSeparation_)
         return;
     dtCrowdAgentParams p{};
     p.radius = rad;
@@ -297,7 +318,8 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap) {
     p.separationWeight = 2.0f;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
     if (a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance) {
-        p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+        p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+        if (separate) p.updateFlags |= DT_CROWD_SEPARATION;
         p.obstacleAvoidanceType = static_cast<unsigned char>(std::clamp(avoid - 1, 0, 3));
     }
     p.queryFilterType = 0;
@@ -308,6 +330,7 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap) {
     a.appliedRadius_ = rad;
     a.appliedHeight_ = hgt;
     a.appliedAvoidance_ = avoid;
+    a.appliedSeparation_ = separate;
 }
 
 // Computes the whole path at once and hands it to the crowd's corridor, so
@@ -648,10 +671,14 @@ void NavigationService::Update(float dt) {
 
 void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
     dtCrowdAgent* ag = crowd_->getEditableAgent(a.crowdIndex_);
-    if (a.hasVelocityOverride_ && dt > 0) {
-        // The set velocity replaces this step's steering: move from where the
-        // agent stood before the step, along the mesh surface.
-        const Vec3 goal = a.position_ + a.velocityOverride_ * dt;
+    const bool overridden = a.hasVelocityOverride_ && dt > 0;
+    if (overridden) {
+        // The set velocity replaces this step's steering, not the collisions:
+        // move from where the agent stood before the step, plus the push the
+        // crowd gave it out of the agents it ran into (what it moved beyond
+        // its own velocity), along the mesh surface.
+        const Vec3 push = V(ag->npos) - a.position_ - V(ag->vel) * dt;
+        const Vec3 goal = a.position_ + a.velocityOverride_ * dt + Vec3(push.x, 0, push.z);
         ag->corridor.movePosition(&goal.x, data_.query(), data_.filter());
         dtVcopy(ag->npos, ag->corridor.getPos());
         dtVcopy(ag->vel, &a.velocityOverride_.x);
@@ -672,14 +699,21 @@ void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
         }
     }
     if (a.updateRotation && dt > 0) {
-        Vec3 v = V(ag->vel);
+        // Turn toward the motion. A set velocity (root motion) follows the
+        // body's own facing, so turning toward it would hold the body on its
+        // course for ever: such an agent turns toward where it steers.
+        Vec3 v = overridden ? a.desiredVelocity_ : V(ag->vel);
         v.y = 0;
-        if (glm::dot(v, v) > 1e-6f) {
+        const Quat now = t.rotation();
+        // One turn rate per step: a turn the transform made since the agent
+        // last turned it (a root-motion handler turning toward the same
+        // steering) is part of it.
+        const float budget = std::max(0.0f, FiniteOr(a.angularSpeed, 0)) * dt - math::Angle(a.lastTurned_, now);
+        if (glm::dot(v, v) > 1e-6f && budget > 0) {
             const Quat want = math::LookRotation(glm::normalize(v), kUp);
-            const Quat now = t.rotation();
-            if (math::Angle(now, want) > 1e-3f)
-                t.SetRotation(math::RotateTowards(now, want, std::max(0.0f, FiniteOr(a.angularSpeed, 0)) * dt));
+            if (math::Angle(now, want) > 1e-3f) t.SetRotation(math::RotateTowards(now, want, budget));
         }
+        a.lastTurned_ = t.rotation();
     }
     a.wasUpdatingPosition_ = a.updatePosition;
 }

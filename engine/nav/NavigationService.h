@@ -64,6 +64,7 @@ private:
     float SpeedCap(const NavMeshAgent& a) const;
     void ComputePath(NavMeshAgent& a, bool allowSlide);
     bool WithinStop(const NavMeshAgent& a) const;
+    bool Closing(const NavMeshAgent& a) const;
     void ReconcileObstacles();
     void Carve(NavMeshObstacle& o);
     void RepathInvalidated();

@@ -29,7 +29,7 @@ namespace walker_test {
 using engine::GameObject;
 
 // Makes a model per template path: an animator with the shipped walker
-// controller, a root-motion relay, ragdoll, dissolve, blob shadow, two hit
+// controller, a root-motion relay, ragdoll, dissolve, a blob shadow object, two hit
 // colliders (one inactive) each with a blast forwarder.
 class CodeFactory : public GameObjectFactory {
 public:
@@ -53,7 +53,10 @@ public:
         g->AddComponent<DissolveController>();
         GameObject* bone = GameObject::Create("Hips");
         bone->transform().SetParent(&g->transform(), false);
-        auto* shadow = g->AddComponent<ShadowPositionToGround>();
+        // The blob shadow on its own object, as a model template has it.
+        GameObject* blob = GameObject::Create("BlobShadow");
+        blob->transform().SetParent(&g->transform(), false);
+        auto* shadow = blob->AddComponent<ShadowPositionToGround>();
         shadow->takeXZPositionFromTarget = &bone->transform();
         for (const char* part : {"Arm", "Leg"}) {
             GameObject* c = GameObject::Create(part);

@@ -282,10 +282,11 @@ TEST_F(WalkerTest, AWalkerFromTemplateFilesWearsItsSkinAndTakesItsDesignSpeeds) 
                                dir_ / "animators/zombies/ZombieWalker.json");
     const char* model = R"({"name": "WalkerModel", "components": [
         {"type": "Animator"}, {"type": "InstallAnimatorController", "fields": {"resourceName": "zombies/ZombieWalker"}},
-        {"type": "RootMotionProxy"}, {"type": "RagdollController"}, {"type": "Dissolve"}, {"type": "DissolveController"},
-        {"type": "ShadowPositionToGround", "fields": {"takeXZPositionFromTarget": 5}}],
+        {"type": "RootMotionProxy"}, {"type": "RagdollController"}, {"type": "Dissolve"}, {"type": "DissolveController"}],
       "children": [{"id": 5, "name": "Hips", "components": [{"type": "BoxCollider"},
-                    {"type": "ZombieExplosiveMessageForwarder"}]}]})";
+                    {"type": "ZombieExplosiveMessageForwarder"}]},
+                   {"name": "BlobShadow", "components": [
+                    {"type": "ShadowPositionToGround", "fields": {"takeXZPositionFromTarget": 5}}]}]})";
     std::filesystem::create_directories(dir_ / "templates");
     for (const char* name : {"WalkerA", "WalkerB"}) std::ofstream(dir_ / "templates" / (std::string(name) + ".json")) << model;
     std::ofstream(dir_ / "templates/Walker.json") << R"({"name": "Walker", "components": [

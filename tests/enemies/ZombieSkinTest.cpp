@@ -119,7 +119,9 @@ TEST_F(WalkerTest, ModelLoadsUnderTheRootWithItsPartsFound) {
     EXPECT_EQ(m.ragdoll.Get(), model.GetComponent<RagdollController>());
     EXPECT_EQ(m.dissolvecontroller.Get(), model.GetComponent<DissolveController>());
     EXPECT_EQ(m.rootMotionProxy.Get(), model.GetComponent<RootMotionProxy>());
-    EXPECT_EQ(m.shadow.Get(), model.GetComponent<ShadowPositionToGround>());
+    ASSERT_NE(m.shadow.Get(), nullptr);  // on its own object below the model
+    EXPECT_EQ(m.shadow->gameObject().name(), "BlobShadow");
+    EXPECT_EQ(m.shadow->gameObject().transform().parent(), m.instance.Get());
     EXPECT_EQ(m.shadow->takeYPositionFromTarget.Get(), &w.go->transform());
     EXPECT_EQ(m.dissolveSmokeEffect.Get(), nullptr);
     EXPECT_EQ(m.lodGroup.Get(), nullptr);

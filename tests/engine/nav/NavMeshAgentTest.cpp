@@ -290,6 +290,54 @@ TEST_F(WallLevel, SetVelocityDrivesTheNextStepInsteadOfTheSteering) {
     EXPECT_LT(a->transform().position().z, -0.3f);
 }
 
+// A velocity set along the body's facing each step (root motion): the
+// rotation update turns the body toward where the agent steers, at one turn
+// rate per step however the turn is shared with code; and such agents are
+// still pushed out of each other.
+TEST_F(NavTest, VelocityAlongTheFacingTurnsTowardTheSteeringAndStillCollides) {
+    Floor(Vec3(0), Vec3(20, 0, 20));
+    ASSERT_TRUE(NavMesh::Build());
+    for (bool codeTurnsToo : {false, true}) {
+        SCOPED_TRACE(codeTurnsToo);
+        auto* a = Agent(Vec3(0, 0, -5));
+        a->angularSpeed = 90;
+        a->transform().SetRotation(engine::math::LookRotation(Vec3(1, 0, 0)));
+        Tick();
+        ASSERT_TRUE(a->SetDestination(Vec3(0, 0, 6)));
+        Tick();
+        float turned = 0;
+        for (int i = 0; i < 60; ++i) {
+            const engine::Quat before = a->transform().rotation();
+            if (codeTurnsToo && a->desiredVelocity() != Vec3(0))
+                a->transform().SetRotation(engine::math::RotateTowards(
+                    before, engine::math::LookRotation(a->desiredVelocity()), a->angularSpeed * kFrame));
+            a->SetVelocity(a->transform().forward() * 1.0f);
+            Tick();
+            const float step = engine::math::Angle(before, a->transform().rotation());
+            EXPECT_LE(step, a->angularSpeed * kFrame + 0.01f) << "frame " << i;
+            turned += step;
+        }
+        // A quarter turn at 90 degrees a second: facing the goal after a second.
+        EXPECT_NEAR(turned, 90, 6);
+        EXPECT_GT(a->transform().forward().z, 0.95f);
+        engine::Engine::DestroyImmediate(&a->gameObject());
+    }
+
+    // Two bodies walking straight at each other by set velocities.
+    auto* l = Agent(Vec3(-2, 0, 8), "Left");
+    auto* r = Agent(Vec3(2, 0, 8), "Right");
+    for (auto* a : {l, r}) a->updateRotation = false;
+    Tick();
+    for (int i = 0; i < 120; ++i) {
+        l->SetVelocity(Vec3(1, 0, 0));
+        r->SetVelocity(Vec3(-1, 0, 0));
+        Tick();
+    }
+    const float apart = Flat(l->transform().position(), r->transform().position());
+    EXPECT_GT(apart, l->radius + r->radius - 0.15f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 TEST_F(WallLevel, PositionAndRotationUpdatesCanBeSwitchedOff) {
     auto* a = Agent(Vec3(-5, 0, -5));
     a->updatePosition = false;
