@@ -60,11 +60,9 @@ protected:
     void Update() override;
 
 private:
+    friend struct ShellRemoval;
     engine::Ref<WeaponBehavior> wb_;
-    bool removalRunning_ = false;
-    bool removalFirst_ = true;
-    float removalNext_ = 0;
 
     void Initialise();
-    void RemovalStep();
+    engine::Rigidbody* body() const;
 };
