@@ -1,4 +1,4 @@
-#include "CombatFxFixture.h"
+#include "WeaponFixture.h"
 
 #include "combat/Destructable.h"
 #include "combat/WeaponBehavior.h"
@@ -7,6 +7,11 @@
 #include "combat/WeaponPickups.h"
 #include "combat/WeaponSwitchSystem.h"
 #include "enemies/Enemy.h"
+#include "enemies/EnemyInterfaces.h"
+#include "enemies/ToxicProjectileFlyTowardsCamera.h"
+#include "engine/anim/Animation.h"
+#include "engine/core/Time.h"
+#include "framework/MessageSystem.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/pool/PoolManager.h"
@@ -20,8 +25,6 @@ using engine::Vec3;
 using W = WeaponPickupData::PICKUP_TYPE;
 
 namespace {
-
-constexpr int kShootable = 8;
 
 // A weapon's own reload sequence that finishes after `steps` progress calls,
 // loading one bullet per call.
@@ -42,61 +45,16 @@ public:
     bool IsDone() const override { return progresses >= steps; }
 };
 
-class WeaponBehaviorTest : public CombatFxTest {
-protected:
-    WeaponBehaviorTest() { ResetStatics(); }
-    ~WeaponBehaviorTest() override { ResetStatics(); }
-    static void ResetStatics() {
-        WeaponFiringSystem::firing = false;
-        WeaponFiringSystem::isReadyToFire = false;
-        WeaponBehavior::justSwitchNeedToWaitForFiringOff = false;
-        WeaponSwitchSystem::switchToSpecificWeaponTriggered = false;
-        WeaponSwitchSystem::switchToSpecificWeaponType = W::NOTHING;
-        WeaponSwitchSystem::switching = false;
-    }
-
-    // A weapon at the origin whose muzzle looks down +Z at the shootable layer.
-    // `setup` runs before the weapon becomes active, as editor values would.
-    template <class F>
-    WeaponBehavior* MakeWeapon(F setup) {
-        GameObject* g = Make("Weapon");
-        g->SetActive(false);
-        GameObject* muzzle = Make("Muzzle", g);
-        auto* w = g->AddComponent<WeaponBehavior>();
-        w->bulletTracePt = &muzzle->transform();
-        w->hitLayer = 1 << kShootable;
-        w->readyTime = 0;
-        w->bulletsLeft = 30;
-        setup(*w);
-        g->SetActive(true);
-        return w;
-    }
-    WeaponBehavior* MakeWeapon() {
-        return MakeWeapon([](WeaponBehavior&) {});
-    }
-
-    GameObject* Box(const std::string& name, Vec3 pos, GameObject* parent = nullptr) {
-        GameObject* g = Make(name, parent);
-        g->SetLayer(kShootable);
-        g->transform().SetPosition(pos);
-        g->AddComponent<engine::BoxCollider>();
-        return g;
-    }
-
-    // Holds the trigger for `frames` frames and returns the shots fired.
-    int Hold(WeaponBehavior* w, int frames) {
-        const int before = w->bulletsLeft;
-        WeaponFiringSystem::firing = true;
-        Tick(frames);
-        return before - w->bulletsLeft;
-    }
-    int Release(WeaponBehavior* w, int frames = 1) {
-        const int before = w->bulletsLeft;
-        WeaponFiringSystem::firing = false;
-        Tick(frames);
-        return before - w->bulletsLeft;
-    }
+// Notes, when the enemy is hurt, whether the spit ball on the same hit has
+// already taken its hit (a shot-down ball switches itself off).
+class HurtRecorder : public engine::Component, public IHurtable {
+public:
+    engine::Ref<engine::GameObject> ball;
+    std::vector<std::string> order;
+    void Hurt() override { order.push_back(ball && ball->activeSelf() ? "enemy, ball still up" : "enemy, ball down"); }
 };
+
+class WeaponBehaviorTest : public WeaponTest {};
 
 TEST_F(WeaponBehaviorTest, AutomaticFiresOnTheFirstFrameThenEverySixthAt60Fps) {
     WeaponBehavior* w = MakeWeapon();
@@ -239,7 +197,7 @@ TEST_F(WeaponBehaviorTest, CameraRayPushesAFallingBody) {
 }
 
 TEST_F(WeaponBehaviorTest, EmptyClipClicksAtMostEveryFifthOfASecondAndTakesNothing) {
-    engine::Audio::System().AddGroup({"click", {{"click_01", 0.05f}}, 1.0f, "game"});
+    Group("click");
     GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::WEAPON_INVENTORY, RELOAD_MECHANISM::RELOAD_USUAL);
     WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
         w.bulletsLeft = 0;
@@ -249,6 +207,10 @@ TEST_F(WeaponBehaviorTest, EmptyClipClicksAtMostEveryFifthOfASecondAndTakesNothi
     Tick();
     EXPECT_EQ(Hold(w, 60), 0);
     EXPECT_EQ(w->bulletsLeft, 0);
+    const auto clicks = Plays("click");
+    // One second held: a click at once, then one each time more than 0.2 s has passed.
+    EXPECT_EQ(clicks.size(), 5u);
+    for (std::size_t i = 1; i < clicks.size(); ++i) EXPECT_GT(clicks[i].time - clicks[i - 1].time, 0.2) << i;
     EXPECT_EQ(w->reload_state, WeaponBehavior::RLS::IDLE) << "nothing to reload from";
     EXPECT_FALSE(WeaponSwitchSystem::switchToSpecificWeaponTriggered) << "no drop under the inventory rules";
 }
@@ -366,17 +328,19 @@ TEST_F(WeaponBehaviorTest, ClipOperationsAndPickupEventsOfItsOwnType) {
     EXPECT_EQ(w->CheckAmmoRemainingAndComputeAmountToAddToClip(), 5);
     w->FillClipWithAmmoOverClip();
     EXPECT_EQ(w->bulletsLeft, 55);
-    w->FillClipWithAmmo();  // over the clip: takes and gives nothing
-    EXPECT_EQ(w->bulletsLeft, 55);
     EXPECT_EQ(w->ammo, 999);
+    w->FillClipWithAmmo();  // over the clip: the excess goes back to the reserve
+    EXPECT_EQ(w->bulletsLeft, 30);
+    EXPECT_EQ(w->ammo, 999 + 25);
+    w->bulletsLeft = 20;
     w->AddToClip(3);
-    EXPECT_EQ(w->bulletsLeft, 58);
-    EXPECT_EQ(w->ammo, 996);
+    EXPECT_EQ(w->bulletsLeft, 23);
+    EXPECT_EQ(w->ammo, 1021);
 
     WeaponPickupSystem::Instance()->QueueEvent(W::HMG);
     WeaponPickupSystem::Instance()->QueueEvent(W::RIFLE);
     Tick(3);
-    EXPECT_EQ(w->ammo, 996 + 30) << "one clip per own-type event, above maxAmmo";
+    EXPECT_EQ(w->ammo, 1021 + 30) << "one clip per own-type event, above maxAmmo";
 }
 
 TEST_F(WeaponBehaviorTest, SpecialAmmoComesFromTheProjectilesPoolAndLeavesTheSpawnPoint) {
@@ -408,6 +372,194 @@ TEST_F(WeaponBehaviorTest, SpecialAmmoComesFromTheProjectilesPoolAndLeavesTheSpa
     ASSERT_NE(rocket, nullptr);
     EXPECT_EQ(rocket->transform().parent(), nullptr);
     EXPECT_NEAR(glm::distance(rocket->transform().position(), Vec3(1, 2, 3)), 0, 1e-4f);
+}
+
+TEST_F(WeaponBehaviorTest, HitsGoToTheEnemyThenTheSpitBallThenTheProp) {
+    GameObject* z = Make("Zombie");
+    z->SetActive(false);
+    auto* rec = z->AddComponent<HurtRecorder>();
+    auto* enemy = z->AddComponent<Enemy>();
+    enemy->ddat = EnemyDesignData{1, 100, 1, 1, 1};
+    GameObject* ball = Box("SpitBall", Vec3(0, 0, 5), z);
+    ball->AddComponent<ToxicProjectileFlyTowardsCamera>();
+    auto* prop = ball->AddComponent<Destructable>();
+    prop->initialHealth = 100;
+    rec->ball = ball;
+    z->SetActive(true);
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) { w.damage = 15; });
+    Tick();
+    Hold(w, 1);
+    EXPECT_EQ(rec->order, (std::vector<std::string>{"enemy, ball still up"}));
+    EXPECT_FALSE(ball->activeSelf()) << "the ball was shot down after the enemy took the hit";
+    EXPECT_FLOAT_EQ(enemy->Hp(), 85);
+    EXPECT_EQ(prop->health, 85) << "the prop on the hit object comes last";
+}
+
+TEST_F(WeaponBehaviorTest, TimeScaleZeroStandsTheWeaponStillButPickupsAndTheReleaseWaitGoOn) {
+    Group("click");
+    GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::PICKUP_REPLACES_CURRENT,
+                                          RELOAD_MECHANISM::NO_RELOAD_DROP_TO_PISTOL);
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.pickupType = W::RIFLE;
+        w.ammo = 0;
+        w.noammoSnd = "click";
+    });
+    Tick();
+    EXPECT_EQ(Hold(w, 1), 1);
+    ASSERT_TRUE(WeaponFiringSystem::isReadyToFire);
+    engine::Time::SetTimeScale(0);
+    WeaponBehavior::justSwitchNeedToWaitForFiringOff = true;
+    EXPECT_EQ(Hold(w, 30), 0) << "no shot while stood still";
+    w->bulletsLeft = 0;
+    EXPECT_EQ(Hold(w, 30), 0);
+    EXPECT_TRUE(Plays("click").empty()) << "no click either";
+    EXPECT_TRUE(WeaponFiringSystem::isReadyToFire) << "kept at its last value";
+    EXPECT_FALSE(w->isDropTimerActivated) << "no drop while stood still";
+    EXPECT_TRUE(WeaponBehavior::justSwitchNeedToWaitForFiringOff) << "the trigger is still down";
+    WeaponPickupSystem::Instance()->QueueEvent(W::RIFLE);
+    Release(w, 3);
+    EXPECT_EQ(w->ammo, 30) << "a pickup of its own type still fills the reserve";
+    EXPECT_FALSE(WeaponBehavior::justSwitchNeedToWaitForFiringOff) << "the release is still seen";
+    engine::Time::SetTimeScale(1);
+}
+
+TEST_F(WeaponBehaviorTest, AHandedOverWeaponWaitsForTheTriggerToBeReleasedOnce) {
+    GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::PICKUP_REPLACES_CURRENT,
+                                          RELOAD_MECHANISM::NO_RELOAD_DROP_TO_PISTOL);
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) { w.fireRate = 0; });
+    WeaponBehavior::justSwitchNeedToWaitForFiringOff = true;
+    EXPECT_EQ(Hold(w, 30), 0) << "the trigger held through the hand-over fires nothing";
+    EXPECT_TRUE(WeaponBehavior::justSwitchNeedToWaitForFiringOff);
+    Release(w);
+    EXPECT_FALSE(WeaponBehavior::justSwitchNeedToWaitForFiringOff);
+    EXPECT_EQ(Hold(w, 3), 3);
+    Release(w);
+
+    // Under the inventory rules nothing clears the wait.
+    GameplaySetting::ScopedOverride inventory(WEAPON_PICKUP_MECHANISM::WEAPON_INVENTORY, RELOAD_MECHANISM::RELOAD_USUAL);
+    WeaponBehavior::justSwitchNeedToWaitForFiringOff = true;
+    Release(w, 3);
+    EXPECT_EQ(Hold(w, 3), 0);
+}
+
+TEST_F(WeaponBehaviorTest, BurstIsCancelledBySightReloadSwitchingAndTheSprintClip) {
+    struct Case {
+        const char* what;
+        bool sight, switching;
+        float sprintTime;  // normalized time of "RifleSprinting"
+        int shots;         // of the first press
+    };
+    const Case cases[] = {
+        {"nothing", false, false, 0, 3},       {"iron-sight reload", true, false, 0, 1},
+        {"switching", false, true, 0, 1},      {"sprinting", false, false, 0.4f, 1},
+        {"sprint at 0.35", false, false, 0.35f, 3},
+    };
+    for (const Case& c : cases) {
+        WeaponBehavior* w = MakeWeapon([&](WeaponBehavior& w) {
+            w.burstFire = true;
+            w.fireRate = 0;
+            auto* anim = w.gameObject().AddComponent<engine::Animation>();
+            anim->clips = {{"RifleSprinting", 1, engine::WrapMode::Once}};
+        });
+        Tick();
+        IronsightSystem::reloading = c.sight;
+        WeaponSwitchSystem::switching = c.switching;
+        w->AnimationComponent->GetState("RifleSprinting")->SetNormalizedTime(c.sprintTime);
+        EXPECT_EQ(Hold(w, 10), c.shots) << c.what;
+        Release(w);
+        ResetStatics();
+        w->gameObject().SetActive(false);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(WeaponBehaviorTest, MeleeFillsItsClipCastsNoCameraRayAndKicksHarder) {
+    GameObject* cam = Make("Camera");
+    cam->AddComponent<engine::Camera>();
+    GameObject* ball = Box("Ball", Vec3(0, 0, 4));
+    auto* rb = ball->AddComponent<engine::Rigidbody>();
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.meleeSwingDelay = 0.3f;
+        w.bulletsLeft = 3;
+        w.bulletMask = 1 << kShootable;
+        w.hitLayer = 0;
+    });
+    EXPECT_EQ(w->bulletsLeft, 30) << "a melee weapon starts full";
+    Tick();
+    EXPECT_EQ(Hold(w, 1), 1);
+    Tick(2);
+    EXPECT_NEAR(rb->velocity().z, 0, 1e-3f) << "no camera ray";
+    EXPECT_FLOAT_EQ(w->kickUpAmt, 7 * 1.75f);
+    EXPECT_FLOAT_EQ(w->kickSideAmt, 2 * 1.75f);
+}
+
+TEST_F(WeaponBehaviorTest, CameraRayGoesThroughWaterToWhatLiesBelow) {
+    constexpr int kWater = 18;
+    GameObject* cam = Make("Camera");
+    cam->AddComponent<engine::Camera>();
+    GameObject* water = Box("Water", Vec3(0, 0, 3));
+    water->SetLayer(kWater);
+    water->transform().SetLocalScale(Vec3(4, 4, 0.2f));
+    GameObject* ball = Box("Ball", Vec3(0, 0, 5));
+    auto* rb = ball->AddComponent<engine::Rigidbody>();
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.bulletMask = (1 << kShootable) | (1 << kWater);
+        w.hitLayer = 0;
+        w.fireRate = 0;
+    });
+    Tick();
+    Hold(w, 1);
+    Release(w, 2);
+    EXPECT_NEAR(rb->velocity().z, 0, 1e-3f) << "an untagged surface stops the ray";
+    water->SetTag("Water");
+    Hold(w, 1);
+    Release(w, 2);
+    EXPECT_GT(rb->velocity().z, 0.1f) << "the ray goes on below the water";
+}
+
+TEST_F(WeaponBehaviorTest, DisplaysShowTheWeaponInHandAndAskForItsCountsWhenTheyWake) {
+    GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::WEAPON_INVENTORY, RELOAD_MECHANISM::RELOAD_USUAL);
+    Displays d = MakeDisplays();
+    WeaponBehavior* rifle = MakeWeapon([](WeaponBehavior& w) {
+        w.pickupType = W::RIFLE;
+        w.ammo = 100;
+    });
+    EXPECT_EQ(d.clip->text, "30") << "pushed on activation";
+    EXPECT_EQ(d.reserve->text, "100");
+    Tick();
+    Hold(rifle, 1);
+    EXPECT_EQ(d.clip->text, "29") << "each shot pushes the clip";
+    Release(rifle);
+
+    // The clip at 30 of 30 with an extra clip, then filled: the extra goes back.
+    rifle->bulletsLeft = 30;
+    rifle->FillClipWithAmmoOverClip();
+    EXPECT_EQ(d.clip->text, "60");
+    rifle->FillClipWithAmmo();
+    EXPECT_EQ(rifle->bulletsLeft, 30);
+    EXPECT_EQ(rifle->ammo, 130);
+    EXPECT_EQ(d.clip->text, "30");
+    EXPECT_EQ(d.reserve->text, "130");
+
+    // A display that wakes late asks the weapon in hand.
+    Displays late = MakeDisplays();
+    EXPECT_EQ(late.clip->text, "30");
+    EXPECT_EQ(late.reserve->text, "130");
+
+    // Switched away, the rifle no longer answers; the pistol's clip shows blank.
+    rifle->gameObject().SetActive(false);
+    Quorvel::MessageSystem<WeaponUiEnableData>::SendMessage();
+    EXPECT_EQ(late.clip->text, "30");
+    WeaponBehavior* pistol = MakeWeapon([](WeaponBehavior& w) {
+        w.pickupType = W::PISTOL;
+        w.ammo = 7;
+    }, "Pistol");
+    EXPECT_EQ(late.clip->text, "");
+    EXPECT_EQ(late.reserve->text, "7");
+    Tick();
+    Hold(pistol, 1);
+    EXPECT_EQ(late.clip->text, "") << "a pistol shot keeps the clip blank";
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 }  // namespace

@@ -1,0 +1,458 @@
+#include "WeaponFixture.h"
+
+#include "combat/Destructable.h"
+#include "combat/ShotgunReloadSequence.h"
+#include "combat/WeaponPresentation.h"
+#include "engine/anim/Animation.h"
+#include "engine/core/Math.h"
+#include "engine/core/Time.h"
+#include "engine/data/SceneFile.h"
+#include "engine/fx/Light.h"
+#include "engine/fx/ParticleSystem.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "framework/MessageSystem.h"
+#include "game/GameplaySetting.h"
+
+using engine::GameObject;
+using engine::LogLevel;
+using engine::Vec3;
+
+namespace {
+
+// An angle in (-180, 180].
+float Signed(float degrees) { return degrees > 180 ? degrees - 360 : degrees; }
+
+class WeaponPresentationTest : public WeaponTest {
+protected:
+    // A particle system that only emits when told to.
+    engine::ParticleSystem* QuietParticles(GameObject* g) {
+        auto* ps = g->AddComponent<engine::ParticleSystem>();
+        ps->main.playOnAwake = false;
+        ps->emission.enabled = false;
+        ps->Stop(true, engine::ParticleStopBehavior::StopEmittingAndClear);
+        return ps;
+    }
+    // The weapon mesh with its clip animation, as a child of the weapon.
+    engine::Animation* WeaponClips(WeaponBehavior& w, std::vector<engine::AnimationClipInfo> clips) {
+        GameObject* mesh = Make("Mesh", &w.gameObject());
+        auto* anim = mesh->AddComponent<engine::Animation>();
+        anim->playAutomatically = false;
+        anim->clips = std::move(clips);
+        w.weaponMesh = mesh;
+        return anim;
+    }
+    // A prop in front of the muzzle that counts the damage it takes.
+    Destructable* Target() {
+        GameObject* crate = Box("Crate", Vec3(0, 0, 5));
+        crate->SetActive(false);
+        auto* prop = crate->AddComponent<Destructable>();
+        prop->initialHealth = 1000;
+        crate->SetActive(true);
+        return prop;
+    }
+};
+
+TEST_F(WeaponPresentationTest, KickTurnsTheCameraATenthOfTheWayUpAndToASide) {
+    GameObject* cam = Make("Camera");
+    cam->AddComponent<engine::Camera>();
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) { w.fireRate = 0; });
+    Tick();
+    float minUp = 1e9f, maxUp = -1e9f, minSide = 1e9f, maxSide = -1e9f;
+    for (int i = 0; i < 30; ++i) {
+        cam->transform().SetLocalRotation(engine::kIdentity);
+        ASSERT_EQ(Hold(w, 1), 1);
+        Release(w);
+        const Vec3 e = engine::math::ToEuler(w->kickRotation);
+        const float up = -Signed(e.x), side = -Signed(e.y);
+        EXPECT_GE(up, 10.5f - 1e-3f);
+        EXPECT_LE(up, 14 + 1e-3f);
+        EXPECT_GE(side, -4 - 1e-3f);
+        EXPECT_LE(side, 4 + 1e-3f);
+        minUp = std::min(minUp, up), maxUp = std::max(maxUp, up);
+        minSide = std::min(minSide, side), maxSide = std::max(maxSide, side);
+        const engine::Quat expected = engine::math::Slerp(engine::kIdentity, w->kickRotation, 0.1f);
+        EXPECT_NEAR(std::abs(glm::dot(cam->transform().localRotation(), expected)), 1, 1e-5f);
+    }
+    EXPECT_LT(minUp, 11.5f) << "the whole range is drawn";
+    EXPECT_GT(maxUp, 13);
+    EXPECT_LT(minSide, -2.5f);
+    EXPECT_GT(maxSide, 2.5f);
+    EXPECT_FLOAT_EQ(w->kickUpAmt, 7);
+    EXPECT_FLOAT_EQ(w->kickSideAmt, 2);
+}
+
+TEST_F(WeaponPresentationTest, MeshFlashFadeFollowsTheFireMode) {
+    struct Case {
+        int pellets;
+        bool semi;
+        float reduction;
+    };
+    for (const Case c : {Case{1, false, 6.5f}, Case{1, true, 3.5f}, Case{2, true, 2}, Case{6, false, 2}, Case{0, false, 6.5f}}) {
+        WeaponBehavior* w = MakeWeapon([&](WeaponBehavior& w) {
+            w.projectileCount = c.pellets;
+            w.semiAuto = c.semi;
+        });
+        EXPECT_FLOAT_EQ(w->muzzleFlashReduction, c.reduction) << c.pellets << " pellets, semi " << c.semi;
+        w->gameObject().SetActive(false);
+    }
+}
+
+TEST_F(WeaponPresentationTest, EachShotPlaysTheFlashEmitsAShellAndATracerPerPellet) {
+    GameObject* tracerObj = Make("Tracer");
+    tracerObj->AddComponent<BulletTracer>();
+    engine::ParticleSystem* tracerPs = QuietParticles(Make("TracerPs", tracerObj));
+    Target();
+    GameObject* flashObj = Make("Flash");
+    engine::ParticleSystem* flashPs = QuietParticles(flashObj);
+    auto* player = flashObj->AddComponent<ParticleSystemPlayer>();
+    player->ps = flashPs;
+    engine::ParticleSystem* shellPs = QuietParticles(Make("Shells"));
+    WeaponBehavior* w = MakeWeapon([&](WeaponBehavior& w) {
+        w.newMuzzleFlash = player;
+        w.shellPS = shellPs;
+        w.projectileCount = 3;
+        w.bulletTracePt->SetLocalPosition(Vec3(0.2f, 0, 0));
+        w.gameObject().AddComponent<MapBulletTracePt>();
+    });
+    Tick();
+    EXPECT_EQ(WeaponBehavior::bulletTracerPs.Get(), tracerPs) << "taken before the first frame";
+    EXPECT_EQ(tracerObj->transform().parent(), &w->transform()) << "the tracer follows the weapon in hand";
+    EXPECT_FALSE(flashPs->isPlaying());
+    Hold(w, 1);
+    EXPECT_TRUE(flashPs->isPlaying());
+    EXPECT_EQ(shellPs->particleCount(), 1);
+    EXPECT_EQ(tracerPs->particleCount(), 3);
+    // Turned toward the crate's face from the weapon's origin.
+    EXPECT_NEAR(tracerObj->transform().forward().z, 1, 1e-3f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(WeaponPresentationTest, LoopingFireStopsOnceOnRelease) {
+    Group("minigun", 10);
+    Group("spin_down");
+    GameObject* fxObj = Make("Barrels");
+    engine::ParticleSystem* fx = QuietParticles(fxObj);
+    fxObj->SetActive(false);
+    engine::Animation* clips = nullptr;
+    WeaponBehavior* w = MakeWeapon([&](WeaponBehavior& w) {
+        w.fireAnimationIsLoopType = true;
+        w.automaticWeaponNeedStopFiringSound = true;
+        w.fireSnd = "minigun";
+        w.sndLoopEnd = "spin_down";
+        w.specialWeaponFx = fx;
+        w.specialWeaponFxObj = fxObj;
+        clips = WeaponClips(w, {{"Fire", 0.2f, engine::WrapMode::Loop}, {"Ready", 1}});
+    });
+    Tick();
+    Hold(w, 1);
+    EXPECT_TRUE(w->needStopLoopingWhenRelease);
+    EXPECT_TRUE(fx->emission.enabled);
+    EXPECT_TRUE(fxObj->activeSelf());
+    ASSERT_TRUE(w->firingSndHandleForAutomaticWeapon.isPlaying());
+    Hold(w, 20);
+    EXPECT_EQ(Plays("minigun").size(), 4u) << "one fire sound per shot";
+    Release(w);
+    EXPECT_FALSE(fx->emission.enabled);
+    EXPECT_FALSE(fxObj->activeSelf());
+    EXPECT_FALSE(w->firingSndHandleForAutomaticWeapon.isPlaying());
+    EXPECT_EQ(Plays("spin_down").size(), 1u);
+    EXPECT_TRUE(clips->GetState("Ready")->enabled);
+    EXPECT_TRUE(clips->GetState("Fire")->fading()) << "cross-faded to Ready";
+    Release(w, 5);
+    EXPECT_EQ(Plays("spin_down").size(), 1u) << "a second release does nothing more";
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(WeaponPresentationTest, FireClipRestartsAtItsSpeedForEachShot) {
+    engine::Animation* clips = nullptr;
+    WeaponBehavior* w = MakeWeapon([&](WeaponBehavior& w) {
+        w.fireRate = 0;
+        w.fireAnimSpeed = 2;
+        clips = WeaponClips(w, {{"Fire", 1}, {"Ready", 1}});
+    });
+    Tick();
+    Hold(w, 10);
+    engine::AnimationState* fire = clips->GetState("Fire");
+    EXPECT_TRUE(fire->enabled);
+    EXPECT_FLOAT_EQ(fire->speed, 2);
+    EXPECT_LT(fire->time, 0.05f) << "rewound by the last shot";
+    EXPECT_FALSE(w->needStopLoopingWhenRelease);
+}
+
+TEST_F(WeaponPresentationTest, GunAnglesAreHeldAtRestOnlyAfterHalfASecondOfLevel) {
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) { w.gunAnglesTarget = Vec3(0, 10, 0); });
+    EXPECT_NEAR(Signed(w->transform().localEulerAngles().y), 10, 1e-3f) << "set when created";
+    Tick(10);
+    w->transform().SetLocalEulerAngles(Vec3(0, 40, 0));
+    Tick(10);  // 0.33 s
+    EXPECT_NEAR(Signed(w->transform().localEulerAngles().y), 40, 1e-3f) << "left alone at first";
+    Tick(12);  // past 0.5 s
+    EXPECT_NEAR(Signed(w->transform().localEulerAngles().y), 10, 1e-3f);
+    // Something that turns the smoothed angles is eased back, not snapped.
+    w->gunAngles = Vec3(0, 40, 0);
+    Tick();
+    const float y = Signed(w->transform().localEulerAngles().y);
+    EXPECT_GT(y, 10.5f);
+    EXPECT_LT(y, 39.5f);
+    Tick(120);
+    EXPECT_NEAR(Signed(w->transform().localEulerAngles().y), 10, 0.05f);
+}
+
+// The hidden warm-up copy: one real shot at load time, and otherwise it keeps
+// out of the way of the weapon in hand.
+TEST_F(WeaponPresentationTest, WarmUpCopyFiresOnceTakesNothingAndSwitchesItselfOff) {
+    GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::PICKUP_REPLACES_CURRENT,
+                                          RELOAD_MECHANISM::NO_RELOAD_DROP_TO_PISTOL);
+    Destructable* prop = Target();
+    GameObject* flash = Make("MeshFlash");
+    auto* rend = flash->AddComponent<engine::MeshRenderer>();
+    GameObject* lightObj = Make("Light");
+    auto* light = lightObj->AddComponent<engine::Light>();
+    WeaponFiringSystem::hideTargeting = false;
+    WeaponBehavior* copy = MakeWeapon([&](WeaponBehavior& w) {
+        w.isWarmUpModel = true;
+        w.pickupType = W::RIFLE;
+        w.bulletsLeft = 0;  // empty: the hand-held rules would ask for the pistol
+        w.damage = 5;
+        w.semiAuto = true;
+        w.hideTargeting = true;
+        w.muzzleFlash = &flash->transform();
+        w.muzzleLightObj = lightObj;
+        w.fireSndClip = engine::AudioClip{"rifle_shot", 0.3f};
+    });
+    EXPECT_FALSE(rend->enabled()) << "the mesh flash starts off";
+    EXPECT_FALSE(WeaponFiringSystem::hideTargeting) << "the copy leaves the holders to the weapon in hand";
+    WeaponFiringSystem::firing = true;  // the player holds the trigger all along
+    Tick();
+    EXPECT_EQ(prop->health, 995) << "one real shot";
+    EXPECT_EQ(copy->bulletsLeft, 0) << "and no bullet taken";
+    EXPECT_TRUE(copy->isInitialised["FireOneShot"]);
+    EXPECT_TRUE(log.Contains("Function initialised."));
+    EXPECT_TRUE(log.Contains("In VR, we will never use CameraAnimateReload"));
+    EXPECT_EQ(copy->reload_state, WeaponBehavior::RLS::IDLE);
+    ASSERT_EQ(Plays("").size(), 1u);
+    EXPECT_FLOAT_EQ(Plays("")[0].volume, 0) << "its shot is silent";
+    // The mesh flash and light it lit fade out.
+    EXPECT_TRUE(rend->enabled());
+    EXPECT_GE(copy->muzzleFlashColor.a, 0.4f - 3.5f / 60 - 1e-4f);
+    EXPECT_FLOAT_EQ(light->intensity, 8);
+    Tick(30);
+    EXPECT_FALSE(rend->enabled());
+    EXPECT_FALSE(light->enabled());
+
+    Tick(60);
+    EXPECT_EQ(prop->health, 995) << "the held trigger never fires the copy";
+    EXPECT_FALSE(WeaponSwitchSystem::switchToSpecificWeaponTriggered) << "the copy never asks for the pistol";
+    WeaponFiringSystem::firing = false;
+    Tick(10);
+    EXPECT_FALSE(WeaponSwitchSystem::switchToSpecificWeaponTriggered);
+    EXPECT_FALSE(WeaponFiringSystem::isReadyToFire) << "the fire interval belongs to the weapon in hand";
+
+    // A display that wakes now gets no answer from the copy.
+    Displays d = MakeDisplays();
+    EXPECT_EQ(d.clip->text, "");
+    EXPECT_EQ(d.reserve->text, "");
+
+    // Switched off after 2 s of real time, even while the game is paused.
+    engine::Time::SetTimeScale(0);
+    Tick(19);  // 2 s since its first frame
+    EXPECT_TRUE(copy->gameObject().activeSelf());
+    Tick(2);
+    EXPECT_FALSE(copy->gameObject().activeSelf());
+    engine::Time::SetTimeScale(1);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(WeaponPresentationTest, WarmUpCopyLeavesTheReloadPanelOfTheWeaponInHand) {
+    GameObject* ui = Make("Reloading");
+    ui->SetActive(false);
+    GameObject* panel = Make("Panel", ui);
+    auto* reloading = ui->AddComponent<ReloadingUI>();
+    reloading->panel = panel;
+    ui->SetActive(true);
+    WeaponBehavior* copy = MakeWeapon([](WeaponBehavior& w) { w.isWarmUpModel = true; });
+    Tick();
+    reloading->Handle(StartReloadingData{});  // the weapon in hand reloads
+    copy->gameObject().SetActive(false);
+    EXPECT_TRUE(panel->activeSelf());
+}
+
+TEST_F(WeaponPresentationTest, TimedReloadStretchesItsClipAndSoundAndShowsTheEndPoseWhenCut) {
+    GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::WEAPON_INVENTORY, RELOAD_MECHANISM::RELOAD_USUAL);
+    Group("reload", 1.5f);
+    engine::Animation* clips = nullptr;
+    WeaponBehavior* w = MakeWeapon([&](WeaponBehavior& w) {
+        w.bulletsLeft = 0;
+        w.reloadDuration = 3;
+        w.reloadSnd = "reload";
+        w.useCameraShakeWhenReloading = false;
+        clips = WeaponClips(w, {{"Fire", 1}, {"Reload", 1.2f}, {"Ready", 1}});
+    });
+    Tick(2);  // asked, then started
+    engine::AnimationState* reload = clips->GetState("Reload");
+    EXPECT_TRUE(reload->enabled);
+    EXPECT_FLOAT_EQ(reload->speed, 1.2f / 3);
+    ASSERT_EQ(Plays("reload").size(), 1u);
+    EXPECT_FLOAT_EQ(Plays("reload")[0].pitch, 0.5f);
+    EXPECT_TRUE(w->soundResultReload.isPlaying());
+    w->gameObject().SetActive(false);
+    EXPECT_FLOAT_EQ(reload->normalizedTime(), 1);
+    EXPECT_TRUE(reload->enabled) << "the end pose of the reload";
+
+    // A zero duration keeps the clip's and the sound's own speed.
+    w->reloadDuration = 0;
+    reload->speed = 1;
+    w->gameObject().SetActive(true);
+    Tick(2);
+    EXPECT_FLOAT_EQ(reload->speed, 1);
+    ASSERT_EQ(Plays("reload").size(), 2u);
+    EXPECT_FLOAT_EQ(Plays("reload")[1].pitch, 1);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(WeaponPresentationTest, ReloadCancelShowsTheEndPose) {
+    engine::Animation* clips = nullptr;
+    MakeWeapon([&](WeaponBehavior& w) { clips = WeaponClips(w, {{"Reload", 2}}); });
+    WeaponFiringSystem::OnCancelReload.Invoke();
+    EXPECT_FLOAT_EQ(clips->GetState("Reload")->normalizedTime(), 1);
+    EXPECT_TRUE(clips->GetState("Reload")->enabled);
+}
+
+TEST_F(WeaponPresentationTest, TemplatesAreLoadedByNameUnderInclude) {
+    Write("resources/include/RifleShell.json", R"({"name": "RifleShell", "components": []})");
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.shellPrefabRB_Res = "RifleShell";
+        w.shellPrefabMesh_Res = "NoSuchShell";
+        w.specialAmmo = "templates/Rocket.json";
+        w.specialAmmo_Res = "RifleShell";  // an editor template wins over the name
+    });
+    EXPECT_EQ(w->shellPrefabRB.path, "resources/include/RifleShell.json");
+    EXPECT_TRUE(w->shellPrefabMesh.empty());
+    EXPECT_TRUE(w->bulletTracePrefab.empty()) << "no name, nothing looked up";
+    EXPECT_EQ(w->specialAmmo.path, "templates/Rocket.json");
+    EXPECT_TRUE(log.Contains("shellPrefabMesh_Res names \"include/NoSuchShell\""));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+}
+
+// Clips for the shotgun: the shot, the start, one loop per shell and the end.
+std::vector<engine::AnimationClipInfo> ShotgunClips() {
+    return {{"Fire", 0.5f}, {"ReloadStart", 0.3f}, {"ReloadLoop", 0.4f}, {"ReloadEnd", 0.3f}, {"Ready", 1}};
+}
+
+TEST_F(WeaponPresentationTest, ShotgunLoadsShellByShell) {
+    GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::WEAPON_INVENTORY, RELOAD_MECHANISM::RELOAD_USUAL);
+    Group(ShotgunReloadSequence::reloadSnd, 0.2f);
+    Group(ShotgunReloadSequence::shotgunReadySnd, 0.2f);
+    struct Case {
+        int clip, reserve, shells, reserveAfter;
+    };
+    for (const Case c : {Case{5, 10, 3, 7}, Case{3, 2, 2, 0}, Case{8, 10, 0, 10}}) {
+        engine::Audio::System().nullOutput()->Clear();
+        ShotgunReloadSequence* seq = nullptr;
+        engine::Animation* clips = nullptr;
+        WeaponBehavior* w = MakeWeapon([&](WeaponBehavior& w) {
+            w.pickupType = W::SHOTGUN;
+            w.bulletsPerClip = 8;
+            w.bulletsLeft = c.clip;
+            w.ammo = c.reserve;
+            w.reloadDuration = 0.4f;
+            w.useCameraShakeWhenReloading = false;
+            clips = WeaponClips(w, ShotgunClips());
+            seq = w.gameObject().AddComponent<ShotgunReloadSequence>();
+            w.customReloadSequence = seq;
+        });
+        EXPECT_EQ(seq->weaponAnimation.Get(), clips) << "taken from the weapon";
+        EXPECT_FLOAT_EQ(seq->reloadLoopSndPitch, 0.5f);
+        Tick();
+        w->DoReload();
+        std::vector<int> counts{w->bulletsLeft};
+        std::vector<float> loopTimes;
+        for (int f = 0; f < 300 && w->reload_state != WeaponBehavior::RLS::IDLE; ++f) {
+            Tick();
+            if (w->bulletsLeft != counts.back()) {
+                counts.push_back(w->bulletsLeft);
+                loopTimes.push_back(clips->GetState("ReloadLoop")->normalizedTime());
+            }
+        }
+        EXPECT_EQ(w->reload_state, WeaponBehavior::RLS::IDLE);
+        EXPECT_EQ(static_cast<int>(counts.size()) - 1, c.shells) << "from " << c.clip;
+        for (std::size_t i = 1; i < counts.size(); ++i) EXPECT_EQ(counts[i], counts[i - 1] + 1);
+        for (float t : loopTimes) EXPECT_LT(t, 0.5f) << "each shell near the start of its loop clip";
+        EXPECT_EQ(w->ammo, c.reserveAfter);
+        // Two silent plays when the sequence was set up, then one per shell and the end.
+        const auto shells = Plays(ShotgunReloadSequence::reloadSnd);
+        EXPECT_EQ(static_cast<int>(shells.size()), 1 + c.shells);
+        EXPECT_EQ(Plays(ShotgunReloadSequence::shotgunReadySnd).size(), c.shells > 0 ? 2u : 1u);
+        w->gameObject().SetActive(false);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(WeaponPresentationTest, ShotgunSwitchedAwayShowsTheEndOfItsReload) {
+    GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::WEAPON_INVENTORY, RELOAD_MECHANISM::RELOAD_USUAL);
+    Group(ShotgunReloadSequence::reloadSnd);
+    Group(ShotgunReloadSequence::shotgunReadySnd);
+    engine::Animation* clips = nullptr;
+    WeaponBehavior* w = MakeWeapon([&](WeaponBehavior& w) {
+        w.bulletsPerClip = 8;
+        w.bulletsLeft = 0;
+        w.reloadDuration = 0.4f;
+        clips = WeaponClips(w, ShotgunClips());
+        w.customReloadSequence = w.gameObject().AddComponent<ShotgunReloadSequence>();
+    });
+    Tick(40);
+    ASSERT_TRUE(w->isStillDoingCustomReloading);
+    const int loaded = w->bulletsLeft;
+    w->gameObject().SetActive(false);
+    EXPECT_FLOAT_EQ(clips->GetState("ReloadEnd")->normalizedTime(), 1);
+    EXPECT_TRUE(clips->GetState("ReloadEnd")->enabled);
+    EXPECT_EQ(w->bulletsLeft, loaded) << "the shells loaded so far stay";
+    EXPECT_FALSE(w->isStillDoingCustomReloading);
+}
+
+TEST_F(WeaponPresentationTest, ShellEjectionRingRefusesAnEleventhAndEjectsWhenDue) {
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) { w.shellEjectDelay = 0.1f; });
+    Tick();
+    const float t = engine::Time::time();
+    for (int i = 0; i < WeaponBehavior::MAX_SHELL; ++i) EXPECT_TRUE(w->QueueShellEjection(t + i * 0.05f)) << i;
+    EXPECT_FALSE(w->QueueShellEjection(t)) << "ten are pending";
+    Tick(10);  // 1/6 s: the first two are due
+    EXPECT_EQ(w->shellEjectionStart, 2);
+    EXPECT_TRUE(w->QueueShellEjection(t + 1));
+    EXPECT_TRUE(w->QueueShellEjection(t + 1));
+    EXPECT_FALSE(w->QueueShellEjection(t + 1)) << "ten pending again";
+    Tick(120);
+    EXPECT_EQ(w->shellEjectionStart, 12);
+    EXPECT_EQ(w->shellEjectionEnd, 12);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << "no shell templates: nothing ejected, nothing said";
+}
+
+TEST_F(WeaponPresentationTest, AWeaponFromASceneFileHasItsFireSoundAndReloadSequence) {
+    const engine::Json doc = engine::Json::parse(R"({"objects": [
+      {"id": 1, "name": "Shotgun", "components": [
+        {"type": "ShotgunReloadSequence", "id": 11},
+        {"type": "WeaponBehavior", "fields": {"bulletTracePt": 2, "customReloadSequence": 11,
+            "fireSndClip": {"name": "shotgun_fire", "length": 0.4}, "bulletsLeft": 4, "kickUp": 3,
+            "weaponMesh": 3, "shellPrefabRB_Res": "", "gunAnglesTarget": [1, 2, 3]}}],
+       "children": [
+        {"id": 2, "name": "Muzzle"},
+        {"id": 3, "name": "Mesh", "components": [{"type": "Animation"}]}]}
+    ]})");
+    engine::BuildResult result;
+    ASSERT_TRUE(engine::SceneFile::Build(doc, "weapon.json", engine().activeScene(), &result));
+    EXPECT_EQ(result.errors, 0);
+    auto* w = engine().FindFirst<WeaponBehavior>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->customReloadSequence.Get(), engine().FindFirst<ShotgunReloadSequence>());
+    EXPECT_EQ(w->fireSndClip.name, "shotgun_fire");
+    EXPECT_FLOAT_EQ(w->kickUp, 3);
+    EXPECT_NE(w->WeaponAnimationComponent.Get(), nullptr);
+    Tick();
+    Hold(w, 1);
+    bool played = false;
+    for (auto& r : engine::Audio::System().nullOutput()->Records()) played |= r.clip == "shotgun_fire";
+    EXPECT_TRUE(played);
+}
+
+}  // namespace
