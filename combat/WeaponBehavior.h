@@ -219,11 +219,9 @@ public:
     bool QueueShellEjection(float t);
 
     void Handle(ReloadWeaponCommandData) override { DoReload(); }
-    // A display that became active asks for the counts; the hidden warm-up
-    // copy never answers (it does not listen, and its counts are not the player's).
-    void Handle(WeaponUiEnableData) override {
-        if (!isWarmUpModel) PushDisplays();
-    }
+    // A display that became active asks for the counts. The hidden warm-up
+    // copy never listens: its counts are not the player's.
+    void Handle(WeaponUiEnableData) override { PushDisplays(); }
     engine::GameObject* GetGameObject() override { return &gameObject(); }
 
 protected:

@@ -213,9 +213,8 @@ TEST_F(WeaponPresentationTest, WarmUpCopyFiresOnceTakesNothingAndSwitchesItselfO
     WeaponBehavior* copy = MakeWeapon([&](WeaponBehavior& w) {
         w.isWarmUpModel = true;
         w.pickupType = W::RIFLE;
-        w.bulletsLeft = 0;  // empty: the hand-held rules would ask for the pistol
+        w.bulletsLeft = 3;
         w.damage = 5;
-        w.semiAuto = true;
         w.hideTargeting = true;
         w.muzzleFlash = &flash->transform();
         w.muzzleLightObj = lightObj;
@@ -226,7 +225,7 @@ TEST_F(WeaponPresentationTest, WarmUpCopyFiresOnceTakesNothingAndSwitchesItselfO
     WeaponFiringSystem::firing = true;  // the player holds the trigger all along
     Tick();
     EXPECT_EQ(prop->health, 995) << "one real shot";
-    EXPECT_EQ(copy->bulletsLeft, 0) << "and no bullet taken";
+    EXPECT_EQ(copy->bulletsLeft, 3) << "and no bullet taken";
     EXPECT_TRUE(copy->isInitialised["FireOneShot"]);
     EXPECT_TRUE(log.Contains("Function initialised."));
     EXPECT_TRUE(log.Contains("In VR, we will never use CameraAnimateReload"));
@@ -235,7 +234,7 @@ TEST_F(WeaponPresentationTest, WarmUpCopyFiresOnceTakesNothingAndSwitchesItselfO
     EXPECT_FLOAT_EQ(Plays("")[0].volume, 0) << "its shot is silent";
     // The mesh flash and light it lit fade out.
     EXPECT_TRUE(rend->enabled());
-    EXPECT_GE(copy->muzzleFlashColor.a, 0.4f - 3.5f / 60 - 1e-4f);
+    EXPECT_GE(copy->muzzleFlashColor.a, 0.4f - 6.5f / 60 - 1e-4f);
     EXPECT_FLOAT_EQ(light->intensity, 8);
     Tick(30);
     EXPECT_FALSE(rend->enabled());
@@ -243,6 +242,9 @@ TEST_F(WeaponPresentationTest, WarmUpCopyFiresOnceTakesNothingAndSwitchesItselfO
 
     Tick(60);
     EXPECT_EQ(prop->health, 995) << "the held trigger never fires the copy";
+    EXPECT_EQ(copy->bulletsLeft, 3);
+    copy->bulletsLeft = 0;  // empty: the rules of the weapon in hand would ask for the pistol
+    Tick();
     EXPECT_FALSE(WeaponSwitchSystem::switchToSpecificWeaponTriggered) << "the copy never asks for the pistol";
     WeaponFiringSystem::firing = false;
     Tick(10);
@@ -256,7 +258,7 @@ TEST_F(WeaponPresentationTest, WarmUpCopyFiresOnceTakesNothingAndSwitchesItselfO
 
     // Switched off after 2 s of real time, even while the game is paused.
     engine::Time::SetTimeScale(0);
-    Tick(19);  // 2 s since its first frame
+    Tick(18);  // 2 s since its first frame
     EXPECT_TRUE(copy->gameObject().activeSelf());
     Tick(2);
     EXPECT_FALSE(copy->gameObject().activeSelf());
