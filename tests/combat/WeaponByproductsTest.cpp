@@ -97,6 +97,7 @@ protected:
         shell->RigidbodyComponent = rb;
         shell->lerpShell = &twin->transform();
         shell->gunObj = gun;
+        gun->SetActive(true);
     }
 };
 
@@ -198,9 +199,9 @@ TEST_F(ShellTest, ContactSoundsOnceOnASoundingLayer) {
 TEST_F(ShellTest, WithoutItsWeaponTheShellKeepsItsOwnValues) {
     Eject();
     shell->shellDuration = 2;
-    engine::Engine::Destroy(&weapon->gameObject());  // the weapon goes, the shell was detached first
     body->transform().SetParent(nullptr, true);
     twin->transform().SetParent(nullptr, true);
+    engine::Engine::DestroyImmediate(&weapon->gameObject());  // the weapon goes before the shell's first frame
     Tick();
     EXPECT_EQ(shell->weapon(), nullptr);
     EXPECT_FLOAT_EQ(shell->shellRemovalTime, shell->startTime + 2);
@@ -466,11 +467,14 @@ TEST_F(ByproductsTest, HitCacheClearHookForgetsBothTransforms) {
 
 TEST_F(ByproductsTest, RaycastHookMakesTheRegistryBeforeTheFirstScene) {
     Write("resources/RaycastSystemSetting.json", R"({"type": "RaycastSystemSetting", "fields": {"fps": 20}})");
-    engine::StartupHooks::Run(engine::StartupGroup::BeforeSceneLoad);
+    ASSERT_EQ(engine::Engine::Get().FindFirst<RaycastSystem>(), nullptr);
+    for (const auto& e : engine::StartupHooks::All())
+        if (e.name == "RaycastSystem.OnGameStart") e.fn();
     RaycastSystem* rs = engine::Engine::Get().FindFirst<RaycastSystem>();
     ASSERT_NE(rs, nullptr);
     EXPECT_EQ(rs->gameObject().name(), "[RaycastSystem]");
-    EXPECT_EQ(log.Messages(LogLevel::Error).size(), log.Count(LogLevel::Error));
+    EXPECT_TRUE(rs->gameObject().scene() != nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 // --------------------------------------------------------- collision plane

@@ -37,8 +37,13 @@ protected:
     // weapon). With `switcherFirst` the switcher updates before the weapons
     // in each frame, else after them.
     void MakeGun(std::vector<W> types, int startIndex, bool switcherFirst = true) {
+        // Made first, as its start-up hook does in the game: an event queued
+        // between frames is seen in the next one.
+        WeaponPickupSystem::Instance();
         gun = Make("Gun");
-        if (switcherFirst) gun->SetActive(false);
+        gun->SetActive(false);
+        // The update order is the order in which components were added.
+        if (switcherFirst) sw = gun->AddComponent<WeaponSwitchManager>();
         for (std::size_t i = 0; i < types.size(); ++i) {
             GameObject* m = Make("Model" + std::to_string(i), gun);
             m->AddComponent<WeaponTag>();
@@ -61,9 +66,9 @@ protected:
             }
             models.push_back(m);
         }
-        sw = gun->AddComponent<WeaponSwitchManager>();
+        if (!switcherFirst) sw = gun->AddComponent<WeaponSwitchManager>();
         sw->currentActiveIndex = startIndex;
-        if (switcherFirst) gun->SetActive(true);
+        gun->SetActive(true);
     }
     std::vector<bool> Active() const {
         std::vector<bool> a;
