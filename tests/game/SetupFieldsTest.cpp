@@ -8,6 +8,8 @@
 #include "engine/render/Shader.h"
 #include "game/HeadsetSetup.h"
 #include "game/SpawnZombieOnEnable.h"
+#include "game/Warmup.h"
+#include "combat/ShellEjection.h"
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +33,26 @@ TEST(InitFFOVFields, ShadersComeFromTheSceneFileAndAreWarmedWhenItWakes) {
     ASSERT_EQ(init->shaders.variantCount(), 1);
     EXPECT_EQ(init->shaders.variants[0].keywords, std::vector<std::string>{"FOG"});
     EXPECT_EQ(s->warmUpCount(), before + 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
+}
+
+TEST(WarmupFields, EditorFieldsComeFromTheSceneFile) {
+    engine::Engine e;
+    engine::LogCapture log;
+    auto doc = engine::Json::parse(R"({"objects": [
+        {"id": 1, "name": "WarmupCamera"},
+        {"name": "Shell", "components": [{"type": "ShellEjection", "id": 2}]},
+        {"name": "Warmup", "components": [{"type": "Warmup", "fields": {
+            "camera": 1, "shellEjectioNWarmup": 2, "warmupPrefabs": ["templates/Spark.json"]}}]}]})");
+    engine::BuildResult r;
+    ASSERT_TRUE(engine::SceneFile::Build(doc, "level.json", e.activeScene(), &r));
+    EXPECT_EQ(r.errors, 0);
+    auto* w = r.roots.at(2)->GetComponent<Warmup>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->camera.Get(), r.roots.at(0));
+    EXPECT_EQ(w->shellEjectioNWarmup.Get(), r.roots.at(1)->GetComponent<ShellEjection>());
+    ASSERT_EQ(w->warmupPrefabs.size(), 1u);
+    EXPECT_EQ(w->warmupPrefabs[0].path, "templates/Spark.json");
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
 }
 
