@@ -123,15 +123,18 @@ TEST_F(ShellTest, FirstFrameTakesTheWeaponsSpinAndLifetimeAndDetachesAtOnce) {
 TEST_F(ShellTest, GoesBackAtTheFirstCheckAfterItsDurationTwinIncluded) {
     Eject(1);
     Tick();
-    const float removal = shell->shellRemovalTime;
+    EXPECT_TRUE(body->activeSelf());
+    // Due between two checks: it goes at the next one, half a second after the first.
+    const float t0 = shell->startTime;
+    shell->shellRemovalTime = t0 + 0.2f;
     float goneAt = -1;
     for (int f = 0; f < 180 && goneAt < 0; ++f) {
         Tick();
         if (!body->activeSelf()) goneAt = engine::Time::time();
     }
     ASSERT_GT(goneAt, 0);
-    EXPECT_GT(goneAt, removal);
-    EXPECT_LE(goneAt, removal + 0.5f + 2 * kFrame) << "checked every half second";
+    EXPECT_GE(goneAt, t0 + 0.5f - 1e-4f);
+    EXPECT_LE(goneAt, t0 + 0.5f + 2 * kFrame) << "checked every half second";
     EXPECT_FALSE(twin->activeSelf());
     EXPECT_TRUE(rb->isKinematic());
     EXPECT_FALSE(rb->detectCollisions());
