@@ -1,6 +1,8 @@
 #include "WeaponFixture.h"
 
 #include "combat/Destructable.h"
+#include "combat/ShellEjection.h"
+#include "combat/WeaponEffects.h"
 #include "combat/ShotgunReloadSequence.h"
 #include "combat/WeaponPresentation.h"
 #include "engine/anim/Animation.h"
@@ -9,6 +11,7 @@
 #include "engine/data/SceneFile.h"
 #include "engine/fx/Light.h"
 #include "engine/fx/ParticleSystem.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "framework/MessageSystem.h"
@@ -370,13 +373,17 @@ TEST_F(WeaponPresentationTest, ShotgunLoadsShellByShell) {
         w->DoReload();
         std::vector<int> counts{w->bulletsLeft};
         std::vector<float> loopTimes;
+        std::vector<int> frames;
         for (int f = 0; f < 300 && w->reload_state != WeaponBehavior::RLS::IDLE; ++f) {
             Tick();
             if (w->bulletsLeft != counts.back()) {
                 counts.push_back(w->bulletsLeft);
                 loopTimes.push_back(clips->GetState("ReloadLoop")->normalizedTime());
+                frames.push_back(f);
             }
         }
+        // A loop clip of 0.4 s per shell, at its own speed (its length over the shell's time).
+        for (std::size_t k = 1; k < frames.size(); ++k) EXPECT_GE(frames[k] - frames[k - 1], 24) << k;
         EXPECT_EQ(w->reload_state, WeaponBehavior::RLS::IDLE);
         EXPECT_EQ(static_cast<int>(counts.size()) - 1, c.shells) << "from " << c.clip;
         for (std::size_t i = 1; i < counts.size(); ++i) EXPECT_EQ(counts[i], counts[i - 1] + 1);
@@ -455,6 +462,134 @@ TEST_F(WeaponPresentationTest, AWeaponFromASceneFileHasItsFireSoundAndReloadSequ
     bool played = false;
     for (auto& r : engine::Audio::System().nullOutput()->Records()) played |= r.clip == "shotgun_fire";
     EXPECT_TRUE(played);
+}
+
+// Shell bodies and twins from the ring pool.
+class ShellEjectTest : public WeaponPresentationTest {
+protected:
+    ShellEjectTest() {
+        Write("templates/ShellRB.json", R"({"name": "ShellRB", "components": [
+            {"type": "BoxCollider", "fields": {"size": [0.02, 0.02, 0.05]}},
+            {"type": "Rigidbody", "fields": {"useGravity": false}}, {"type": "ShellEjection"}]})");
+        Write("templates/ShellMesh.json", R"({"name": "ShellMesh", "components": []})");
+        Write("resources/FastPoolManagerSetting.json", R"({"type": "FastPoolManagerSetting", "fields": {"prefabList": [
+            {"prefab": "templates/ShellRB.json", "max": 3}, {"prefab": "templates/ShellMesh.json", "max": 3}]}})");
+    }
+    template <class F>
+    WeaponBehavior* Gun(F more) {
+        return MakeWeapon([&](WeaponBehavior& w) {
+            w.shellPrefabRB = "templates/ShellRB.json";
+            w.shellPrefabMesh = "templates/ShellMesh.json";
+            GameObject* at = Make("EjectPt", &w.gameObject());
+            at->transform().SetLocalPosition(Vec3(0.1f, 0, 0.2f));
+            w.shellEjectPosition = &at->transform();
+            GameObject* zoom = Make("EjectPtZoom", &w.gameObject());
+            zoom->transform().SetLocalPosition(Vec3(0, -0.1f, 0.3f));
+            w.shellEjectPositionZoom = &zoom->transform();
+            w.shellScale = Vec3(2, 2, 2);
+            more(w);
+        });
+    }
+};
+
+TEST_F(ShellEjectTest, AShellTumblesAwayToTheSideWithItsTwin) {
+    WeaponBehavior* w = Gun([](WeaponBehavior& w) { w.gameObject().transform().SetPosition(Vec3(5, 0, 0)); });
+    Tick();
+    w->EjectShell();
+    GameObject* body = w->shell.Get();
+    GameObject* twin = w->shell2.Get();
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_NEAR(glm::distance(body->transform().position(), Vec3(5.1f, 0, 0.2f)), 0, 1e-4f);
+    EXPECT_EQ(twin->transform().localScale(), Vec3(2, 2, 2));
+    EXPECT_EQ(body->transform().parent(), &w->transform()) << "under the eject point's parent";
+    EXPECT_EQ(twin->transform().parent(), &w->transform());
+    auto* ej = body->GetComponent<ShellEjection>();
+    ASSERT_NE(ej, nullptr);
+    EXPECT_EQ(ej->weapon(), w);
+    EXPECT_EQ(ej->lerpShell.Get(), &twin->transform());
+    EXPECT_EQ(ej->gunObj.Get(), &w->gameObject());
+    EXPECT_EQ(ej->RigidbodyComponent.Get(), body->GetComponent<engine::Rigidbody>());
+    const Vec3 d = w->shellEjectDirection;
+    EXPECT_GE(d.x, 0.7f);
+    EXPECT_LE(d.x, 1.1f);
+    EXPECT_GE(d.y, 0.75f * 0.6f);
+    EXPECT_LE(d.y, 0.75f * 1.1f);
+    Tick();
+    const Vec3 v = body->GetComponent<engine::Rigidbody>()->velocity();
+    EXPECT_GT(v.x, 0) << "out to the right";
+    EXPECT_GT(v.y, 0);
+
+    WeaponZoomSystem::zooming = true;
+    w->EjectShell();
+    WeaponZoomSystem::zooming = false;
+    EXPECT_EQ(w->shellEjectPos->gameObject().name(), "EjectPtZoom");
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(ShellEjectTest, TheWarmUpCopyEjectsOneShellAndAQueuedOneComesWhenDue) {
+    WeaponBehavior* copy = Gun([](WeaponBehavior& w) { w.isWarmUpModel = true; });
+    Tick();
+    ASSERT_NE(copy->shell.Get(), nullptr);
+    GameObject* first = copy->shell.Get();
+    ASSERT_TRUE(copy->QueueShellEjection(engine::Time::time()));
+    Tick(2);
+    EXPECT_NE(copy->shell.Get(), first) << "the queued ejection came";
+    WeaponBehavior* bare = MakeWeapon();
+    bare->EjectShell();
+    EXPECT_EQ(bare->shell.Get(), nullptr) << "no shell templates, no shell";
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// Camera-ray hits go to the scene's surface table.
+TEST_F(WeaponPresentationTest, CameraRayHitsChooseTheSurfaceEffectAndLeaveMarks) {
+    constexpr int kWater = 18;
+    Write("templates/Mark.json", R"({"name": "Mark", "components": []})");
+    GameObject* table = Make("WeaponEffects");
+    auto* fx = table->AddComponent<WeaponEffects>();
+    fx->dirtImpact = "templates/DirtImpact.json";
+    fx->fleshImpact = "templates/FleshImpact.json";
+    fx->waterImpact = "templates/WaterImpact.json";
+    fx->dirtMarks = {"templates/Mark.json"};
+    GameObject* cam = Make("Camera");
+    cam->AddComponent<engine::Camera>();
+    GameObject* wall = Box("Wall", Vec3(0, 0, 6));
+    wall->SetTag("Dirt");
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.bulletMask = (1 << kShootable) | (1 << kWater);
+        w.hitLayer = 0;
+        w.fireRate = 0;
+        w.projectileCount = 2;
+    });
+    EXPECT_EQ(w->WeaponEffectsComponent.Get(), fx);
+    Tick();
+    auto marks = [&] {
+        int n = 0;
+        engine().ForEachObject([&](GameObject* g) { n += g->name().rfind("Mark", 0) == 0; }, true);
+        return n;
+    };
+    Hold(w, 1);
+    Release(w);
+    EXPECT_EQ(fx->impactObj.path, "templates/DirtImpact.json");
+    EXPECT_EQ(fx->markObj.path, "templates/Mark.json");
+    EXPECT_EQ(marks(), 2) << "one mark per camera ray";
+
+    // Flesh behind water: each ray shows the water, only the first one the flesh.
+    wall->SetTag("Flesh");
+    GameObject* water = Box("Water", Vec3(0, 0, 3));
+    water->SetLayer(kWater);
+    water->SetTag("Water");
+    water->transform().SetLocalScale(Vec3(4, 4, 0.2f));
+    Hold(w, 1);
+    Release(w);
+    EXPECT_EQ(w->hitCount, 2);
+    EXPECT_EQ(fx->impactObj.path, "templates/WaterImpact.json") << "the second flesh hit shows nothing";
+    w->projectileCount = 1;
+    Hold(w, 1);
+    Release(w);
+    EXPECT_EQ(fx->impactObj.path, "templates/FleshImpact.json");
+    EXPECT_EQ(marks(), 2) << "no marks on flesh or water";
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 }  // namespace
