@@ -6,7 +6,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/data/Reflection.h"
-#include "game/HudDisplays.h"
 
 using engine::Time;
 
@@ -48,7 +47,7 @@ void ShotgunReloadSequence::CancelWeaponAnimateReload(WeaponBehavior&) {
 void ShotgunReloadSequence::SendProgress() {
     const float elapsed = Time::time() - reloadingTimeMark;
     reloadingProgressData_.progress = totalReloadDuration > 0 ? elapsed / totalReloadDuration : 1.0f;
-    if (ReloadingUI* ui = ReloadingUI::Instance()) ui->Handle(reloadingProgressData_);
+    WeaponBehavior::ShowReloadingProgress(reloadingProgressData_);
 }
 
 bool ShotgunReloadSequence::AnyClipPlays() {
@@ -129,4 +128,12 @@ void ShotgunReloadSequence::Progress(WeaponBehavior& wb) {
     }
 }
 
-SHAMBLE_REFLECT_COMPONENT(ShotgunReloadSequence) { t.Field("weaponAnimation", &ShotgunReloadSequence::weaponAnimation); }
+SHAMBLE_REFLECT_COMPONENT(ShotgunReloadSequence) {
+    t.Field("weaponAnimation", &ShotgunReloadSequence::weaponAnimation);
+    t.Field("reloadLoopSndPitch", &ShotgunReloadSequence::reloadLoopSndPitch);
+    t.Field("reloadingTimeMark", &ShotgunReloadSequence::reloadingTimeMark);
+    t.Field("totalReloadDuration", &ShotgunReloadSequence::totalReloadDuration);
+    t.Field("sequence_index", &ShotgunReloadSequence::sequence_index);
+    t.Field("i", &ShotgunReloadSequence::i);
+    t.Field("bulletToReload", &ShotgunReloadSequence::bulletToReload);
+}

@@ -657,6 +657,10 @@ void WeaponBehavior::PushDisplays() {
     PushBulletDisplay();
 }
 
+void WeaponBehavior::ShowReloadingProgress(const ReloadingProgressData& data) {
+    if (ReloadingUI* ui = ReloadingUI::Instance()) ui->Handle(data);
+}
+
 int WeaponBehavior::CheckAmmoRemainingAndComputeAmountToAddToClip() const {
     return std::min(bulletsPerClip - bulletsLeft, ammo);
 }

@@ -204,6 +204,8 @@ public:
     void UpdateReloadSequence();
     void DoCancelReload();
     void PushDisplays();
+    // Hands a reload's progress to the level's reloading display, when it has one.
+    static void ShowReloadingProgress(const ReloadingProgressData& data);
 
     void Kick();
     void FiringAnimation();

@@ -592,4 +592,26 @@ TEST_F(WeaponPresentationTest, CameraRayHitsChooseTheSurfaceEffectAndLeaveMarks)
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
+// The weapon effect templates shipped under resources/include/.
+class BundledWeaponTemplatesTest : public shamble_test::EngineTest {};
+
+TEST_F(BundledWeaponTemplatesTest, ShellAndTracerTemplatesLoadByNameAndBuild) {
+    GameObject* g = Make("Rifle");
+    g->SetActive(false);
+    auto* w = g->AddComponent<WeaponBehavior>();
+    w->shellPrefabRB_Res = "ShellRB";
+    w->shellPrefabMesh_Res = "ShellMesh";
+    w->bulletTracePrefab_Res = "BulletTrace";
+    g->SetActive(true);
+    for (const engine::TemplateRef* t : {&w->shellPrefabRB, &w->shellPrefabMesh, &w->bulletTracePrefab}) {
+        ASSERT_FALSE(t->empty());
+        EXPECT_NE(engine::Instantiate(*t), nullptr) << t->path;
+    }
+    EXPECT_NE(engine().FindFirst<ShellEjection>(), nullptr);
+    ASSERT_NE(BulletTracer::Get(), nullptr);
+    EXPECT_NE(BulletTracer::Get()->gameObject().GetComponentInChildren<engine::ParticleSystem>(), nullptr);
+    for (auto& m : log.Messages(LogLevel::Error)) ADD_FAILURE() << m;
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+}
+
 }  // namespace
