@@ -10,6 +10,7 @@
 #include "enemies/EnemyInterfaces.h"
 #include "enemies/ToxicProjectileFlyTowardsCamera.h"
 #include "engine/anim/Animation.h"
+#include "engine/ui/Slider.h"
 #include "engine/core/Time.h"
 #include "framework/MessageSystem.h"
 #include "engine/physics/BoxCollider.h"
@@ -559,6 +560,49 @@ TEST_F(WeaponBehaviorTest, DisplaysShowTheWeaponInHandAndAskForItsCountsWhenThey
     Tick();
     Hold(pistol, 1);
     EXPECT_EQ(late.clip->text, "") << "a pistol shot keeps the clip blank";
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(WeaponBehaviorTest, ReloadAndDropBarsFollowTheWeapon) {
+    GameObject* ui = Make("Hud");
+    ui->SetActive(false);
+    GameObject* reloadPanel = Make("ReloadPanel", ui);
+    auto* reloadBar = reloadPanel->AddComponent<engine::Slider>();
+    auto* reloading = ui->AddComponent<ReloadingUI>();
+    reloading->panel = reloadPanel;
+    reloading->slider = reloadBar;
+    auto* pistolBar = ui->AddComponent<engine::Slider>();
+    ui->AddComponent<ChangeToPistolUI>()->slider = pistolBar;
+    ui->SetActive(true);
+    reloadPanel->SetActive(false);
+
+    GameplaySetting::ScopedOverride inventory(WEAPON_PICKUP_MECHANISM::WEAPON_INVENTORY, RELOAD_MECHANISM::RELOAD_USUAL);
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.bulletsLeft = 0;
+        w.ammo = 10;
+        w.reloadDuration = 1;
+        w.useCameraShakeWhenReloading = false;
+    });
+    Tick();  // asked and started in the same frame
+    EXPECT_TRUE(reloadPanel->activeSelf());
+    EXPECT_FLOAT_EQ(reloadBar->value(), 0);
+    Tick(30);
+    EXPECT_NEAR(reloadBar->value(), 0.5f, 0.02f);
+    Tick(32);
+    EXPECT_EQ(w->bulletsLeft, 10);
+    EXPECT_FALSE(reloadPanel->activeSelf());
+    w->gameObject().SetActive(false);
+
+    GameplaySetting::ScopedOverride pickup(WEAPON_PICKUP_MECHANISM::PICKUP_REPLACES_CURRENT,
+                                           RELOAD_MECHANISM::NO_RELOAD_DROP_TO_PISTOL);
+    WeaponBehavior* rifle = MakeWeapon([](WeaponBehavior& w) {
+        w.pickupType = W::RIFLE;
+        w.bulletsLeft = 1;
+    });
+    Tick();
+    EXPECT_FLOAT_EQ(pistolBar->value(), 0) << "nothing shown while the clip holds";
+    Hold(rifle, 1);
+    EXPECT_FLOAT_EQ(pistolBar->value(), 1);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
