@@ -4,6 +4,7 @@
 #include "combat/ShellEjection.h"
 #include "combat/WeaponEffects.h"
 #include "combat/ShotgunReloadSequence.h"
+#include "combat/TargetController.h"
 #include "combat/WeaponPresentation.h"
 #include "engine/anim/Animation.h"
 #include "engine/core/Math.h"
@@ -590,6 +591,33 @@ TEST_F(WeaponPresentationTest, CameraRayHitsChooseTheSurfaceEffectAndLeaveMarks)
     EXPECT_EQ(fx->impactObj.path, "templates/FleshImpact.json");
     EXPECT_EQ(marks(), 2) << "no marks on flesh or water";
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(WeaponPresentationTest, FiringPointAndTracerFollowTheModelThatBecomesActive) {
+    GameObject* firingPt = Make("FiringPt");
+    firingPt->AddComponent<FiringPtTag>();
+    firingPt->transform().SetRotation(engine::math::Euler(0, 90, 0));
+    GameObject* tracer = Make("Tracer");
+    tracer->AddComponent<BulletTracer>();
+    auto model = [&](const char* name, Vec3 at) {
+        GameObject* g = Make(name);
+        g->SetActive(false);
+        g->transform().SetPosition(at);
+        g->AddComponent<MapFiringPt>();
+        g->AddComponent<MapBulletTracePt>();
+        return g;
+    };
+    GameObject* rifle = model("Rifle", Vec3(1, 0, 0));
+    GameObject* pistol = model("Pistol", Vec3(0, 2, 0));
+    rifle->SetActive(true);
+    EXPECT_EQ(firingPt->transform().parent(), &rifle->transform());
+    EXPECT_EQ(tracer->transform().parent(), &rifle->transform());
+    EXPECT_NEAR(glm::distance(firingPt->transform().position(), Vec3(1, 0, 0)), 0, 1e-5f);
+    EXPECT_NEAR(std::abs(glm::dot(firingPt->transform().localRotation(), engine::kIdentity)), 1, 1e-5f);
+    rifle->SetActive(false);
+    pistol->SetActive(true);
+    EXPECT_EQ(firingPt->transform().parent(), &pistol->transform());
+    EXPECT_NEAR(glm::distance(tracer->transform().position(), Vec3(0, 2, 0)), 0, 1e-5f);
 }
 
 // The weapon effect templates shipped under resources/include/.
