@@ -33,6 +33,7 @@ bool ParseDouble(const std::string& s, double& out) {
 const char* Usage() {
     return "usage:\n"
            "  shamble run SCENE [--frames N | --seconds S] [--seed S] [--fixed-dt D] [--log LEVEL] [--assets DIR]\n"
+           "                    [--input FILE]\n"
            "  shamble play [--frames N | --seconds S] [--seed S] [--fixed-dt D] [--log LEVEL] [--assets DIR]\n"
            "               [--input FILE] [--sound-log]\n"
            "  shamble types [TYPE]      the registered types with their fields, defaults and methods\n"
@@ -126,7 +127,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
         } else if (a == "--assets") {
             if (!value(v)) return false;
             out.assets = v;
-        } else if (a == "--input" && out.command == Options::Command::Play) {
+        } else if (a == "--input") {
             if (!value(v)) return false;
             out.inputFile = v;
         } else if (a == "--sound-log" && out.command == Options::Command::Play) {

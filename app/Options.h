@@ -18,7 +18,7 @@ struct Options {
     float frameDt = 1.0f / 60.0f;        // --fixed-dt D: real time of one frame
     engine::LogLevel logLevel = engine::LogLevel::Info;  // --log LEVEL
     std::string assets;                  // --assets DIR
-    std::string inputFile;               // --input FILE (play)
+    std::string inputFile;               // --input FILE
     bool soundLog = false;               // --sound-log (play)
 };
 

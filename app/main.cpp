@@ -109,7 +109,8 @@ int Run(const shamble_app::Options& o) {
     {
         engine::Random::InitState(o.seed);
         engine::Engine engine;
-        if (play) {
+        // `play` always has a script; `run` only when given one.
+        if (play || !o.inputFile.empty()) {
             const std::string script = o.inputFile.empty() ? engine::Assets::PathOf(kPlayScript) : o.inputFile;
             auto backend = engine::ScriptedInputBackend::LoadFile(script);
             if (!backend) {
@@ -119,6 +120,8 @@ int Run(const shamble_app::Options& o) {
             } else {
                 engine::InputSystem::Get().AddBackend(std::move(backend));
             }
+        }
+        if (play) {
             if (o.soundLog)
                 if (auto* out = engine::Audio::System().nullOutput())
                     out->SetLineSink([](const std::string& line) { std::fprintf(stdout, "sound: %s\n", line.c_str()); });

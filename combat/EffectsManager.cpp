@@ -1,6 +1,7 @@
 #include "combat/EffectsManager.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/data/Reflection.h"
@@ -37,6 +38,16 @@ void EffectsManager::BulletHoleFX(const engine::Vec3& p, const engine::Quat& r) 
     if (!bulletHolePrefab.empty()) SpawnFromFxPool(bulletHolePrefab, p, r);
 }
 
+void EffectsManager::DissolveSmokeFx(const engine::Vec3& p, const engine::Quat& r, const engine::SkinnedMeshRenderer* mesh,
+                                     float scaleMultiplier) {
+    engine::GameObject* go = SpawnFromFxPool(dissolveSmokePrefab, p, r);
+    if (!go) return;
+    if (IDissolveSmoke* smoke = go->GetComponentInChildren<IDissolveSmoke>(true)) {
+        smoke->AttachParticleToMesh(mesh, scaleMultiplier);
+        smoke->Activate();
+    }
+}
+
 void EffectsManager::HitZombieFx(const engine::Vec3& p, const engine::Quat& r) {
     if (BloodGibEngine* gib = bloodGibEngine.Get()) gib->Splatter(p, r);
 }
@@ -58,6 +69,7 @@ SHAMBLE_REFLECT_COMPONENT(EffectsManager) {
     t.Field("hitWallPrefab", &EffectsManager::hitWallPrefab);
     t.Field("hitMetalPrefab", &EffectsManager::hitMetalPrefab);
     t.Field("bulletHolePrefab", &EffectsManager::bulletHolePrefab);
+    t.Field("dissolveSmokePrefab", &EffectsManager::dissolveSmokePrefab);
     t.Field("bloodGibEngine", &EffectsManager::bloodGibEngine);
 }
 SHAMBLE_REFLECT_COMPONENT(BloodGibEngine) {

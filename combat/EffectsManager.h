@@ -9,6 +9,19 @@
 
 class BloodGibEngine;
 
+namespace engine {
+class SkinnedMeshRenderer;
+}
+
+// What a dissolve-smoke template carries for DissolveSmokeFx to size and
+// start it; the smoke's own component implements it.
+class IDissolveSmoke {
+public:
+    virtual ~IDissolveSmoke() = default;
+    virtual void AttachParticleToMesh(const engine::SkinnedMeshRenderer* mesh, float scaleMultiplier) = 0;
+    virtual void Activate() = 0;
+};
+
 // Spawns a template from the pool "FX"; null (after an error) when there is
 // no such pool or template.
 engine::GameObject* SpawnFromFxPool(const engine::TemplateRef& prefab, const engine::Vec3& position,
@@ -23,6 +36,7 @@ public:
     engine::TemplateRef hitWallPrefab;
     engine::TemplateRef hitMetalPrefab;
     engine::TemplateRef bulletHolePrefab;
+    engine::TemplateRef dissolveSmokePrefab;
     engine::Ref<BloodGibEngine> bloodGibEngine;
 
     // The first EffectsManager of the loaded scenes, remembered; never made.
@@ -34,6 +48,10 @@ public:
     void HitMetalFx(const engine::Vec3& position, const engine::Quat& rotation);
     // Only when a bullet-hole template is set.
     void BulletHoleFX(const engine::Vec3& position, const engine::Quat& rotation);
+    // Spawns the dissolve smoke, sizes it to the mesh and starts it; an
+    // instance without a smoke component is only placed.
+    void DissolveSmokeFx(const engine::Vec3& position, const engine::Quat& rotation,
+                         const engine::SkinnedMeshRenderer* mesh, float scaleMultiplier);
     void HitZombieFx(const engine::Vec3& position, const engine::Quat& rotation);
 
 private:

@@ -2,17 +2,25 @@
 
 #include "combat/BulletImpactFxSystem.h"
 #include "combat/Destructable.h"
+#include "combat/ShellEjection.h"
+#include "combat/WeaponEffects.h"
 #include "combat/WeaponFiringSystem.h"
 #include "combat/WeaponPickupSystem.h"
 #include "combat/WeaponPickups.h"
+#include "combat/WeaponPresentation.h"
+#include "combat/WeaponStatics.h"
 #include "combat/WeaponSwitchSystem.h"
+#include "engine/anim/Animation.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/data/Reflection.h"
+#include "engine/data/Resources.h"
+#include "engine/fx/Light.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Layers.h"
@@ -20,13 +28,18 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/pool/PoolManager.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
 #include "engine/routines/Routine.h"
 #include "framework/FastAudioManager.h"
+#include "framework/FastPoolManager.h"
 #include "framework/FastTag.h"
 #include "framework/GameplaySetting.h"
 #include "framework/IShotReceivers.h"
 #include "framework/WeaponDisplays.h"
 #include <algorithm>
+#include <limits>
 
 using engine::RaycastHit;
 using engine::Time;
@@ -36,6 +49,25 @@ using engine::Vec3;
 namespace {
 bool PickupRules() { return GameplaySetting::weaponPickupMechanism == WEAPON_PICKUP_MECHANISM::PICKUP_REPLACES_CURRENT; }
 bool InventoryRules() { return GameplaySetting::weaponPickupMechanism == WEAPON_PICKUP_MECHANISM::WEAPON_INVENTORY; }
+
+int TintColorId() {
+    static const int id = engine::Shader::PropertyToID("_TintColor");
+    return id;
+}
+
+// A pitch that stretches a sound of `length` seconds over `duration`; plain
+// time-scale pitch when either is unknown, so nothing divides by zero.
+float FitPitch(float length, float duration) {
+    const float scale = Time::timeScale();
+    if (!(length > 0) || !(duration > 0)) return scale;
+    return length / duration * scale;
+}
+
+// The hidden warm-up copy switches itself off once its first uses are paid.
+engine::Routine SwitchOffAfter(engine::Ref<engine::GameObject> obj, float seconds) {
+    co_await engine::WaitForSeconds(seconds);  // real seconds in the real-time segment
+    if (engine::GameObject* g = obj.Get()) g->SetActive(false);
+}
 }  // namespace
 
 void WeaponBehavior::OnCreate() {
@@ -49,6 +81,39 @@ void WeaponBehavior::OnCreate() {
     }
     myTransform = &transform();
     if (engine::Camera* cam = engine::Camera::main()) mainCamTransform = &cam->transform();
+    WeaponEffectsComponent = engine::Engine::Get().FindFirst<WeaponEffects>();
+
+    // Presentation: templates by name, animation components, muzzle parts.
+    LoadIncludeTemplate(shellPrefabRB, shellPrefabRB_Res, "shellPrefabRB");
+    LoadIncludeTemplate(shellPrefabMesh, shellPrefabMesh_Res, "shellPrefabMesh");
+    LoadIncludeTemplate(bulletTracePrefab, bulletTracePrefab_Res, "bulletTracePrefab");
+    LoadIncludeTemplate(specialAmmo, specialAmmo_Res, "specialAmmo");
+    AnimationComponent = GetComponent<engine::Animation>();
+    if (engine::GameObject* mesh = weaponMesh.Get()) WeaponAnimationComponent = mesh->GetComponent<engine::Animation>();
+    if (engine::Transform* flash = muzzleFlash.Get()) {
+        muzzleRendererComponent = flash->GetComponent<engine::Renderer>();
+        if (engine::GameObject* light = muzzleLightObj.Get()) muzzleLightComponent = light->GetComponent<engine::Light>();
+    }
+    if (meleeSwingDelay == 0) {
+        if (engine::Renderer* r = muzzleRendererComponent.Get()) r->SetEnabled(false);
+        if (engine::Light* l = muzzleLightComponent.Get(); l && muzzleLightObj) l->SetEnabled(false);
+    }
+    muzzleFlashReduction = projectileCount >= 2 ? 2.0f : semiAuto ? 3.5f : 6.5f;
+    gunAngles = gunAnglesTarget;
+    transform().SetLocalEulerAngles(gunAngles);
+    if (engine::Animation* a = AnimationComponent.Get()) {
+        if (engine::AnimationState* s = a->GetState("RifleSprinting"))
+            s->speed = -1.5f;
+        else
+            engine::Log::Error("WeaponBehavior on \"{}\": its clip animation has no clip \"RifleSprinting\"",
+                               gameObject().name());
+        if (PistolSprintAnim)
+            if (engine::AnimationState* s = a->GetState("PistolSprinting")) s->speed = -1.5f;
+    }
+    if (engine::Animation* a = WeaponAnimationComponent.Get()) {
+        if (engine::AnimationState* s = a->GetState("Fire")) s->speed = fireAnimSpeed;
+        if (engine::AnimationState* s = a->GetState("Reload")) s->speed = reloadAnimSpeed;
+    }
 
     if (meleeSwingDelay != 0)
         bulletsLeft = bulletsPerClip;
@@ -59,13 +124,39 @@ void WeaponBehavior::OnCreate() {
     if (BCustomReloadSequence* seq = customReloadSequence.Get()) seq->Init(*this);
 }
 
+void WeaponBehavior::LoadIncludeTemplate(engine::TemplateRef& field, const std::string& name, const char* fieldName) {
+    if (!field.empty() || name.empty()) return;
+    field = engine::Resources::LoadTemplate("include/" + name);
+    if (field.empty())
+        engine::Log::Warning("WeaponBehavior on \"{}\": {}_Res names \"include/{}\", which is not in resources/; "
+                             "{} stays empty",
+                             gameObject().name(), fieldName, name, fieldName);
+}
+
+void WeaponBehavior::Start() {
+    // The shared tracer, for every weapon.
+    if (BulletTracer* tracer = BulletTracer::Get()) {
+        bulletTracer = &tracer->gameObject();
+        bulletTracerPsTrans = &tracer->transform();
+        bulletTracerPs = tracer->gameObject().GetComponentInChildren<engine::ParticleSystem>(true);
+    }
+    if (isWarmUpModel) WarmUp();
+}
+
 void WeaponBehavior::OnActivate() {
     startTime = Time::time() - Time::deltaTime();
-    WeaponFiringSystem::hideTargeting = hideTargeting;
     myTransform = &transform();
     if (engine::Camera* cam = engine::Camera::main()) mainCamTransform = &cam->transform();
-
+    if (engine::GameObject* mesh = weaponMesh.Get()) WeaponAnimationComponent = mesh->GetComponent<engine::Animation>();
+    gunAngles = gunAnglesTarget;
+    transform().SetLocalEulerAngles(gunAngles);
     isDropTimerActivated = false;
+    // The hidden warm-up copy is active beside the weapon in hand: it leaves
+    // the shared holders, the bus and the displays to that weapon.
+    if (isWarmUpModel) return;
+
+    WeaponFiringSystem::hideTargeting = hideTargeting;
+    IronsightSystem::reloading = false;
     WeaponFiringSystem::useCameraShakeWhenReloading = useCameraShakeWhenReloading;
     if (cancelReloadSub_ == 0) cancelReloadSub_ = WeaponFiringSystem::OnCancelReload.Add([this] { DoCancelReload(); });
     Quorvel::MessageSystem<ReloadWeaponCommandData>::AddListener(this);
@@ -82,12 +173,26 @@ void WeaponBehavior::OnDeactivate() {
     // A reload cut short adds nothing; it starts anew when asked again.
     isStillDoingCustomReloading = false;
     reload_state = RLS::IDLE;
-    if (BCustomReloadSequence* seq = customReloadSequence.Get()) seq->CancelWeaponAnimateReload(*this);
-    // Without a sequence the reload clip's end pose belongs to the presentation code.
+    if (BCustomReloadSequence* seq = customReloadSequence.Get())
+        seq->CancelWeaponAnimateReload(*this);
+    else
+        DoCancelReload();  // the reload clip's end pose
+    // The warm-up copy's reload was never shown; the panel may be the weapon in hand's.
+    if (isWarmUpModel) return;
     if (IReloadingDisplay* ui = WeaponDisplays::Reloading()) ui->Handle(endReloadingData_);
 }
 
 void WeaponBehavior::Update() {
+    if (isWarmUpModel) {
+        // The hidden copy reads no trigger and keeps no ammunition rules: only
+        // its own presentation fades, smoothing and queued shells run.
+        if (Time::timeScale() <= 0) return;
+        MuzzleFades();
+        if (shootStartTime + 0.2f < Time::time()) shooting = false;
+        GunSmoothing();
+        EjectDueShells();
+        return;
+    }
     // 1. Pickup events of its own type add a clip's worth to the reserve.
     if (WeaponPickupSystem* pickups = WeaponPickupSystem::Instance()) {
         const int n = pickups->PollEventCount(pickupType);
@@ -101,23 +206,52 @@ void WeaponBehavior::Update() {
     if (PickupRules() && !WeaponFiringSystem::firing) justSwitchNeedToWaitForFiringOff = false;
     // 3. Paused: nothing else runs, and the reload waits.
     if (Time::timeScale() <= 0) return;
-    // 4. (muzzle flash and light fade: presentation)
+    MuzzleFades();         // 4
     TriggerAndFireMode();  // 5
     BurstContinuation();   // 6
     if (shootStartTime + 0.2f < Time::time()) shooting = false;  // 7
-    // 8. (gun smoothing: presentation)
+    GunSmoothing();                                                // 8
     WeaponFiringSystem::isReadyToFire = Time::time() < shootStartTime + fireRate;  // 9
-    DropToPistol();     // 10
-    RefillOrReload();   // 11
-    // 12. (shell ejection: shells)
+    DropToPistol();          // 10
+    RefillOrReload();        // 11
+    EjectDueShells();        // 12
     UpdateReloadSequence();  // 13
+}
+
+void WeaponBehavior::MuzzleFades() {
+    const float dt = Time::deltaTime();
+    if (engine::Renderer* r = muzzleRendererComponent.Get(); muzzleFlash && r && r->enabled()) {
+        if (muzzleFlashColor.a <= 0) {
+            r->SetEnabled(false);
+        } else {
+            muzzleFlashColor.a -= muzzleFlashReduction * dt;
+            if (engine::Material* m = r->material()) m->SetColor(TintColorId(), muzzleFlashColor);
+        }
+    }
+    if (engine::Light* l = muzzleLightComponent.Get(); muzzleLightObj && l && l->enabled()) {
+        if (l->intensity <= 0)
+            l->SetEnabled(false);
+        else if (Time::time() > shootStartTime + muzzleLightDelay)
+            l->intensity -= muzzleLightReduction * dt;
+    }
+}
+
+void WeaponBehavior::GunSmoothing() {
+    const float dt = Time::smoothDeltaTime();
+    // Held still for the first half second of a level, while it settles.
+    if (!(dt > 0) || Time::timeSinceLevelLoad() <= 0.5f) return;
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    gunAngles.x = engine::math::SmoothDampAngle(gunAngles.x, gunAnglesTarget.x, gunAngleVel.x, 0.14f, kInf, dt);
+    gunAngles.y = engine::math::SmoothDampAngle(gunAngles.y, gunAnglesTarget.y, gunAngleVel.y, 0.14f, kInf, dt);
+    gunAngles.z = engine::math::SmoothDampAngle(gunAngles.z, gunAnglesTarget.z, gunAngleVel.z, 0.14f, kInf, dt);
+    transform().SetLocalEulerAngles(gunAngles);
 }
 
 void WeaponBehavior::TriggerAndFireMode() {
     if (!WeaponFiringSystem::firing || justSwitchNeedToWaitForFiringOff) {
         burstHold = false;
         semiState = false;
-        // (the looping fire presentation stops here: presentation)
+        StopLoopingAutomaticWeapon();
         return;
     }
     if (semiAuto) {
@@ -138,10 +272,13 @@ void WeaponBehavior::TriggerAndFireMode() {
 
 void WeaponBehavior::BurstContinuation() {
     if (!burstState) return;
-    // Cancelled while switching or within the ready time after activation.
-    // (The iron-sight reload flag and the sprint clip are checked by the
-    // presentation code once it exists.)
-    if (WeaponSwitchSystem::switching || Time::time() < startTime + readyTime) {
+    // Cancelled while reloading at the sight, switching, sprinting, or within
+    // the ready time after activation.
+    bool sprinting = false;
+    if (engine::Animation* a = AnimationComponent.Get())
+        if (engine::AnimationState* s = a->GetState("RifleSprinting")) sprinting = s->normalizedTime() > 0.35f;
+    if (IronsightSystem::reloading || WeaponSwitchSystem::switching || sprinting ||
+        Time::time() < startTime + readyTime) {
         burstShotsFired = 0;
         burstState = false;
     }
@@ -180,8 +317,11 @@ void WeaponBehavior::Bang() {
     if (!isWarmUpModel) bulletsLeft -= 1;
     PushBulletDisplay();
     FireOneShot();
-    if (soundResultReload.isPlaying()) soundResultReload.Stop();
-    // (special weapon effect, muzzle-flash particles, shell particle: presentation)
+    StopReloadSound();
+    if (engine::ParticleSystem* fx = specialWeaponFx.Get(); fx && !fx->emission.enabled) fx->emission.enabled = true;
+    if (engine::GameObject* fxObj = specialWeaponFxObj.Get(); fxObj && !fxObj->activeSelf()) fxObj->SetActive(true);
+    if (ParticleSystemPlayer* flash = newMuzzleFlash.Get()) flash->Play();
+    if (engine::ParticleSystem* ps = shellPS.Get()) ps->Emit(1);
     shooting = true;
     shootStartTime = t - Time::deltaTime() / 20;
 }
@@ -220,9 +360,12 @@ void WeaponBehavior::LaunchSpecialAmmo() {
 }
 
 void WeaponBehavior::FireOneShot() {
-    if (isWarmUpModel && !isInitialisedFireOneShot) {
-        isInitialisedFireOneShot = true;
-        return;
+    if (isWarmUpModel) {
+        bool& marked = isInitialised["FireOneShot"];
+        if (!marked) {
+            marked = true;
+            return;
+        }
     }
     for (auto& obj : rpgHideRocketAfterFiring)
         if (engine::GameObject* g = obj.Get()) g->SetActive(false);
@@ -233,7 +376,7 @@ void WeaponBehavior::FireOneShot() {
         engine::SoundHandle h = engine::Audio::Play(fireSnd, 1, pitch);
         if (h.isPlaying()) firingSndHandleForAutomaticWeapon = h;
     } else {
-        FastAudioManager::PlayOneShot(fireSndClip, isWarmUpModel ? 0.0f : 1.0f, pitch);
+        if (!fireSndClip.name.empty()) FastAudioManager::PlayOneShot(&fireSndClip, isWarmUpModel ? 0.0f : 1.0f, pitch);
     }
     hitCount = 0;
 
@@ -279,7 +422,8 @@ void WeaponBehavior::FireOneShot() {
         bulletImpactData_.fxScale = Vec3(1, 1, 1);
         if (BulletImpactFxSystem* fx = BulletImpactFxSystem::Instance()) fx->Handle(bulletImpactData_);
     }
-    // 7-8. (firing animation and camera kick: presentation)
+    FiringAnimation();
+    Kick();
     if (burstFire) burstShotsFired += 1;
 
     Transform* cam = mainCamTransform.Get();
@@ -305,9 +449,203 @@ void WeaponBehavior::HitObject(const RaycastHit& hit, const Vec3& direction) {
             rb->AddForceAtPosition(direction * static_cast<float>(force) / (Time::fixedDeltaTime() * 100), hit.point,
                                    engine::ForceMode::Force);
     engine::Collider* col = hit.collider();
-    if (col && col->gameObject().CompareTag("Flesh")) hitCount += 1;
-    // Impact effects and bullet marks belong to the weapon-effects component,
-    // which is added with the shells; until then a hit only pushes.
+    WeaponEffects* fx = WeaponEffectsComponent.Get();
+    if (col && col->gameObject().CompareTag("Flesh")) {
+        // One impact per shot on flesh, however many camera rays hit it.
+        hitCount += 1;
+        if (hitCount == 1 && fx) fx->ImpactEffects(hit, false);
+    } else if (fx) {
+        fx->ImpactEffects(hit, false);
+        fx->BulletMarks(hit);
+    }
+}
+
+// --- presentation
+
+void WeaponBehavior::Kick() {
+    float up = kickUp, side = kickSide;
+    if (meleeSwingDelay != 0) {
+        up *= 1.75f;
+        side *= 1.75f;
+    }
+    kickUpAmt = up;
+    kickSideAmt = side;
+    const float s = engine::Random::Range(-2 * side, 2 * side);
+    const float u = engine::Random::Range(1.5f * up, 2 * up);
+    Transform* cam = mainCamTransform.Get();
+    if (!cam) return;
+    const Vec3 e = engine::math::ToEuler(cam->localRotation());
+    kickRotation = engine::math::Euler(e - Vec3(u, s, 0));
+    cam->SetLocalRotation(engine::math::Slerp(cam->localRotation(), kickRotation, 0.1f));
+}
+
+void WeaponBehavior::FiringAnimation() {
+    engine::Animation* a = WeaponAnimationComponent.Get();
+    if (fireAnimationIsLoopType)
+        needStopLoopingWhenRelease = true;
+    else if (a)
+        a->Rewind("Fire");
+    if (!a) return;
+    if (engine::AnimationState* s = a->GetState("Fire")) s->speed = fireAnimSpeed;
+    a->CrossFade("Fire", fireCrossFadeTime);
+}
+
+void WeaponBehavior::StopLoopingAutomaticWeapon() {
+    if (!needStopLoopingWhenRelease) return;
+    needStopLoopingWhenRelease = false;
+    if (engine::ParticleSystem* fx = specialWeaponFx.Get(); fx && fx->emission.enabled) fx->emission.enabled = false;
+    if (engine::GameObject* fxObj = specialWeaponFxObj.Get(); fxObj && fxObj->activeSelf()) fxObj->SetActive(false);
+    if (!sndLoopEnd.empty()) engine::Audio::Play(sndLoopEnd, 1);
+    if (fireAnimationIsLoopType) {
+        if (firingSndHandleForAutomaticWeapon.valid()) firingSndHandleForAutomaticWeapon.Stop();
+        if (engine::Animation* a = WeaponAnimationComponent.Get()) a->CrossFade("Ready", 0.6f);
+    }
+}
+
+void WeaponBehavior::MuzzFlash() {
+    Transform* flash = muzzleFlash.Get();
+    if (!flash) return;
+    if (engine::Light* l = muzzleLightComponent.Get(); l && muzzleLightObj) {
+        l->SetEnabled(true);
+        l->intensity = 8;
+    }
+    muzzleFlashColor = engine::Color(1, 1, 1, engine::Random::Range(0.4f, 0.5f));
+    engine::Renderer* r = muzzleRendererComponent.Get();
+    if (r)
+        if (engine::Material* m = r->material()) m->SetColor(TintColorId(), muzzleFlashColor);
+    flash->SetLocalRotation(engine::math::AngleAxis(engine::Random::value() * 360, engine::kForward));
+    if (r) r->SetEnabled(true);
+}
+
+void WeaponBehavior::StartReloadAnimation() {
+    engine::Animation* a = WeaponAnimationComponent.Get();
+    if (!a) return;
+    engine::AnimationState* s = a->GetState("Reload");
+    if (!s) {
+        engine::Log::Error("WeaponBehavior on \"{}\": its weapon animation has no clip \"Reload\"", gameObject().name());
+        return;
+    }
+    s->time = 0;
+    // Stretched to last the reload; a zero duration keeps the clip's own speed.
+    if (reloadDuration > 0) s->speed = s->length() / reloadDuration;
+    if (reloadDontUseCrossFade)
+        a->Play("Reload");
+    else
+        a->CrossFade("Reload", 0.35f);
+}
+
+void WeaponBehavior::PlayReloadSound() {
+    if (reloadSnd.empty() || !engine::Audio::HasGroup(reloadSnd)) return;
+    const float pitch = FitPitch(engine::Audio::ClipLength(reloadSnd), reloadDuration);
+    soundResultReload = engine::Audio::Play(reloadSnd, isWarmUpModel ? 0.0f : 1.0f, pitch);
+}
+
+void WeaponBehavior::StopReloadSound() {
+    if (soundResultReload.isPlaying()) soundResultReload.Stop();
+}
+
+// --- spent shells
+
+void WeaponBehavior::EjectShell() {
+    if (shellPrefabRB.empty() || shellPrefabMesh.empty()) return;
+    Transform* at = shellEjectPositionZoom && WeaponZoomSystem::zooming ? shellEjectPositionZoom.Get()
+                                                                        : shellEjectPosition.Get();
+    shellEjectPos = at;
+    if (!at) {
+        engine::Log::Error("WeaponBehavior on \"{}\": a shell needs shellEjectPosition", gameObject().name());
+        return;
+    }
+    engine::GameObject* body = FastPoolManager::Spawn(shellPrefabRB, at->position(), at->rotation());
+    engine::GameObject* twin = FastPoolManager::Spawn(shellPrefabMesh, at->position(), at->rotation());
+    shell = body;
+    shell2 = twin;
+    if (!body || !twin) {
+        // A template without a ring in the pool settings has nothing to hand out.
+        engine::Log::Error("WeaponBehavior on \"{}\": the ring pool has no ring for \"{}\"", gameObject().name(),
+                           body ? shellPrefabMesh.path : shellPrefabRB.path);
+        return;
+    }
+    twin->transform().SetLocalScale(shellScale);
+    const float r1 = engine::Random::value();
+    const float r2 = engine::Random::value();
+    const float r3 = engine::Random::value();
+    shellEjectDirection = Vec3(shellSide * (0.7f + 0.4f * r1), shellUp * (0.6f + 0.5f * r2),
+                               shellForward * (0.4f + 0.2f * r3));
+    engine::Rigidbody* rb = body->GetComponent<engine::Rigidbody>();
+    if (rb) {
+        rb->SetKinematic(true);
+        rb->SetAngularVelocity(Vec3(0));
+        rb->SetVelocity(Vec3(0));
+        rb->SetKinematic(false);
+        rb->AddForce(transform().TransformDirection(shellEjectDirection) * shellForce, engine::ForceMode::Impulse);
+    }
+    if (ShellEjection* ej = body->GetComponent<ShellEjection>()) {
+        ej->InitReference(this);
+        ej->RigidbodyComponent = rb;
+        ej->lerpShell = &twin->transform();
+        ej->gunObj = &gameObject();
+    }
+    Transform* parent = shellEjectPosition ? shellEjectPosition->parent() : nullptr;
+    body->transform().SetParent(parent, true);
+    twin->transform().SetParent(parent, true);
+}
+
+bool WeaponBehavior::QueueShellEjection(float t) {
+    if (shellEjectionEnd - shellEjectionStart > MAX_SHELL - 1) return false;
+    shellEjectionTimerList[static_cast<std::size_t>(shellEjectionEnd % MAX_SHELL)] = t + shellEjectDelay;
+    shellEjectionEnd += 1;
+    return true;
+}
+
+void WeaponBehavior::EjectDueShells() {
+    while (shellEjectionStart < shellEjectionEnd) {
+        if (!(Time::time() > shellEjectionTimerList[static_cast<std::size_t>(shellEjectionStart % MAX_SHELL)])) break;
+        EjectShell();
+        shellEjectionStart += 1;
+    }
+}
+
+// --- the hidden warm-up copy
+
+void WeaponBehavior::WarmUp() {
+    (void)BulletImpactFxSystem::Instance();
+    isInitialised = {{"FireOneShot", false}, {"Reload", false}, {"SpawnShell", false}};
+    FireOneShot();  // marks itself only
+    if (IReloadingDisplay* ui = WeaponDisplays::Reloading()) {
+        ui->Handle(startReloadingData_);
+        ui->Handle(endReloadingData_);
+        ui->Handle(reloadingProgressData_);
+    }
+    DoReload();
+    UpdateReloadSequence();
+    if (BCustomReloadSequence* seq = customReloadSequence.Get()) {
+        seq->StartSequence();
+        seq->Progress(*this);
+        seq->End();
+    }
+    isStillDoingCustomReloading = false;
+    reload_state = RLS::IDLE;
+    engine::Scheduler::Run(SwitchOffAfter(engine::Ref<engine::GameObject>(&gameObject()), 2.0f),
+                           engine::Segment::RealtimeUpdate, &gameObject());
+
+    MuzzFlash();
+    Kick();
+    if (Transform* cam = mainCamTransform.Get()) {
+        // The spray of a camera shot, cast once and not used.
+        const float a = engine::Random::Range(-inaccuracy, inaccuracy);
+        const float b = engine::Random::Range(-inaccuracy, inaccuracy);
+        const Vec3 spray = engine::math::Normalized(cam->forward() + a * cam->up() + b * cam->right());
+        RaycastHit unused;
+        (void)engine::Physics::Raycast(cam->position(), spray, unused, range, bulletMask);
+    }
+    FiringAnimation();
+    EjectShell();
+    StopReloadSound();
+    Bang();
+    PlayReloadSound();
+    engine::Log::Info("In VR, we will never use CameraAnimateReload");
+    StartReloadAnimation();
+    engine::Log::Info("Function initialised.");
 }
 
 // --- ammunition
@@ -318,13 +656,17 @@ void WeaponBehavior::PushDisplays() {
     PushBulletDisplay();
 }
 
+void WeaponBehavior::ShowReloadingProgress(const ReloadingProgressData& data) {
+    if (IReloadingDisplay* ui = WeaponDisplays::Reloading()) ui->Handle(data);
+}
+
 int WeaponBehavior::CheckAmmoRemainingAndComputeAmountToAddToClip() const {
     return std::min(bulletsPerClip - bulletsLeft, ammo);
 }
 
 void WeaponBehavior::FillClipWithAmmo() {
-    // A clip already over its size takes nothing (and gives nothing back).
-    const int n = std::max(0, CheckAmmoRemainingAndComputeAmountToAddToClip());
+    // A clip over its size (a pickup's extra clip) gives the excess back to the reserve.
+    const int n = CheckAmmoRemainingAndComputeAmountToAddToClip();
     ammo -= n;
     bulletsLeft += n;
     PushDisplays();
@@ -383,7 +725,8 @@ void WeaponBehavior::UpdateReloadSequence() {
             if (seq) {
                 seq->StartSequence();
             } else {
-                // (reload clip and reload sound: presentation)
+                StartReloadAnimation();
+                PlayReloadSound();
                 burstShotsFired = 0;
                 burstState = false;
             }
@@ -418,7 +761,13 @@ void WeaponBehavior::UpdateReloadSequence() {
 }
 
 void WeaponBehavior::DoCancelReload() {
-    // The reload clip's end pose is shown by the presentation code.
+    // The end pose of the reload clip.
+    engine::Animation* a = WeaponAnimationComponent.Get();
+    if (!a) return;
+    if (engine::AnimationState* s = a->GetState("Reload")) {
+        s->SetNormalizedTime(1);
+        a->Play("Reload");
+    }
 }
 
 SHAMBLE_REFLECT_ENUM(WeaponBehavior::RLS, {{"IDLE", 0}, {"START", 1}, {"PROGRESS", 2}, {"END", 3}});
@@ -461,4 +810,43 @@ SHAMBLE_REFLECT_COMPONENT(WeaponBehavior) {
     t.Field("reloadDontUseCrossFade", &WeaponBehavior::reloadDontUseCrossFade);
     t.Field("reloadSnd", &WeaponBehavior::reloadSnd);
     t.Field("useCameraShakeWhenReloading", &WeaponBehavior::useCameraShakeWhenReloading);
+    t.Field("fireSndClip", &WeaponBehavior::fireSndClip);
+    t.Field("customReloadSequence", &WeaponBehavior::customReloadSequence);
+    t.Field("AnimationComponent", &WeaponBehavior::AnimationComponent);
+    t.Field("weaponMesh", &WeaponBehavior::weaponMesh);
+    t.Field("fireAnimSpeed", &WeaponBehavior::fireAnimSpeed);
+    t.Field("fireCrossFadeTime", &WeaponBehavior::fireCrossFadeTime);
+    t.Field("fireAnimationIsLoopType", &WeaponBehavior::fireAnimationIsLoopType);
+    t.Field("sndLoopEnd", &WeaponBehavior::sndLoopEnd);
+    t.Field("specialWeaponFx", &WeaponBehavior::specialWeaponFx);
+    t.Field("specialWeaponFxObj", &WeaponBehavior::specialWeaponFxObj);
+    t.Field("PistolSprintAnim", &WeaponBehavior::PistolSprintAnim);
+    t.Field("newMuzzleFlash", &WeaponBehavior::newMuzzleFlash);
+    t.Field("muzzleFlash", &WeaponBehavior::muzzleFlash);
+    t.Field("muzzleLightObj", &WeaponBehavior::muzzleLightObj);
+    t.Field("muzzleLightDelay", &WeaponBehavior::muzzleLightDelay);
+    t.Field("muzzleLightReduction", &WeaponBehavior::muzzleLightReduction);
+    t.Field("kickUp", &WeaponBehavior::kickUp);
+    t.Field("kickSide", &WeaponBehavior::kickSide);
+    t.Field("gunAnglesTarget", &WeaponBehavior::gunAnglesTarget);
+    t.Field("shellPS", &WeaponBehavior::shellPS);
+    t.Field("shellPrefabRB_Res", &WeaponBehavior::shellPrefabRB_Res);
+    t.Field("shellPrefabMesh_Res", &WeaponBehavior::shellPrefabMesh_Res);
+    t.Field("bulletTracePrefab_Res", &WeaponBehavior::bulletTracePrefab_Res);
+    t.Field("bulletTracePrefab", &WeaponBehavior::bulletTracePrefab);
+    t.Field("shellPrefabRB", &WeaponBehavior::shellPrefabRB);
+    t.Field("shellPrefabMesh", &WeaponBehavior::shellPrefabMesh);
+    t.Field("shellEjectPosition", &WeaponBehavior::shellEjectPosition);
+    t.Field("shellEjectPositionZoom", &WeaponBehavior::shellEjectPositionZoom);
+    t.Field("shellScale", &WeaponBehavior::shellScale);
+    t.Field("shellForce", &WeaponBehavior::shellForce);
+    t.Field("shellUp", &WeaponBehavior::shellUp);
+    t.Field("shellSide", &WeaponBehavior::shellSide);
+    t.Field("shellForward", &WeaponBehavior::shellForward);
+    t.Field("shellRotateUp", &WeaponBehavior::shellRotateUp);
+    t.Field("shellRotateSide", &WeaponBehavior::shellRotateSide);
+    t.Field("shellDuration", &WeaponBehavior::shellDuration);
+    t.Field("shellEjectDelay", &WeaponBehavior::shellEjectDelay);
 }
+
+SHAMBLE_REFLECT_COMPONENT(BCustomReloadSequence) {}

@@ -4,9 +4,11 @@
 // hands each hit to what it finds on the hit object, then casts the camera
 // rays that push bodies. Keeps the clip and the reserve and runs the drop to
 // the pistol (pickup rule set) or the timed reload (inventory rule set).
-// Presentation (kick, flash, animations, smoothing), shells and bullet marks
-// and the switching are added by their own code at the marked steps.
+// Also its presentation (kick, muzzle flash, firing and reload animations,
+// gun smoothing), the spent shells it ejects and the hidden warm-up copy that
+// runs each costly path once at load time.
 #include "engine/audio/Audio.h"
+#include "engine/audio/SoundGroup.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Types.h"
@@ -15,15 +17,22 @@
 #include "framework/IMessageSystemHandler.h"
 #include "framework/messages/CombatMessages.h"
 #include "framework/messages/WeaponMessages.h"
+#include <array>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace engine {
-class AudioClip;
+class Animation;
+class Light;
 class ParticleSystem;
+class Renderer;
 class Transform;
 class GameObject;
 }  // namespace engine
+
+class ParticleSystemPlayer;
+class WeaponEffects;
 
 class WeaponBehavior;
 
@@ -81,12 +90,12 @@ public:
     std::vector<engine::Ref<engine::GameObject>> rpgHideRocketAfterFiring;
     std::string fireSnd;
     bool automaticWeaponNeedStopFiringSound = false;
-    const engine::AudioClip* fireSndClip = nullptr;
+    engine::AudioClip fireSndClip;  // an empty name plays nothing
     engine::SoundHandle firingSndHandleForAutomaticWeapon;
     std::string noammoSnd;
     float noAmmoSoundTimeMark = 0;
     bool isWarmUpModel = false;
-    bool isInitialisedFireOneShot = false;  // the warm-up copy's first shot only marks itself
+    engine::Ref<WeaponEffects> WeaponEffectsComponent;  // the scene's surface table, found when created
 
     // --- ammunition and reload
     int bulletsLeft = 0;
@@ -107,10 +116,66 @@ public:
     float dropTimer = 1;
     bool isDropTimerActivated = false;
 
+    // --- presentation (editor values unless noted)
+    engine::Ref<engine::Animation> AnimationComponent;  // on the weapon's own object: the sprint clips
+    engine::Ref<engine::GameObject> weaponMesh;
+    engine::Ref<engine::Animation> WeaponAnimationComponent;  // on weaponMesh: "Fire", "Reload", "Ready"
+    float fireAnimSpeed = 1;
+    float fireCrossFadeTime = 0.35f;
+    bool fireAnimationIsLoopType = false;
+    bool needStopLoopingWhenRelease = false;
+    std::string sndLoopEnd;
+    engine::Ref<engine::ParticleSystem> specialWeaponFx;
+    engine::Ref<engine::GameObject> specialWeaponFxObj;
+    bool PistolSprintAnim = false;
+    engine::Ref<ParticleSystemPlayer> newMuzzleFlash;
+    engine::Ref<engine::Transform> muzzleFlash;  // the mesh flash, lit by the warm-up copy only
+    engine::Ref<engine::Renderer> muzzleRendererComponent;
+    engine::Color muzzleFlashColor{1, 1, 1, 0};
+    float muzzleFlashReduction = 6.5f;  // set when created from the fire mode
+    engine::Ref<engine::GameObject> muzzleLightObj;
+    engine::Ref<engine::Light> muzzleLightComponent;
+    float muzzleLightDelay = 0.1f;
+    float muzzleLightReduction = 100;
+    float kickUp = 7;
+    float kickSide = 2;
+    float kickUpAmt = 0, kickSideAmt = 0;
+    engine::Quat kickRotation = engine::kIdentity;
+    engine::Vec3 gunAnglesTarget{0, 0, 0};
+    engine::Vec3 gunAngles{0, 0, 0};
+    engine::Vec3 gunAngleVel{0, 0, 0};
+    engine::Ref<engine::ParticleSystem> shellPS;  // one spent-shell particle per shot
+    std::string shellPrefabRB_Res, shellPrefabMesh_Res, bulletTracePrefab_Res;  // names under "include/"
+    engine::TemplateRef bulletTracePrefab;
+    std::map<std::string, bool> isInitialised;  // the warm-up copy's marks
+
+    // --- spent shells
+    static constexpr int MAX_SHELL = 10;
+    engine::TemplateRef shellPrefabRB;    // the physics body (ring pool)
+    engine::TemplateRef shellPrefabMesh;  // its visual twin (ring pool)
+    engine::Ref<engine::Transform> shellEjectPosition;
+    engine::Ref<engine::Transform> shellEjectPositionZoom;
+    engine::Ref<engine::Transform> shellEjectPos;  // used by the last ejection
+    engine::Ref<engine::GameObject> shell, shell2;
+    engine::Vec3 shellScale{1, 1, 1};
+    engine::Vec3 shellEjectDirection{0, 0, 0};
+    float shellForce = 0.2f;
+    float shellUp = 0.75f;
+    float shellSide = 1;
+    float shellForward = 0.1f;
+    float shellRotateUp = 0.25f;
+    float shellRotateSide = 0.25f;
+    int shellDuration = 5;
+    float shellEjectDelay = 0;
+    std::array<float, MAX_SHELL> shellEjectionTimerList{};
+    int shellEjectionStart = 0, shellEjectionEnd = 0;  // only grow; the slot is the counter mod MAX_SHELL
+
     // Set by the switcher on a pickup hand-over: the trigger counts as
     // released until it is seen released.
     static inline bool justSwitchNeedToWaitForFiringOff = false;
-    // The shared bullet tracer, emitting one particle per pellet when set.
+    // The shared bullet tracer, taken by every weapon before its first frame;
+    // it turns to each pellet's hit and emits one particle per pellet.
+    static inline engine::Ref<engine::GameObject> bulletTracer;
     static inline engine::Ref<engine::Transform> bulletTracerPsTrans;
     static inline engine::Ref<engine::ParticleSystem> bulletTracerPs;
 
@@ -139,8 +204,25 @@ public:
     void UpdateReloadSequence();
     void DoCancelReload();
     void PushDisplays();
+    // Hands a reload's progress to the level's reloading display, when it has one.
+    static void ShowReloadingProgress(const ReloadingProgressData& data);
+
+    void Kick();
+    void FiringAnimation();
+    void StopLoopingAutomaticWeapon();
+    void MuzzFlash();  // the mesh flash and light (warm-up copy)
+    void StartReloadAnimation();
+    void PlayReloadSound();
+    void StopReloadSound();
+
+    void EjectShell();
+    // Queues an ejection due `shellEjectDelay` after `t`; false while
+    // MAX_SHELL are pending.
+    bool QueueShellEjection(float t);
 
     void Handle(ReloadWeaponCommandData) override { DoReload(); }
+    // A display that became active asks for the counts. The hidden warm-up
+    // copy never listens: its counts are not the player's.
     void Handle(WeaponUiEnableData) override { PushDisplays(); }
     engine::GameObject* GetGameObject() override { return &gameObject(); }
 
@@ -148,9 +230,15 @@ protected:
     void OnCreate() override;
     void OnActivate() override;
     void OnDeactivate() override;
+    void Start() override;
     void Update() override;
 
 private:
+    void LoadIncludeTemplate(engine::TemplateRef& field, const std::string& name, const char* fieldName);
+    void MuzzleFades();
+    void GunSmoothing();
+    void EjectDueShells();
+    void WarmUp();
     void TriggerAndFireMode();
     void BurstContinuation();
     void DropToPistol();

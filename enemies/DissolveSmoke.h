@@ -1,7 +1,9 @@
 #pragma once
 // The smoke that may rise from a dissolving zombie. DissolveSmokeEffect sits
 // on the model and only keeps its countdown: nothing in the game reacts to
-// it yet. DissolveSmokeController holds particle systems sized to a mesh.
+// it yet. DissolveSmokeController holds particle systems sized to a mesh;
+// the effects facade (combat/EffectsManager.h) sizes and starts it.
+#include "combat/EffectsManager.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
@@ -39,15 +41,15 @@ private:
     bool isSmokeTimerEnabled_ = false;
 };
 
-class DissolveSmokeController : public engine::Component {
+class DissolveSmokeController : public engine::Component, public IDissolveSmoke {
 public:
     std::vector<engine::Ref<engine::ParticleSystem>> pss;
     engine::Ref<engine::GameObject> container;
 
     // Scales every system's emission shape by `scaleMultiplier`, from the
     // shape scale each had before the first call (`mesh` is not read).
-    void AttachParticleToMesh(const engine::SkinnedMeshRenderer* mesh, float scaleMultiplier);
-    void Activate();
+    void AttachParticleToMesh(const engine::SkinnedMeshRenderer* mesh, float scaleMultiplier) override;
+    void Activate() override;
 
     bool isOriginalScaleInitialised() const { return isOriginalScaleInitialised_; }
     // The last system's remembered scale.

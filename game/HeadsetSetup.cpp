@@ -107,6 +107,7 @@ SHAMBLE_REFLECT_COMPONENT(CustomRenderQueue) {
 }
 SHAMBLE_REFLECT_COMPONENT(DisableGraphicRaycaster) {}
 SHAMBLE_REFLECT_COMPONENT(InitFFOV) {
+    t.Field("shaders", &InitFFOV::shaders);
     t.Method("DisableCameras", &InitFFOV::DisableCameras);
 }
 SHAMBLE_REFLECT_COMPONENT(InstallGazePointer) { t.Field("rayTransform", &InstallGazePointer::rayTransform); }

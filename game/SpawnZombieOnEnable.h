@@ -4,6 +4,8 @@
 // which pose and skin, and how it wakes up; the group asks it to spawn.
 #include "engine/core/Component.h"
 #include "framework/messages/SpawnMessages.h"
+#include <string>
+#include <vector>
 
 class SpawnZombieOnEnable : public engine::Component {
 public:
@@ -21,4 +23,14 @@ public:
     void Spawn();
     // The level editor hides the wake-up animation choice while this holds.
     bool ShouldHideActivateAnimation() const { return !useActivateAnimation; }
+
+    // One entry of the level editor's skin choice.
+    struct SkinListItem {
+        std::string text;
+        int value = -1;
+    };
+    // The level editor's choices for `skinTypeIndexValue`: "Random" (-1), then
+    // each skin template of this kind's row in "ZombieSkinSetting" by name and
+    // index. Empty when the asset or the row is missing.
+    std::vector<SkinListItem> GetSkinList() const;
 };

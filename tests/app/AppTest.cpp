@@ -51,6 +51,8 @@ TEST(ShambleOptions, ParsesEveryOptionAndRefusesBadOnes) {
     EXPECT_DOUBLE_EQ(*o.seconds, 2.5);
     EXPECT_EQ(o.inputFile, "x.txt");
     EXPECT_TRUE(o.soundLog);
+    ASSERT_TRUE(shamble_app::ParseOptions({"run", "Bus", "--input", "clicks.json"}, o, err)) << err;
+    EXPECT_EQ(o.inputFile, "clicks.json");
 
     const std::vector<std::vector<std::string>> bad = {
         {},
@@ -64,7 +66,8 @@ TEST(ShambleOptions, ParsesEveryOptionAndRefusesBadOnes) {
         {"run", "S", "--fixed-dt", "0"},
         {"run", "S", "--fixed-dt", "nan"},
         {"run", "S", "--log", "loud"},
-        {"run", "S", "--input", "f"},  // play only
+        {"run", "S", "--sound-log"},  // play only
+        {"run", "S", "--input"},
         {"run", "S", "--frames", "2", "--seconds", "1"},
         {"play", "--bogus"},
     };

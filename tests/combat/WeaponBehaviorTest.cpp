@@ -1,4 +1,4 @@
-#include "CombatFxFixture.h"
+#include "WeaponFixture.h"
 
 #include "combat/Destructable.h"
 #include "combat/WeaponBehavior.h"
@@ -6,6 +6,8 @@
 #include "combat/WeaponPickupSystem.h"
 #include "combat/WeaponPickups.h"
 #include "combat/WeaponSwitchSystem.h"
+#include "engine/anim/Animation.h"
+#include "engine/core/Time.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/pool/PoolManager.h"
@@ -24,8 +26,6 @@ using W = WeaponPickupData::PICKUP_TYPE;
 
 namespace {
 
-constexpr int kShootable = 8;
-
 // A zombie body as the weapon sees it (the real ones are the enemies'): the
 // damage of every shot handed to it.
 class ShotZombie : public engine::Component, public IEnemyShotReceiver {
@@ -36,19 +36,6 @@ public:
         damageTaken += data.damage;
         ++shots;
     }
-};
-
-// The weapon's displays as stand-ins (the widgets are the game's): what
-// reaches each sink, the hidden clip count as -1.
-struct SinkLog {
-    static inline std::vector<int> reserve, clip;
-};
-class ReloadBar : public engine::Component, public IReloadingDisplay {
-public:
-    std::vector<std::string> events;
-    void Handle(StartReloadingData) override { events.push_back("start"); }
-    void Handle(EndReloadingData) override { events.push_back("end"); }
-    void Handle(ReloadingProgressData) override { events.push_back("progress"); }
 };
 
 // A weapon's own reload sequence that finishes after `steps` progress calls,
@@ -70,61 +57,26 @@ public:
     bool IsDone() const override { return progresses >= steps; }
 };
 
-class WeaponBehaviorTest : public CombatFxTest {
-protected:
-    WeaponBehaviorTest() { ResetStatics(); }
-    ~WeaponBehaviorTest() override { ResetStatics(); }
-    static void ResetStatics() {
-        WeaponFiringSystem::firing = false;
-        WeaponFiringSystem::isReadyToFire = false;
-        WeaponBehavior::justSwitchNeedToWaitForFiringOff = false;
-        WeaponSwitchSystem::switchToSpecificWeaponTriggered = false;
-        WeaponSwitchSystem::switchToSpecificWeaponType = W::NOTHING;
-        WeaponSwitchSystem::switching = false;
-    }
-
-    // A weapon at the origin whose muzzle looks down +Z at the shootable layer.
-    // `setup` runs before the weapon becomes active, as editor values would.
-    template <class F>
-    WeaponBehavior* MakeWeapon(F setup) {
-        GameObject* g = Make("Weapon");
-        g->SetActive(false);
-        GameObject* muzzle = Make("Muzzle", g);
-        auto* w = g->AddComponent<WeaponBehavior>();
-        w->bulletTracePt = &muzzle->transform();
-        w->hitLayer = 1 << kShootable;
-        w->readyTime = 0;
-        w->bulletsLeft = 30;
-        setup(*w);
-        g->SetActive(true);
-        return w;
-    }
-    WeaponBehavior* MakeWeapon() {
-        return MakeWeapon([](WeaponBehavior&) {});
-    }
-
-    GameObject* Box(const std::string& name, Vec3 pos, GameObject* parent = nullptr) {
-        GameObject* g = Make(name, parent);
-        g->SetLayer(kShootable);
-        g->transform().SetPosition(pos);
-        g->AddComponent<engine::BoxCollider>();
-        return g;
-    }
-
-    // Holds the trigger for `frames` frames and returns the shots fired.
-    int Hold(WeaponBehavior* w, int frames) {
-        const int before = w->bulletsLeft;
-        WeaponFiringSystem::firing = true;
-        Tick(frames);
-        return before - w->bulletsLeft;
-    }
-    int Release(WeaponBehavior* w, int frames = 1) {
-        const int before = w->bulletsLeft;
-        WeaponFiringSystem::firing = false;
-        Tick(frames);
-        return before - w->bulletsLeft;
+// Shot receivers that note the order in which one pellet reaches them, with
+// the damage handed over and the health the prop on the hit object had left.
+struct HitOrder {
+    static inline std::vector<std::string> seen;
+    static inline Destructable* prop = nullptr;
+    static void Note(const char* who, const ProjectileShotData& data) {
+        seen.push_back(std::string(who) + " " + std::to_string(static_cast<int>(data.damage)) + ", prop at " +
+                       std::to_string(prop ? prop->health : -1));
     }
 };
+class OrderedZombie : public engine::Component, public IEnemyShotReceiver {
+public:
+    void Handle(ProjectileShotData data) override { HitOrder::Note("enemy", data); }
+};
+class OrderedSpitBall : public engine::Component, public IToxicShotReceiver {
+public:
+    void Handle(ProjectileShotData data) override { HitOrder::Note("spit ball", data); }
+};
+
+class WeaponBehaviorTest : public WeaponTest {};
 
 TEST_F(WeaponBehaviorTest, AutomaticFiresOnTheFirstFrameThenEverySixthAt60Fps) {
     WeaponBehavior* w = MakeWeapon();
@@ -267,7 +219,7 @@ TEST_F(WeaponBehaviorTest, CameraRayPushesAFallingBody) {
 }
 
 TEST_F(WeaponBehaviorTest, EmptyClipClicksAtMostEveryFifthOfASecondAndTakesNothing) {
-    engine::Audio::System().AddGroup({"click", {{"click_01", 0.05f}}, 1.0f, "game"});
+    Group("click");
     GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::WEAPON_INVENTORY, RELOAD_MECHANISM::RELOAD_USUAL);
     WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
         w.bulletsLeft = 0;
@@ -277,6 +229,10 @@ TEST_F(WeaponBehaviorTest, EmptyClipClicksAtMostEveryFifthOfASecondAndTakesNothi
     Tick();
     EXPECT_EQ(Hold(w, 60), 0);
     EXPECT_EQ(w->bulletsLeft, 0);
+    const auto clicks = Plays("click");
+    // One second held: a click at once, then one each time more than 0.2 s has passed.
+    EXPECT_EQ(clicks.size(), 5u);
+    for (std::size_t i = 1; i < clicks.size(); ++i) EXPECT_GT(clicks[i].time - clicks[i - 1].time, 0.2) << i;
     EXPECT_EQ(w->reload_state, WeaponBehavior::RLS::IDLE) << "nothing to reload from";
     EXPECT_FALSE(WeaponSwitchSystem::switchToSpecificWeaponTriggered) << "no drop under the inventory rules";
 }
@@ -340,10 +296,7 @@ TEST_F(WeaponBehaviorTest, InventoryReloadFillsFromTheReserveOneFrameAfterItsDur
 
 TEST_F(WeaponBehaviorTest, ShotsReloadsAndCountsReachTheDisplaySinks) {
     GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::WEAPON_INVENTORY, RELOAD_MECHANISM::RELOAD_USUAL);
-    SinkLog::reserve.clear();
-    SinkLog::clip.clear();
-    WeaponDisplays::EnterAmmoLeft([](const AmmoLeftData& d) { SinkLog::reserve.push_back(d.value); });
-    WeaponDisplays::EnterBulletLeft([](const BulletLeftData& d, bool hide) { SinkLog::clip.push_back(hide ? -1 : d.value); });
+    SinkLog::Enter();
     auto* bar = Make("ReloadBar")->AddComponent<ReloadBar>();
     WeaponDisplays::EnterReloading(bar);
     WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
@@ -366,8 +319,6 @@ TEST_F(WeaponBehaviorTest, ShotsReloadsAndCountsReachTheDisplaySinks) {
     ASSERT_FALSE(SinkLog::reserve.empty());
     EXPECT_EQ(SinkLog::reserve.back(), 0) << "the reserve went into the clip";
     EXPECT_EQ(SinkLog::clip.back(), 10);
-    WeaponDisplays::EnterAmmoLeft(nullptr);
-    WeaponDisplays::EnterBulletLeft(nullptr);
 }
 
 TEST_F(WeaponBehaviorTest, SwitchedAwayMidReloadAddsNothingAndComesBackIdle) {
@@ -426,17 +377,19 @@ TEST_F(WeaponBehaviorTest, ClipOperationsAndPickupEventsOfItsOwnType) {
     EXPECT_EQ(w->CheckAmmoRemainingAndComputeAmountToAddToClip(), 5);
     w->FillClipWithAmmoOverClip();
     EXPECT_EQ(w->bulletsLeft, 55);
-    w->FillClipWithAmmo();  // over the clip: takes and gives nothing
-    EXPECT_EQ(w->bulletsLeft, 55);
     EXPECT_EQ(w->ammo, 999);
+    w->FillClipWithAmmo();  // over the clip: the excess goes back to the reserve
+    EXPECT_EQ(w->bulletsLeft, 30);
+    EXPECT_EQ(w->ammo, 999 + 25);
+    w->bulletsLeft = 20;
     w->AddToClip(3);
-    EXPECT_EQ(w->bulletsLeft, 58);
-    EXPECT_EQ(w->ammo, 996);
+    EXPECT_EQ(w->bulletsLeft, 23);
+    EXPECT_EQ(w->ammo, 1021);
 
     WeaponPickupSystem::Instance()->QueueEvent(W::HMG);
     WeaponPickupSystem::Instance()->QueueEvent(W::RIFLE);
     Tick(3);
-    EXPECT_EQ(w->ammo, 996 + 30) << "one clip per own-type event, above maxAmmo";
+    EXPECT_EQ(w->ammo, 1021 + 30) << "one clip per own-type event, above maxAmmo";
 }
 
 TEST_F(WeaponBehaviorTest, SpecialAmmoComesFromTheProjectilesPoolAndLeavesTheSpawnPoint) {
@@ -468,6 +421,149 @@ TEST_F(WeaponBehaviorTest, SpecialAmmoComesFromTheProjectilesPoolAndLeavesTheSpa
     ASSERT_NE(rocket, nullptr);
     EXPECT_EQ(rocket->transform().parent(), nullptr);
     EXPECT_NEAR(glm::distance(rocket->transform().position(), Vec3(1, 2, 3)), 0, 1e-4f);
+}
+
+TEST_F(WeaponBehaviorTest, HitsGoToTheEnemyThenTheSpitBallThenTheProp) {
+    // The enemy on the zombie, the spit ball and a prop on the hit object, a
+    // child of the zombie: both receivers are found above the hit collider.
+    GameObject* z = Make("Zombie");
+    z->SetActive(false);
+    z->AddComponent<OrderedZombie>();
+    GameObject* ball = Box("SpitBall", Vec3(0, 0, 5), z);
+    ball->AddComponent<OrderedSpitBall>();
+    auto* prop = ball->AddComponent<Destructable>();
+    prop->initialHealth = 100;
+    z->SetActive(true);
+    HitOrder::seen.clear();
+    HitOrder::prop = prop;
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) { w.damage = 15; });
+    Tick();
+    Hold(w, 1);
+    HitOrder::prop = nullptr;
+    EXPECT_EQ(HitOrder::seen, (std::vector<std::string>{"enemy 15, prop at 100", "spit ball 15, prop at 100"}));
+    EXPECT_EQ(prop->health, 85) << "the prop on the hit object comes last";
+}
+
+TEST_F(WeaponBehaviorTest, TimeScaleZeroStandsTheWeaponStillButPickupsAndTheReleaseWaitGoOn) {
+    Group("click");
+    GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::PICKUP_REPLACES_CURRENT,
+                                          RELOAD_MECHANISM::NO_RELOAD_DROP_TO_PISTOL);
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.pickupType = W::RIFLE;
+        w.ammo = 0;
+        w.noammoSnd = "click";
+    });
+    Tick();
+    EXPECT_EQ(Hold(w, 1), 1);
+    ASSERT_TRUE(WeaponFiringSystem::isReadyToFire);
+    engine::Time::SetTimeScale(0);
+    WeaponBehavior::justSwitchNeedToWaitForFiringOff = true;
+    EXPECT_EQ(Hold(w, 30), 0) << "no shot while stood still";
+    w->bulletsLeft = 0;
+    EXPECT_EQ(Hold(w, 30), 0);
+    EXPECT_TRUE(Plays("click").empty()) << "no click either";
+    EXPECT_TRUE(WeaponFiringSystem::isReadyToFire) << "kept at its last value";
+    EXPECT_FALSE(w->isDropTimerActivated) << "no drop while stood still";
+    EXPECT_TRUE(WeaponBehavior::justSwitchNeedToWaitForFiringOff) << "the trigger is still down";
+    WeaponPickupSystem::Instance()->QueueEvent(W::RIFLE);
+    Release(w, 3);
+    EXPECT_EQ(w->ammo, 30) << "a pickup of its own type still fills the reserve";
+    EXPECT_FALSE(WeaponBehavior::justSwitchNeedToWaitForFiringOff) << "the release is still seen";
+    engine::Time::SetTimeScale(1);
+}
+
+TEST_F(WeaponBehaviorTest, AHandedOverWeaponWaitsForTheTriggerToBeReleasedOnce) {
+    GameplaySetting::ScopedOverride rules(WEAPON_PICKUP_MECHANISM::PICKUP_REPLACES_CURRENT,
+                                          RELOAD_MECHANISM::NO_RELOAD_DROP_TO_PISTOL);
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) { w.fireRate = 0; });
+    WeaponBehavior::justSwitchNeedToWaitForFiringOff = true;
+    EXPECT_EQ(Hold(w, 30), 0) << "the trigger held through the hand-over fires nothing";
+    EXPECT_TRUE(WeaponBehavior::justSwitchNeedToWaitForFiringOff);
+    Release(w);
+    EXPECT_FALSE(WeaponBehavior::justSwitchNeedToWaitForFiringOff);
+    EXPECT_EQ(Hold(w, 3), 3);
+    Release(w);
+
+    // Under the inventory rules nothing clears the wait.
+    GameplaySetting::ScopedOverride inventory(WEAPON_PICKUP_MECHANISM::WEAPON_INVENTORY, RELOAD_MECHANISM::RELOAD_USUAL);
+    WeaponBehavior::justSwitchNeedToWaitForFiringOff = true;
+    Release(w, 3);
+    EXPECT_EQ(Hold(w, 3), 0);
+}
+
+TEST_F(WeaponBehaviorTest, BurstIsCancelledBySightReloadSwitchingAndTheSprintClip) {
+    struct Case {
+        const char* what;
+        bool sight, switching;
+        float sprintTime;  // normalized time of "RifleSprinting"
+        int shots;         // of the first press
+    };
+    const Case cases[] = {
+        {"nothing", false, false, 0, 3},       {"iron-sight reload", true, false, 0, 1},
+        {"switching", false, true, 0, 1},      {"sprinting", false, false, 0.4f, 1},
+        {"sprint at 0.35", false, false, 0.35f, 3},
+    };
+    for (const Case& c : cases) {
+        WeaponBehavior* w = MakeWeapon([&](WeaponBehavior& w) {
+            w.burstFire = true;
+            w.fireRate = 0;
+            auto* anim = w.gameObject().AddComponent<engine::Animation>();
+            anim->clips = {{"RifleSprinting", 1, engine::WrapMode::Once}};
+        });
+        Tick();
+        IronsightSystem::reloading = c.sight;
+        WeaponSwitchSystem::switching = c.switching;
+        w->AnimationComponent->GetState("RifleSprinting")->SetNormalizedTime(c.sprintTime);
+        EXPECT_EQ(Hold(w, 10), c.shots) << c.what;
+        Release(w);
+        ResetStatics();
+        w->gameObject().SetActive(false);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(WeaponBehaviorTest, MeleeFillsItsClipCastsNoCameraRayAndKicksHarder) {
+    GameObject* cam = Make("Camera");
+    cam->AddComponent<engine::Camera>();
+    GameObject* ball = Box("Ball", Vec3(0, 0, 4));
+    auto* rb = ball->AddComponent<engine::Rigidbody>();
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.meleeSwingDelay = 0.3f;
+        w.bulletsLeft = 3;
+        w.bulletMask = 1 << kShootable;
+        w.hitLayer = 0;
+    });
+    EXPECT_EQ(w->bulletsLeft, 30) << "a melee weapon starts full";
+    Tick();
+    EXPECT_EQ(Hold(w, 1), 1);
+    Tick(2);
+    EXPECT_NEAR(rb->velocity().z, 0, 1e-3f) << "no camera ray";
+    EXPECT_FLOAT_EQ(w->kickUpAmt, 7 * 1.75f);
+    EXPECT_FLOAT_EQ(w->kickSideAmt, 2 * 1.75f);
+}
+
+TEST_F(WeaponBehaviorTest, CameraRayGoesThroughWaterToWhatLiesBelow) {
+    constexpr int kWater = 18;
+    GameObject* cam = Make("Camera");
+    cam->AddComponent<engine::Camera>();
+    GameObject* water = Box("Water", Vec3(0, 0, 3));
+    water->SetLayer(kWater);
+    water->transform().SetLocalScale(Vec3(4, 4, 0.2f));
+    GameObject* ball = Box("Ball", Vec3(0, 0, 5));
+    auto* rb = ball->AddComponent<engine::Rigidbody>();
+    WeaponBehavior* w = MakeWeapon([](WeaponBehavior& w) {
+        w.bulletMask = (1 << kShootable) | (1 << kWater);
+        w.hitLayer = 0;
+        w.fireRate = 0;
+    });
+    Tick();
+    Hold(w, 1);
+    Release(w, 2);
+    EXPECT_NEAR(rb->velocity().z, 0, 1e-3f) << "an untagged surface stops the ray";
+    water->SetTag("Water");
+    Hold(w, 1);
+    Release(w, 2);
+    EXPECT_GT(rb->velocity().z, 0.1f) << "the ray goes on below the water";
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The blob shadow's tracking and hiding, and the dissolve smoke pieces.
 #include "EngineFixture.h"
+#include "combat/EffectsManager.h"
 #include "enemies/DissolveSmoke.h"
 #include "enemies/ShadowPositionToGround.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/fx/ParticleSystem.h"
+#include "engine/pool/PoolManager.h"
 #include "engine/render/Renderer.h"
 
 using namespace engine;
@@ -155,6 +157,37 @@ TEST_F(SmokeTest, ControllerScalesEachSystemFromItsOwnShapeAndPutsItBack) {
     EXPECT_EQ(b->shape.scale, Vec3(4, 4, 4));
     EXPECT_FALSE(c->isOriginalScaleInitialised());
     EXPECT_FALSE(container->activeSelf());
+}
+
+TEST_F(SmokeTest, TheEffectsFacadeSizesAndStartsTheControllerOfTheSmokeItSpawns) {
+    auto& pools = PoolManager::Pools();
+    pools.Create(EffectsManager::POOL);
+    std::vector<GameObject*> made;
+    pools.SetInstantiate([&](const TemplateRef& t, const Vec3& p, const Quat& r, Transform* parent) {
+        // The smoke template: its systems under a container that starts hidden.
+        GameObject* g = GameObject::Create(t.path);
+        if (parent) g->transform().SetParent(parent, false);
+        g->transform().SetPositionAndRotation(p, r);
+        GameObject* container = Make("Container", g);
+        container->SetActive(false);
+        auto* a = Make("A", container)->AddComponent<ParticleSystem>();
+        a->shape.scale = Vec3(1, 2, 3);
+        auto* c = Make("Smoke", g)->AddComponent<DissolveSmokeController>();
+        c->pss = {a};
+        c->container = container;
+        made.push_back(g);
+        return g;
+    });
+    auto* fx = Make("Effects")->AddComponent<EffectsManager>();
+    fx->dissolveSmokePrefab = "templates/DissolveSmoke.json";
+    fx->DissolveSmokeFx(Vec3(1, 2, 3), kIdentity, nullptr, 2);
+    ASSERT_EQ(made.size(), 1u);
+    auto* c = made[0]->GetComponentInChildren<DissolveSmokeController>(true);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->container->activeSelf()) << "started";
+    EXPECT_EQ(c->pss[0]->shape.scale, Vec3(2, 4, 6)) << "sized";
+    EXPECT_LT(glm::length(made[0]->transform().position() - Vec3(1, 2, 3)), 1e-4f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 }  // namespace
