@@ -1,8 +1,9 @@
 # shamble_module(NAME <target> [DEPS <targets...>] [PUBLIC_DEPS <targets...>])
-# Builds every .cpp of the calling folder into a shared library (shared, so
-# that every static registration of component types runs without
-# whole-archive tricks). Headers are
-# included as "engine/core/Engine.h" from the repository root.
+# Builds every .cpp of the calling folder into a static library. Types
+# register through the module's Register<Module>Types function, which the
+# program calls, so nothing depends on a library being loaded for its own
+# sake. Headers are included as "engine/core/Engine.h" from the repository
+# root.
 function(shamble_module)
   cmake_parse_arguments(M "" "NAME" "DEPS;PUBLIC_DEPS" ${ARGN})
   file(GLOB M_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
@@ -14,10 +15,34 @@ function(shamble_module)
     target_compile_definitions(${M_NAME} INTERFACE SHAMBLE_ASSET_DIR="${SHAMBLE_ASSET_DIR}")
     return()
   endif()
-  add_library(${M_NAME} SHARED ${M_SOURCES})
+  add_library(${M_NAME} STATIC ${M_SOURCES})
   target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${M_NAME} PUBLIC ${M_PUBLIC_DEPS} PRIVATE ${M_DEPS})
   target_compile_definitions(${M_NAME} PUBLIC SHAMBLE_ASSET_DIR="${SHAMBLE_ASSET_DIR}")
+  set_property(GLOBAL PROPERTY SHAMBLE_MODULE_DEPS_${M_NAME} ${M_PUBLIC_DEPS} ${M_DEPS})
+endfunction()
+
+# The shamble modules a list of targets links, directly or through others.
+function(shamble_linked_modules OUT)
+  set(seen)
+  set(todo ${ARGN})
+  while(todo)
+    list(POP_FRONT todo t)
+    if(NOT TARGET ${t} OR t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_property(deps GLOBAL PROPERTY SHAMBLE_MODULE_DEPS_${t})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(ideps ${t} INTERFACE_LINK_LIBRARIES)
+      if(ideps)
+        list(APPEND deps ${ideps})
+      endif()
+    endif()
+    list(APPEND todo ${deps})
+  endwhile()
+  set(${OUT} ${seen} PARENT_SCOPE)
 endfunction()
 
 # shamble_test(NAME <exe> SOURCES <files...> DEPS <targets...>)
@@ -35,8 +60,14 @@ function(shamble_test)
   if(NOT present)
     return()
   endif()
-  add_executable(${T_NAME} ${present})
-  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} shamble_test_support GTest::gtest GTest::gtest_main GTest::gmock)
+  # The test main registers the types of every module the program links
+  # (tests/support/TestMain.cpp), then the test files' own.
+  add_executable(${T_NAME} ${present} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} shamble_test_support GTest::gtest GTest::gmock)
+  shamble_linked_modules(linked ${T_DEPS})
+  foreach(m ${linked})
+    target_compile_definitions(${T_NAME} PRIVATE SHAMBLE_LINKS_${m}=1)
+  endforeach()
   target_compile_definitions(${T_NAME} PRIVATE SHAMBLE_TEST_DIR="${PROJECT_SOURCE_DIR}/tests")
   include(GoogleTest)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}

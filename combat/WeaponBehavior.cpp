@@ -12,7 +12,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Layers.h"
@@ -422,44 +422,52 @@ void WeaponBehavior::DoCancelReload() {
     // The reload clip's end pose is shown by the presentation code.
 }
 
-SHAMBLE_REFLECT_ENUM(WeaponBehavior::RLS, {{"IDLE", 0}, {"START", 1}, {"PROGRESS", 2}, {"END", 3}});
+SHAMBLE_ENUM(WeaponBehavior::RLS, {{"IDLE", 0}, {"START", 1}, {"PROGRESS", 2}, {"END", 3}});
 
-SHAMBLE_REFLECT_COMPONENT(WeaponBehavior) {
-    t.Field("pickupType", &WeaponBehavior::pickupType);
-    t.Field("bulletTracePt", &WeaponBehavior::bulletTracePt);
-    t.Field("hitLayer", &WeaponBehavior::hitLayer);
-    t.Field("bulletMask", &WeaponBehavior::bulletMask);
-    t.Field("damage", &WeaponBehavior::damage);
-    t.Field("projectileImpactForce", &WeaponBehavior::projectileImpactForce);
-    t.Field("force", &WeaponBehavior::force);
-    t.Field("range", &WeaponBehavior::range);
-    t.Field("fireRate", &WeaponBehavior::fireRate);
-    t.Field("inaccuracy", &WeaponBehavior::inaccuracy);
-    t.Field("projectileCount", &WeaponBehavior::projectileCount);
-    t.Field("meleeSwingDelay", &WeaponBehavior::meleeSwingDelay);
-    t.Field("semiAuto", &WeaponBehavior::semiAuto);
-    t.Field("burstFire", &WeaponBehavior::burstFire);
-    t.Field("burstShots", &WeaponBehavior::burstShots);
-    t.Field("readyTime", &WeaponBehavior::readyTime);
-    t.Field("hideTargeting", &WeaponBehavior::hideTargeting);
-    t.Field("specialAmmo", &WeaponBehavior::specialAmmo);
-    t.Field("specialAmmo_Res", &WeaponBehavior::specialAmmo_Res);
-    t.Field("specialAmmoSpawnPt", &WeaponBehavior::specialAmmoSpawnPt);
-    t.Field("specialAmmoUseRaycastCorrection", &WeaponBehavior::specialAmmoUseRaycastCorrection);
-    t.Field("specialAmmoUseParentTransform", &WeaponBehavior::specialAmmoUseParentTransform);
-    t.Field("rpgHideRocketAfterFiring", &WeaponBehavior::rpgHideRocketAfterFiring);
-    t.Field("fireSnd", &WeaponBehavior::fireSnd);
-    t.Field("automaticWeaponNeedStopFiringSound", &WeaponBehavior::automaticWeaponNeedStopFiringSound);
-    t.Field("noammoSnd", &WeaponBehavior::noammoSnd);
-    t.Field("isWarmUpModel", &WeaponBehavior::isWarmUpModel);
-    t.Field("bulletsLeft", &WeaponBehavior::bulletsLeft);
-    t.Field("bulletsPerClip", &WeaponBehavior::bulletsPerClip);
-    t.Field("ammo", &WeaponBehavior::ammo);
-    t.Field("maxAmmo", &WeaponBehavior::maxAmmo);
-    t.Field("bulletsToReload", &WeaponBehavior::bulletsToReload);
-    t.Field("reloadDuration", &WeaponBehavior::reloadDuration);
-    t.Field("reloadAnimSpeed", &WeaponBehavior::reloadAnimSpeed);
-    t.Field("reloadDontUseCrossFade", &WeaponBehavior::reloadDontUseCrossFade);
-    t.Field("reloadSnd", &WeaponBehavior::reloadSnd);
-    t.Field("useCameraShakeWhenReloading", &WeaponBehavior::useCameraShakeWhenReloading);
+SHAMBLE_COMPONENT(WeaponBehavior) {
+    SHAMBLE_FIELD(pickupType);
+    SHAMBLE_FIELD(bulletTracePt);
+    SHAMBLE_FIELD(hitLayer);
+    SHAMBLE_FIELD(bulletMask);
+    SHAMBLE_FIELD(damage);
+    SHAMBLE_FIELD(projectileImpactForce);
+    SHAMBLE_FIELD(force);
+    SHAMBLE_FIELD(range);
+    SHAMBLE_FIELD(fireRate);
+    SHAMBLE_FIELD(inaccuracy);
+    SHAMBLE_FIELD(projectileCount);
+    SHAMBLE_FIELD(meleeSwingDelay);
+    SHAMBLE_FIELD(semiAuto);
+    SHAMBLE_FIELD(burstFire);
+    SHAMBLE_FIELD(burstShots);
+    SHAMBLE_FIELD(readyTime);
+    SHAMBLE_FIELD(hideTargeting);
+    SHAMBLE_FIELD(specialAmmo);
+    SHAMBLE_FIELD(specialAmmo_Res);
+    SHAMBLE_FIELD(specialAmmoSpawnPt);
+    SHAMBLE_FIELD(specialAmmoUseRaycastCorrection);
+    SHAMBLE_FIELD(specialAmmoUseParentTransform);
+    SHAMBLE_FIELD(rpgHideRocketAfterFiring);
+    SHAMBLE_FIELD(fireSnd);
+    SHAMBLE_FIELD(automaticWeaponNeedStopFiringSound);
+    SHAMBLE_FIELD(noammoSnd);
+    SHAMBLE_FIELD(isWarmUpModel);
+    SHAMBLE_FIELD(bulletsLeft);
+    SHAMBLE_FIELD(bulletsPerClip);
+    SHAMBLE_FIELD(ammo);
+    SHAMBLE_FIELD(maxAmmo);
+    SHAMBLE_FIELD(bulletsToReload);
+    SHAMBLE_FIELD(reloadDuration);
+    SHAMBLE_FIELD(reloadAnimSpeed);
+    SHAMBLE_FIELD(reloadDontUseCrossFade);
+    SHAMBLE_FIELD(reloadSnd);
+    SHAMBLE_FIELD(useCameraShakeWhenReloading);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatWeaponBehaviorTypes(engine::TypeRegistry& types) {
+    types.Register<WeaponBehavior::RLS>();
+    types.Register<WeaponBehavior>();
+}
+// registered types (convert_registration.py): end

@@ -1,6 +1,7 @@
 #include "enemies/RunnerController.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
+#include "engine/data/Registration.h"
 
 namespace {
 template <class E>
@@ -57,16 +58,28 @@ RunnerController::RUN_STYLE RunnerController::GetNextRunStyle() const { return N
 RunnerController::HURT_STYLE RunnerController::GetNextHurtStyle() const { return Next(hurtStyle, 3); }
 RunnerController::ATTACK_STYLE RunnerController::GetNextAttackStyle() const { return Next(attackStyle, 3); }
 
-SHAMBLE_REFLECT_ENUM(RunnerController::ZOMBIE_STANCE, {{"STANDING", 0}, {"FLOORING", 1}});
-SHAMBLE_REFLECT_ENUM(RunnerController::ATTACK_STYLE, {{"LEFT_HOOK", 0}, {"RIGHT_SWING", 1}, {"SLOW_CLAW", 2}});
-SHAMBLE_REFLECT_ENUM(RunnerController::HURT_STYLE, {{"STOMACH_FLINCH", 0}, {"FACE_PUNCH", 1}, {"FACE_PUNCH_TWO", 2}});
-SHAMBLE_REFLECT_ENUM(RunnerController::RUN_STYLE, {{"LUMBERING_RUN", 0}, {"SCARY_JOY_RUN", 1}});
-SHAMBLE_REFLECT_ENUM(RunnerController::CRAWL_STYLE, {{"FLOOR_CREEP", 0}, {"SLOW_CRAWL", 1}, {"FAST_CRAWL", 2}});
+SHAMBLE_ENUM(RunnerController::ZOMBIE_STANCE, {{"STANDING", 0}, {"FLOORING", 1}});
+SHAMBLE_ENUM(RunnerController::ATTACK_STYLE, {{"LEFT_HOOK", 0}, {"RIGHT_SWING", 1}, {"SLOW_CLAW", 2}});
+SHAMBLE_ENUM(RunnerController::HURT_STYLE, {{"STOMACH_FLINCH", 0}, {"FACE_PUNCH", 1}, {"FACE_PUNCH_TWO", 2}});
+SHAMBLE_ENUM(RunnerController::RUN_STYLE, {{"LUMBERING_RUN", 0}, {"SCARY_JOY_RUN", 1}});
+SHAMBLE_ENUM(RunnerController::CRAWL_STYLE, {{"FLOOR_CREEP", 0}, {"SLOW_CRAWL", 1}, {"FAST_CRAWL", 2}});
 
-SHAMBLE_REFLECT_COMPONENT(RunnerController) {
+SHAMBLE_COMPONENT(RunnerController) {
     t.Base<ZombieKindController>();
-    t.Field("attackStyle", &RunnerController::attackStyle);
-    t.Field("hurtStyle", &RunnerController::hurtStyle);
-    t.Field("runStyle", &RunnerController::runStyle);
-    t.Field("crawlStyle", &RunnerController::crawlStyle);
+    SHAMBLE_FIELD(attackStyle);
+    SHAMBLE_FIELD(hurtStyle);
+    SHAMBLE_FIELD(runStyle);
+    SHAMBLE_FIELD(crawlStyle);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesRunnerControllerTypes(engine::TypeRegistry& types) {
+    types.Register<RunnerController::ZOMBIE_STANCE>();
+    types.Register<RunnerController::ATTACK_STYLE>();
+    types.Register<RunnerController::HURT_STYLE>();
+    types.Register<RunnerController::RUN_STYLE>();
+    types.Register<RunnerController::CRAWL_STYLE>();
+    types.Register<RunnerController>();
+}
+// registered types (convert_registration.py): end
