@@ -6,18 +6,23 @@
 //   SHAMBLE_COMPONENT(BoxCollider) {
 //       t.Base<Collider>();
 //       SHAMBLE_FIELD(size);
+//       SHAMBLE_FIELD_AS("center", center_);   // registered name differs from the member
 //       SHAMBLE_METHOD(Explode);
 //   }
 //   SHAMBLE_RECORD(DirectorAction) { SHAMBLE_FIELD(waitTime); }
 //   SHAMBLE_COMPONENT_AS(engine::Camera, "Camera") { ... }   // registered name differs from the C++ one
 //   SHAMBLE_ENUM(ZOMBIE_TYPE, {{"WALKER", 0}, {"RUNNER", 1}});
 //
-// A block only describes the type; nothing runs until the module's register
-// function lists it (`types.Register<BoxCollider>();` in e.g.
-// RegisterPhysicsTypes). The program and the test programs call the modules'
-// functions in a fixed order: engine modules, framework, combat, enemies,
-// game, devtools. A block whose type is not listed leaves the type unknown,
-// and scenes that use it fail to load.
+// A block only describes the type; nothing runs at start-up. The end of the
+// same .cpp lists the file's types (`types.Register<BoxCollider>();` in
+// RegisterEnginePhysicsPhysicsReflectionTypes), and the module's function
+// (engine::RegisterPhysicsTypes in engine/physics/PhysicsTypes.cpp) calls the
+// lists of its files. The program (app/main.cpp) and the test programs
+// (tests/support/TestMain.cpp) call the modules' functions in a fixed order:
+// engine modules, framework, combat, enemies, game, devtools. A block whose
+// type is not listed leaves the type unknown, and scenes that use it fail to
+// load. The lists are generated (see the marker comments); keep them in step
+// when adding a block.
 //
 // This header knows no JSON: fields are described by a ValueType, and the
 // codecs that read and write values (engine/data/Reflection.h, .cpp) work
@@ -393,6 +398,7 @@ struct Reflector {
 template <class T>
 class TypeBuilder {
 public:
+    // The registry is one per program; the reference only says it is filled.
     TypeBuilder(TypeRegistry&, std::string name, TypeKind kind)
         : info_(TypeRegistry::Add(std::move(name), kind, typeid(T))) {
         if constexpr (std::is_base_of_v<Component, T>) {
