@@ -12,7 +12,8 @@
 #include "engine/anim/AnimatorMoveHandler.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/data/Reflection.h"
+#include "engine/anim/AnimTypes.h"
+#include "engine/data/Registration.h"
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
@@ -65,11 +66,11 @@ public:
 
 }  // namespace
 
-SHAMBLE_REFLECT_RECORD(BenchAttackMark) {
+SHAMBLE_RECORD(BenchAttackMark) {
     t.Base<engine::StateMachineBehaviour>();
-    t.Field("playbackTimeMark", &BenchAttackMark::playbackTimeMark);
+    SHAMBLE_FIELD(playbackTimeMark);
 }
-SHAMBLE_REFLECT_RECORD(BenchHurtState) { t.Base<engine::StateMachineBehaviour>(); }
+SHAMBLE_RECORD(BenchHurtState) { t.Base<engine::StateMachineBehaviour>(); }
 
 namespace {
 
@@ -245,7 +246,11 @@ BENCHMARK(BM_VirtualLoopReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
+void RegisterBenchAnimBenchTypes(engine::TypeRegistry& types);
+
 int main(int argc, char** argv) {
+    engine::RegisterAnimTypes(engine::TypeRegistry::Instance());
+    RegisterBenchAnimBenchTypes(engine::TypeRegistry::Instance());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -295,3 +300,11 @@ int main(int argc, char** argv) {
     w.engine.reset();
     return 0;
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterBenchAnimBenchTypes(engine::TypeRegistry& types) {
+    types.Register<BenchAttackMark>();
+    types.Register<BenchHurtState>();
+}
+// registered types (convert_registration.py): end

@@ -12,6 +12,14 @@
 #include "engine/pool/PoolManager.h"
 #include "engine/store/SavedSettings.h"
 #include "framework/FastPoolManager.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/audio/AudioTypes.h"
+#include "engine/ui/UiTypes.h"
+#include "engine/pool/PoolTypes.h"
+#include "engine/xr/XrTypes.h"
+#include "framework/FrameworkTypes.h"
+#include "engine/data/Registration.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
@@ -135,4 +143,18 @@ BENCHMARK(BM_SoundPlay);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    auto& types = engine::TypeRegistry::Instance();
+    engine::RegisterPhysicsTypes(types);
+    engine::RegisterRenderTypes(types);
+    engine::RegisterAudioTypes(types);
+    engine::RegisterUiTypes(types);
+    engine::RegisterPoolTypes(types);
+    engine::RegisterXrTypes(types);
+    RegisterFrameworkTypes(types);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,6 @@
 #include "combat/BloodCheckNormal.h"
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include <cmath>
 #include <vector>
 
@@ -29,4 +29,11 @@ void BloodCheckNormal::OnParticleCollision(engine::ParticleSystem& system, engin
     }
 }
 
-SHAMBLE_REFLECT_COMPONENT(BloodCheckNormal) { t.Field("root", &BloodCheckNormal::root); }
+SHAMBLE_COMPONENT(BloodCheckNormal) { SHAMBLE_FIELD(root); }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatBloodCheckNormalTypes(engine::TypeRegistry& types) {
+    types.Register<BloodCheckNormal>();
+}
+// registered types (convert_registration.py): end

@@ -6,7 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/data/Resources.h"
 #include "framework/FastPoolManager.h"
 
@@ -128,14 +128,23 @@ void BulletImpactFxSystem::SpawnToxic(const BulletImpactData& data) {
     t.SetLocalScale(data.fxScale * mul);
 }
 
-SHAMBLE_REFLECT_RECORD(TagsToBulletImpactFxPrefab) {
-    t.Field("tags", &TagsToBulletImpactFxPrefab::tags);
-    t.Field("prefab", &TagsToBulletImpactFxPrefab::prefab);
-    t.Field("cooldownInterval", &TagsToBulletImpactFxPrefab::cooldownInterval);
+SHAMBLE_RECORD(TagsToBulletImpactFxPrefab) {
+    SHAMBLE_FIELD(tags);
+    SHAMBLE_FIELD(prefab);
+    SHAMBLE_FIELD(cooldownInterval);
 }
-SHAMBLE_REFLECT_RECORD(BulletImpactFxSetting) {
-    t.Field("globalScaleMultiplier", &BulletImpactFxSetting::globalScaleMultiplier);
-    t.Field("fxList", &BulletImpactFxSetting::fxList);
-    t.Field("toxicPrefab", &BulletImpactFxSetting::toxicPrefab);
+SHAMBLE_RECORD(BulletImpactFxSetting) {
+    SHAMBLE_FIELD(globalScaleMultiplier);
+    SHAMBLE_FIELD(fxList);
+    SHAMBLE_FIELD(toxicPrefab);
 }
-SHAMBLE_REFLECT_COMPONENT(BulletImpactFxSystem) {}
+SHAMBLE_COMPONENT(BulletImpactFxSystem) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatBulletImpactFxSystemTypes(engine::TypeRegistry& types) {
+    types.Register<TagsToBulletImpactFxPrefab>();
+    types.Register<BulletImpactFxSetting>();
+    types.Register<BulletImpactFxSystem>();
+}
+// registered types (convert_registration.py): end

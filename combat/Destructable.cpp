@@ -6,7 +6,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -129,14 +129,21 @@ void Destructable::Break() {
     sleepRBTimer_ = kChunkLifetime;
 }
 
-SHAMBLE_REFLECT_COMPONENT(Destructable) {
-    t.Field("Chunks", &Destructable::Chunks);
-    t.Field("fuseTime", &Destructable::fuseTime);
-    t.Field("initialHealth", &Destructable::initialHealth);
-    t.Field("health", &Destructable::health);
-    t.Field("ExplosionForce", &Destructable::ExplosionForce);
-    t.Field("ChunksRotation", &Destructable::ChunksRotation);
-    t.Field("BreakByClick", &Destructable::BreakByClick);
-    t.Field("useExplosive", &Destructable::useExplosive);
-    t.Method("Trigger", &Destructable::Trigger);
+SHAMBLE_COMPONENT(Destructable) {
+    SHAMBLE_FIELD(Chunks);
+    SHAMBLE_FIELD(fuseTime);
+    SHAMBLE_FIELD(initialHealth);
+    SHAMBLE_FIELD(health);
+    SHAMBLE_FIELD(ExplosionForce);
+    SHAMBLE_FIELD(ChunksRotation);
+    SHAMBLE_FIELD(BreakByClick);
+    SHAMBLE_FIELD(useExplosive);
+    SHAMBLE_METHOD(Trigger);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatDestructableTypes(engine::TypeRegistry& types) {
+    types.Register<Destructable>();
+}
+// registered types (convert_registration.py): end

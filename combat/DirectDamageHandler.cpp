@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/StartupHooks.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "framework/messages/CombatMessages.h"
 #include "framework/Health.h"
 #include <algorithm>
@@ -43,4 +43,11 @@ void DirectDamageHandler::Preload() {
 static engine::StartupHook directDamagePreload(StartupGroup::AfterSceneLoad, "DirectDamageHandler.Preload",
                                                 &DirectDamageHandler::Preload);
 
-SHAMBLE_REFLECT_COMPONENT(DirectDamageHandler) {}
+SHAMBLE_COMPONENT(DirectDamageHandler) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatDirectDamageHandlerTypes(engine::TypeRegistry& types) {
+    types.Register<DirectDamageHandler>();
+}
+// registered types (convert_registration.py): end

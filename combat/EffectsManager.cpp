@@ -4,7 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/pool/PoolManager.h"
 
 engine::Ref<EffectsManager> EffectsManager::instance_;
@@ -63,17 +63,25 @@ void BloodGibEngine::Update() {
     if (cooldownTimer > 0) cooldownTimer -= engine::Time::deltaTime();
 }
 
-SHAMBLE_REFLECT_COMPONENT(EffectsManager) {
-    t.Field("explosionPrefab", &EffectsManager::explosionPrefab);
-    t.Field("hitFloorPrefab", &EffectsManager::hitFloorPrefab);
-    t.Field("hitWallPrefab", &EffectsManager::hitWallPrefab);
-    t.Field("hitMetalPrefab", &EffectsManager::hitMetalPrefab);
-    t.Field("bulletHolePrefab", &EffectsManager::bulletHolePrefab);
-    t.Field("dissolveSmokePrefab", &EffectsManager::dissolveSmokePrefab);
-    t.Field("bloodGibEngine", &EffectsManager::bloodGibEngine);
+SHAMBLE_COMPONENT(EffectsManager) {
+    SHAMBLE_FIELD(explosionPrefab);
+    SHAMBLE_FIELD(hitFloorPrefab);
+    SHAMBLE_FIELD(hitWallPrefab);
+    SHAMBLE_FIELD(hitMetalPrefab);
+    SHAMBLE_FIELD(bulletHolePrefab);
+    SHAMBLE_FIELD(dissolveSmokePrefab);
+    SHAMBLE_FIELD(bloodGibEngine);
 }
-SHAMBLE_REFLECT_COMPONENT(BloodGibEngine) {
-    t.Field("fxOne", &BloodGibEngine::fxOne);
-    t.Field("fxTwo", &BloodGibEngine::fxTwo);
-    t.Field("cooldownInterval", &BloodGibEngine::cooldownInterval);
+SHAMBLE_COMPONENT(BloodGibEngine) {
+    SHAMBLE_FIELD(fxOne);
+    SHAMBLE_FIELD(fxTwo);
+    SHAMBLE_FIELD(cooldownInterval);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatEffectsManagerTypes(engine::TypeRegistry& types) {
+    types.Register<EffectsManager>();
+    types.Register<BloodGibEngine>();
+}
+// registered types (convert_registration.py): end

@@ -3,7 +3,7 @@
 #include "combat/ExplosionSystem.h"
 #include "combat/Explosive.h"
 #include "engine/core/Time.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/physics/SphereCollider.h"
 
 void ExplosionBarrel::OnCreate() { sphere = GetComponent<engine::SphereCollider>(); }
@@ -39,14 +39,21 @@ void ExplosionBarrel::NotifyExplosion() {
     if (MakeBlast("ExplosionBarrel", *this, sphere.Get(), force, damage, data)) ExplosionSystem::Instance()->Handle(data);
 }
 
-SHAMBLE_REFLECT_COMPONENT(ExplosionBarrel) {
-    t.Field("delay", &ExplosionBarrel::delay);
-    t.Field("damage", &ExplosionBarrel::damage);
-    t.Field("force", &ExplosionBarrel::force);
-    t.Field("root", &ExplosionBarrel::root);
-    t.Field("isBlown", &ExplosionBarrel::isBlown);
-    t.Field("isActivate", &ExplosionBarrel::isActivate);
-    t.Field("initialHealth", &ExplosionBarrel::initialHealth);
-    t.Method("Boom", &ExplosionBarrel::Boom);
-    t.Method("NotifyExplosion", &ExplosionBarrel::NotifyExplosion);
+SHAMBLE_COMPONENT(ExplosionBarrel) {
+    SHAMBLE_FIELD(delay);
+    SHAMBLE_FIELD(damage);
+    SHAMBLE_FIELD(force);
+    SHAMBLE_FIELD(root);
+    SHAMBLE_FIELD(isBlown);
+    SHAMBLE_FIELD(isActivate);
+    SHAMBLE_FIELD(initialHealth);
+    SHAMBLE_METHOD(Boom);
+    SHAMBLE_METHOD(NotifyExplosion);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatExplosionBarrelTypes(engine::TypeRegistry& types) {
+    types.Register<ExplosionBarrel>();
+}
+// registered types (convert_registration.py): end

@@ -4,7 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/StartupHooks.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/data/Resources.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -88,8 +88,16 @@ void ExplosionSystem::Deliver(const ExplosionData& data) {
     }
 }
 
-SHAMBLE_REFLECT_RECORD(ExplosionSetting) {
-    t.Field("explosionLayerMask", &ExplosionSetting::explosionLayerMask);
-    t.Field("explodeFxPrefab", &ExplosionSetting::explodeFxPrefab);
+SHAMBLE_RECORD(ExplosionSetting) {
+    SHAMBLE_FIELD(explosionLayerMask);
+    SHAMBLE_FIELD(explodeFxPrefab);
 }
-SHAMBLE_REFLECT_COMPONENT(ExplosionSystem) {}
+SHAMBLE_COMPONENT(ExplosionSystem) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatExplosionSystemTypes(engine::TypeRegistry& types) {
+    types.Register<ExplosionSetting>();
+    types.Register<ExplosionSystem>();
+}
+// registered types (convert_registration.py): end

@@ -4,7 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/physics/SphereCollider.h"
 
 bool MakeBlast(const char* kind, const engine::Component& source, const engine::SphereCollider* sphere, float force,
@@ -25,9 +25,16 @@ void Explosive::NotifyExplosion() {
     if (MakeBlast("Explosive", *this, sphere.Get(), force, damage, data)) ExplosionSystem::Instance()->Handle(data);
 }
 
-SHAMBLE_REFLECT_COMPONENT(Explosive) {
-    t.Field("sphere", &Explosive::sphere);
-    t.Field("damage", &Explosive::damage);
-    t.Field("force", &Explosive::force);
-    t.Method("NotifyExplosion", &Explosive::NotifyExplosion);
+SHAMBLE_COMPONENT(Explosive) {
+    SHAMBLE_FIELD(sphere);
+    SHAMBLE_FIELD(damage);
+    SHAMBLE_FIELD(force);
+    SHAMBLE_METHOD(NotifyExplosion);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatExplosiveTypes(engine::TypeRegistry& types) {
+    types.Register<Explosive>();
+}
+// registered types (convert_registration.py): end

@@ -1,11 +1,8 @@
 #include "combat/HitCache.h"
 
-#include "engine/core/StartupHooks.h"
 #include "engine/core/Transform.h"
 
 void HitCache::Clear() {
     hit_transform.Reset();
     hit_transform_root.Reset();
 }
-
-static engine::StartupHook hitCacheClear(engine::StartupGroup::AfterSceneLoad, "HitCache.Clear", &HitCache::Clear);

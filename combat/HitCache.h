@@ -16,6 +16,6 @@ public:
     inline static engine::Ref<engine::Transform> hit_transform_root;
     inline static ProjectileShotData shot_data;  // kept for the shot; nothing fills it yet
 
-    // After-load start-up hook: forgets both transforms.
+    // After-load start-up hook (registered in RaycastSystem.cpp): forgets both transforms.
     static void Clear();
 };

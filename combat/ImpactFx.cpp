@@ -2,7 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include <glm/trigonometric.hpp>
 
 int FirstBurstCount(const engine::ParticleSystem& ps) {
@@ -58,9 +58,21 @@ void ImpactBulletHoleFx::EmitParticles(const engine::Vec3& pos, const engine::Ve
     s->Emit(parameters, emitCount);
 }
 
-SHAMBLE_REFLECT_COMPONENT(ImpactConcreteFx) {}
-SHAMBLE_REFLECT_COMPONENT(ImpactMetalFx) {}
-SHAMBLE_REFLECT_COMPONENT(ImpactWoodFx) {}
-SHAMBLE_REFLECT_COMPONENT(ImpactBloodShotFx) {}
-SHAMBLE_REFLECT_COMPONENT(ImpactBloodGroundFx) {}
-SHAMBLE_REFLECT_COMPONENT(ImpactBulletHoleFx) {}
+SHAMBLE_COMPONENT(ImpactConcreteFx) {}
+SHAMBLE_COMPONENT(ImpactMetalFx) {}
+SHAMBLE_COMPONENT(ImpactWoodFx) {}
+SHAMBLE_COMPONENT(ImpactBloodShotFx) {}
+SHAMBLE_COMPONENT(ImpactBloodGroundFx) {}
+SHAMBLE_COMPONENT(ImpactBulletHoleFx) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatImpactFxTypes(engine::TypeRegistry& types) {
+    types.Register<ImpactConcreteFx>();
+    types.Register<ImpactMetalFx>();
+    types.Register<ImpactWoodFx>();
+    types.Register<ImpactBloodShotFx>();
+    types.Register<ImpactBloodGroundFx>();
+    types.Register<ImpactBulletHoleFx>();
+}
+// registered types (convert_registration.py): end

@@ -2,7 +2,7 @@
 
 #include "combat/TargetController.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 void PlaceCollisionPlane::OnActivate() {
     if (!targetController) targetController = TargetController::Instance();
@@ -16,4 +16,11 @@ void PlaceCollisionPlane::OnActivate() {
     plane->LookAt(transform().position());
 }
 
-SHAMBLE_REFLECT_COMPONENT(PlaceCollisionPlane) { t.Field("planeObj", &PlaceCollisionPlane::planeObj); }
+SHAMBLE_COMPONENT(PlaceCollisionPlane) { SHAMBLE_FIELD(planeObj); }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatPlaceCollisionPlaneTypes(engine::TypeRegistry& types) {
+    types.Register<PlaceCollisionPlane>();
+}
+// registered types (convert_registration.py): end

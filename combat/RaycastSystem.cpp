@@ -1,10 +1,11 @@
 #include "combat/RaycastSystem.h"
 
+#include "combat/HitCache.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/StartupHooks.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/data/Resources.h"
 
 engine::Ref<RaycastSystem> RaycastSystem::instance_;
@@ -23,6 +24,10 @@ void RaycastSystem::OnGameStart() { Instance(); }
 
 static engine::StartupHook raycastSystemStart(engine::StartupGroup::BeforeSceneLoad, "RaycastSystem.OnGameStart",
                                               &RaycastSystem::OnGameStart);
+// The hit cache's hook lives here: nothing calls into HitCache.cpp, so a
+// program linking the static combat library would drop that object file
+// with any hook defined in it; this file is always linked (it registers types).
+static engine::StartupHook hitCacheClear(engine::StartupGroup::AfterSceneLoad, "HitCache.Clear", &HitCache::Clear);
 
 void RaycastSystem::OnCreate() {
     if (Instance() != this) {
@@ -53,9 +58,17 @@ void RaycastSystem::Handle(UntrackRaycasterData data) {
     raycasterDataList.remove_if([&](const TrackRaycasterData& d) { return d.raycaster.SameAs(data.raycaster); });
 }
 
-SHAMBLE_REFLECT_RECORD(RaycastSystemSetting) { t.Field("fps", &RaycastSystemSetting::fps); }
+SHAMBLE_RECORD(RaycastSystemSetting) { SHAMBLE_FIELD(fps); }
 
-SHAMBLE_REFLECT_COMPONENT(RaycastSystem) {
-    t.Field("interval", &RaycastSystem::interval);
-    t.Field("timer", &RaycastSystem::timer);
+SHAMBLE_COMPONENT(RaycastSystem) {
+    SHAMBLE_FIELD(interval);
+    SHAMBLE_FIELD(timer);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatRaycastSystemTypes(engine::TypeRegistry& types) {
+    types.Register<RaycastSystemSetting>();
+    types.Register<RaycastSystem>();
+}
+// registered types (convert_registration.py): end

@@ -7,7 +7,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/routines/Routine.h"
 #include "framework/LayerMaskExtension.h"
@@ -125,13 +125,20 @@ void ShellEjection::OnCollisionEnter(const engine::Collision& collision) {
     PlayShellCollisionSound(soundState, shellSounds, collisionPlaySoundLayer, collision.layer);
 }
 
-SHAMBLE_REFLECT_COMPONENT(ShellEjection) {
-    t.Field("RigidbodyComponent", &ShellEjection::RigidbodyComponent);
-    t.Field("gunObj", &ShellEjection::gunObj);
-    t.Field("lerpShell", &ShellEjection::lerpShell);
-    t.Field("shellSounds", &ShellEjection::shellSounds);
-    t.Field("collisionPlaySoundLayer", &ShellEjection::collisionPlaySoundLayer);
-    t.Field("shellRotateUp", &ShellEjection::shellRotateUp);
-    t.Field("shellRotateSide", &ShellEjection::shellRotateSide);
-    t.Field("shellDuration", &ShellEjection::shellDuration);
+SHAMBLE_COMPONENT(ShellEjection) {
+    SHAMBLE_FIELD(RigidbodyComponent);
+    SHAMBLE_FIELD(gunObj);
+    SHAMBLE_FIELD(lerpShell);
+    SHAMBLE_FIELD(shellSounds);
+    SHAMBLE_FIELD(collisionPlaySoundLayer);
+    SHAMBLE_FIELD(shellRotateUp);
+    SHAMBLE_FIELD(shellRotateSide);
+    SHAMBLE_FIELD(shellDuration);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatShellEjectionTypes(engine::TypeRegistry& types) {
+    types.Register<ShellEjection>();
+}
+// registered types (convert_registration.py): end

@@ -5,7 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 using engine::Time;
 
@@ -128,12 +128,19 @@ void ShotgunReloadSequence::Progress(WeaponBehavior& wb) {
     }
 }
 
-SHAMBLE_REFLECT_COMPONENT(ShotgunReloadSequence) {
-    t.Field("weaponAnimation", &ShotgunReloadSequence::weaponAnimation);
-    t.Field("reloadLoopSndPitch", &ShotgunReloadSequence::reloadLoopSndPitch);
-    t.Field("reloadingTimeMark", &ShotgunReloadSequence::reloadingTimeMark);
-    t.Field("totalReloadDuration", &ShotgunReloadSequence::totalReloadDuration);
-    t.Field("sequence_index", &ShotgunReloadSequence::sequence_index);
-    t.Field("i", &ShotgunReloadSequence::i);
-    t.Field("bulletToReload", &ShotgunReloadSequence::bulletToReload);
+SHAMBLE_COMPONENT(ShotgunReloadSequence) {
+    SHAMBLE_FIELD(weaponAnimation);
+    SHAMBLE_FIELD(reloadLoopSndPitch);
+    SHAMBLE_FIELD(reloadingTimeMark);
+    SHAMBLE_FIELD(totalReloadDuration);
+    SHAMBLE_FIELD(sequence_index);
+    SHAMBLE_FIELD(i);
+    SHAMBLE_FIELD(bulletToReload);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatShotgunReloadSequenceTypes(engine::TypeRegistry& types) {
+    types.Register<ShotgunReloadSequence>();
+}
+// registered types (convert_registration.py): end

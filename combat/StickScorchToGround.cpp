@@ -1,7 +1,7 @@
 #include "combat/StickScorchToGround.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 
@@ -25,13 +25,20 @@ engine::Routine StickScorchToGround::PositionScorchFX() {
     targetToPositionToGround->gameObject().SetActive(true);
 }
 
-SHAMBLE_REFLECT_COMPONENT(StickScorchToGround) {
-    t.Field("raycastStart", &StickScorchToGround::raycastStart);
-    t.Field("targetToPositionToGround", &StickScorchToGround::targetToPositionToGround);
-    t.Field("tagTarget", &StickScorchToGround::tagTarget);
-    t.Field("layerMask", &StickScorchToGround::layerMask);
-    t.Field("raycastDistance", &StickScorchToGround::raycastDistance);
-    t.Field("disableTargetIfNoGroundFound", &StickScorchToGround::disableTargetIfNoGroundFound);
-    t.Field("yOffsetAboveGroundTarget", &StickScorchToGround::yOffsetAboveGroundTarget);
-    t.Field("yOffsetAboveGroundRaycastStart", &StickScorchToGround::yOffsetAboveGroundRaycastStart);
+SHAMBLE_COMPONENT(StickScorchToGround) {
+    SHAMBLE_FIELD(raycastStart);
+    SHAMBLE_FIELD(targetToPositionToGround);
+    SHAMBLE_FIELD(tagTarget);
+    SHAMBLE_FIELD(layerMask);
+    SHAMBLE_FIELD(raycastDistance);
+    SHAMBLE_FIELD(disableTargetIfNoGroundFound);
+    SHAMBLE_FIELD(yOffsetAboveGroundTarget);
+    SHAMBLE_FIELD(yOffsetAboveGroundRaycastStart);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatStickScorchToGroundTypes(engine::TypeRegistry& types) {
+    types.Register<StickScorchToGround>();
+}
+// registered types (convert_registration.py): end

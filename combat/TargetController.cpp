@@ -2,7 +2,7 @@
 
 #include "combat/WeaponFiringSystem.h"
 #include "engine/core/Engine.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/fx/LineRenderer.h"
 #include "engine/physics/Physics.h"
 #include "framework/MessageSystem.h"
@@ -91,6 +91,15 @@ void TargetHider::Update() {
     if (GameObject* g = fpObj.Get(); g && g->activeSelf() != show) g->SetActive(show);
 }
 
-SHAMBLE_REFLECT_COMPONENT(FiringPtTag) {}
-SHAMBLE_REFLECT_COMPONENT(TargetController) { t.Field("hitLayer", &TargetController::hitLayer); }
-SHAMBLE_REFLECT_COMPONENT(TargetHider) { t.Field("targets", &TargetHider::targets); }
+SHAMBLE_COMPONENT(FiringPtTag) {}
+SHAMBLE_COMPONENT(TargetController) { SHAMBLE_FIELD(hitLayer); }
+SHAMBLE_COMPONENT(TargetHider) { SHAMBLE_FIELD(targets); }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatTargetControllerTypes(engine::TypeRegistry& types) {
+    types.Register<FiringPtTag>();
+    types.Register<TargetController>();
+    types.Register<TargetHider>();
+}
+// registered types (convert_registration.py): end

@@ -18,7 +18,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/data/Resources.h"
 #include "engine/fx/Light.h"
 #include "engine/fx/ParticleSystem.h"
@@ -770,83 +770,92 @@ void WeaponBehavior::DoCancelReload() {
     }
 }
 
-SHAMBLE_REFLECT_ENUM(WeaponBehavior::RLS, {{"IDLE", 0}, {"START", 1}, {"PROGRESS", 2}, {"END", 3}});
+SHAMBLE_ENUM(WeaponBehavior::RLS, {{"IDLE", 0}, {"START", 1}, {"PROGRESS", 2}, {"END", 3}});
 
-SHAMBLE_REFLECT_COMPONENT(WeaponBehavior) {
-    t.Field("pickupType", &WeaponBehavior::pickupType);
-    t.Field("bulletTracePt", &WeaponBehavior::bulletTracePt);
-    t.Field("hitLayer", &WeaponBehavior::hitLayer);
-    t.Field("bulletMask", &WeaponBehavior::bulletMask);
-    t.Field("damage", &WeaponBehavior::damage);
-    t.Field("projectileImpactForce", &WeaponBehavior::projectileImpactForce);
-    t.Field("force", &WeaponBehavior::force);
-    t.Field("range", &WeaponBehavior::range);
-    t.Field("fireRate", &WeaponBehavior::fireRate);
-    t.Field("inaccuracy", &WeaponBehavior::inaccuracy);
-    t.Field("projectileCount", &WeaponBehavior::projectileCount);
-    t.Field("meleeSwingDelay", &WeaponBehavior::meleeSwingDelay);
-    t.Field("semiAuto", &WeaponBehavior::semiAuto);
-    t.Field("burstFire", &WeaponBehavior::burstFire);
-    t.Field("burstShots", &WeaponBehavior::burstShots);
-    t.Field("readyTime", &WeaponBehavior::readyTime);
-    t.Field("hideTargeting", &WeaponBehavior::hideTargeting);
-    t.Field("specialAmmo", &WeaponBehavior::specialAmmo);
-    t.Field("specialAmmo_Res", &WeaponBehavior::specialAmmo_Res);
-    t.Field("specialAmmoSpawnPt", &WeaponBehavior::specialAmmoSpawnPt);
-    t.Field("specialAmmoUseRaycastCorrection", &WeaponBehavior::specialAmmoUseRaycastCorrection);
-    t.Field("specialAmmoUseParentTransform", &WeaponBehavior::specialAmmoUseParentTransform);
-    t.Field("rpgHideRocketAfterFiring", &WeaponBehavior::rpgHideRocketAfterFiring);
-    t.Field("fireSnd", &WeaponBehavior::fireSnd);
-    t.Field("automaticWeaponNeedStopFiringSound", &WeaponBehavior::automaticWeaponNeedStopFiringSound);
-    t.Field("noammoSnd", &WeaponBehavior::noammoSnd);
-    t.Field("isWarmUpModel", &WeaponBehavior::isWarmUpModel);
-    t.Field("bulletsLeft", &WeaponBehavior::bulletsLeft);
-    t.Field("bulletsPerClip", &WeaponBehavior::bulletsPerClip);
-    t.Field("ammo", &WeaponBehavior::ammo);
-    t.Field("maxAmmo", &WeaponBehavior::maxAmmo);
-    t.Field("bulletsToReload", &WeaponBehavior::bulletsToReload);
-    t.Field("reloadDuration", &WeaponBehavior::reloadDuration);
-    t.Field("reloadAnimSpeed", &WeaponBehavior::reloadAnimSpeed);
-    t.Field("reloadDontUseCrossFade", &WeaponBehavior::reloadDontUseCrossFade);
-    t.Field("reloadSnd", &WeaponBehavior::reloadSnd);
-    t.Field("useCameraShakeWhenReloading", &WeaponBehavior::useCameraShakeWhenReloading);
-    t.Field("fireSndClip", &WeaponBehavior::fireSndClip);
-    t.Field("customReloadSequence", &WeaponBehavior::customReloadSequence);
-    t.Field("AnimationComponent", &WeaponBehavior::AnimationComponent);
-    t.Field("weaponMesh", &WeaponBehavior::weaponMesh);
-    t.Field("fireAnimSpeed", &WeaponBehavior::fireAnimSpeed);
-    t.Field("fireCrossFadeTime", &WeaponBehavior::fireCrossFadeTime);
-    t.Field("fireAnimationIsLoopType", &WeaponBehavior::fireAnimationIsLoopType);
-    t.Field("sndLoopEnd", &WeaponBehavior::sndLoopEnd);
-    t.Field("specialWeaponFx", &WeaponBehavior::specialWeaponFx);
-    t.Field("specialWeaponFxObj", &WeaponBehavior::specialWeaponFxObj);
-    t.Field("PistolSprintAnim", &WeaponBehavior::PistolSprintAnim);
-    t.Field("newMuzzleFlash", &WeaponBehavior::newMuzzleFlash);
-    t.Field("muzzleFlash", &WeaponBehavior::muzzleFlash);
-    t.Field("muzzleLightObj", &WeaponBehavior::muzzleLightObj);
-    t.Field("muzzleLightDelay", &WeaponBehavior::muzzleLightDelay);
-    t.Field("muzzleLightReduction", &WeaponBehavior::muzzleLightReduction);
-    t.Field("kickUp", &WeaponBehavior::kickUp);
-    t.Field("kickSide", &WeaponBehavior::kickSide);
-    t.Field("gunAnglesTarget", &WeaponBehavior::gunAnglesTarget);
-    t.Field("shellPS", &WeaponBehavior::shellPS);
-    t.Field("shellPrefabRB_Res", &WeaponBehavior::shellPrefabRB_Res);
-    t.Field("shellPrefabMesh_Res", &WeaponBehavior::shellPrefabMesh_Res);
-    t.Field("bulletTracePrefab_Res", &WeaponBehavior::bulletTracePrefab_Res);
-    t.Field("bulletTracePrefab", &WeaponBehavior::bulletTracePrefab);
-    t.Field("shellPrefabRB", &WeaponBehavior::shellPrefabRB);
-    t.Field("shellPrefabMesh", &WeaponBehavior::shellPrefabMesh);
-    t.Field("shellEjectPosition", &WeaponBehavior::shellEjectPosition);
-    t.Field("shellEjectPositionZoom", &WeaponBehavior::shellEjectPositionZoom);
-    t.Field("shellScale", &WeaponBehavior::shellScale);
-    t.Field("shellForce", &WeaponBehavior::shellForce);
-    t.Field("shellUp", &WeaponBehavior::shellUp);
-    t.Field("shellSide", &WeaponBehavior::shellSide);
-    t.Field("shellForward", &WeaponBehavior::shellForward);
-    t.Field("shellRotateUp", &WeaponBehavior::shellRotateUp);
-    t.Field("shellRotateSide", &WeaponBehavior::shellRotateSide);
-    t.Field("shellDuration", &WeaponBehavior::shellDuration);
-    t.Field("shellEjectDelay", &WeaponBehavior::shellEjectDelay);
+SHAMBLE_COMPONENT(WeaponBehavior) {
+    SHAMBLE_FIELD(pickupType);
+    SHAMBLE_FIELD(bulletTracePt);
+    SHAMBLE_FIELD(hitLayer);
+    SHAMBLE_FIELD(bulletMask);
+    SHAMBLE_FIELD(damage);
+    SHAMBLE_FIELD(projectileImpactForce);
+    SHAMBLE_FIELD(force);
+    SHAMBLE_FIELD(range);
+    SHAMBLE_FIELD(fireRate);
+    SHAMBLE_FIELD(inaccuracy);
+    SHAMBLE_FIELD(projectileCount);
+    SHAMBLE_FIELD(meleeSwingDelay);
+    SHAMBLE_FIELD(semiAuto);
+    SHAMBLE_FIELD(burstFire);
+    SHAMBLE_FIELD(burstShots);
+    SHAMBLE_FIELD(readyTime);
+    SHAMBLE_FIELD(hideTargeting);
+    SHAMBLE_FIELD(specialAmmo);
+    SHAMBLE_FIELD(specialAmmo_Res);
+    SHAMBLE_FIELD(specialAmmoSpawnPt);
+    SHAMBLE_FIELD(specialAmmoUseRaycastCorrection);
+    SHAMBLE_FIELD(specialAmmoUseParentTransform);
+    SHAMBLE_FIELD(rpgHideRocketAfterFiring);
+    SHAMBLE_FIELD(fireSnd);
+    SHAMBLE_FIELD(automaticWeaponNeedStopFiringSound);
+    SHAMBLE_FIELD(noammoSnd);
+    SHAMBLE_FIELD(isWarmUpModel);
+    SHAMBLE_FIELD(bulletsLeft);
+    SHAMBLE_FIELD(bulletsPerClip);
+    SHAMBLE_FIELD(ammo);
+    SHAMBLE_FIELD(maxAmmo);
+    SHAMBLE_FIELD(bulletsToReload);
+    SHAMBLE_FIELD(reloadDuration);
+    SHAMBLE_FIELD(reloadAnimSpeed);
+    SHAMBLE_FIELD(reloadDontUseCrossFade);
+    SHAMBLE_FIELD(reloadSnd);
+    SHAMBLE_FIELD(useCameraShakeWhenReloading);
+    SHAMBLE_FIELD(fireSndClip);
+    SHAMBLE_FIELD(customReloadSequence);
+    SHAMBLE_FIELD(AnimationComponent);
+    SHAMBLE_FIELD(weaponMesh);
+    SHAMBLE_FIELD(fireAnimSpeed);
+    SHAMBLE_FIELD(fireCrossFadeTime);
+    SHAMBLE_FIELD(fireAnimationIsLoopType);
+    SHAMBLE_FIELD(sndLoopEnd);
+    SHAMBLE_FIELD(specialWeaponFx);
+    SHAMBLE_FIELD(specialWeaponFxObj);
+    SHAMBLE_FIELD(PistolSprintAnim);
+    SHAMBLE_FIELD(newMuzzleFlash);
+    SHAMBLE_FIELD(muzzleFlash);
+    SHAMBLE_FIELD(muzzleLightObj);
+    SHAMBLE_FIELD(muzzleLightDelay);
+    SHAMBLE_FIELD(muzzleLightReduction);
+    SHAMBLE_FIELD(kickUp);
+    SHAMBLE_FIELD(kickSide);
+    SHAMBLE_FIELD(gunAnglesTarget);
+    SHAMBLE_FIELD(shellPS);
+    SHAMBLE_FIELD(shellPrefabRB_Res);
+    SHAMBLE_FIELD(shellPrefabMesh_Res);
+    SHAMBLE_FIELD(bulletTracePrefab_Res);
+    SHAMBLE_FIELD(bulletTracePrefab);
+    SHAMBLE_FIELD(shellPrefabRB);
+    SHAMBLE_FIELD(shellPrefabMesh);
+    SHAMBLE_FIELD(shellEjectPosition);
+    SHAMBLE_FIELD(shellEjectPositionZoom);
+    SHAMBLE_FIELD(shellScale);
+    SHAMBLE_FIELD(shellForce);
+    SHAMBLE_FIELD(shellUp);
+    SHAMBLE_FIELD(shellSide);
+    SHAMBLE_FIELD(shellForward);
+    SHAMBLE_FIELD(shellRotateUp);
+    SHAMBLE_FIELD(shellRotateSide);
+    SHAMBLE_FIELD(shellDuration);
+    SHAMBLE_FIELD(shellEjectDelay);
 }
 
-SHAMBLE_REFLECT_COMPONENT(BCustomReloadSequence) {}
+SHAMBLE_COMPONENT(BCustomReloadSequence) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatWeaponBehaviorTypes(engine::TypeRegistry& types) {
+    types.Register<WeaponBehavior::RLS>();
+    types.Register<WeaponBehavior>();
+    types.Register<BCustomReloadSequence>();
+}
+// registered types (convert_registration.py): end

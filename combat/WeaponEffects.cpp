@@ -5,7 +5,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/data/SceneFile.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RaycastHit.h"
@@ -113,24 +113,31 @@ void WeaponEffects::BulletMarks(const engine::RaycastHit& hit) {
     engine::Engine::Destroy(holder, kMarkLifetime);
 }
 
-SHAMBLE_REFLECT_COMPONENT(WeaponEffects) {
-    t.Field("dirtImpact", &WeaponEffects::dirtImpact);
-    t.Field("metalImpact", &WeaponEffects::metalImpact);
-    t.Field("woodImpact", &WeaponEffects::woodImpact);
-    t.Field("waterImpact", &WeaponEffects::waterImpact);
-    t.Field("glassImpact", &WeaponEffects::glassImpact);
-    t.Field("fleshImpact", &WeaponEffects::fleshImpact);
-    t.Field("stoneImpact", &WeaponEffects::stoneImpact);
-    t.Field("dirtMarks", &WeaponEffects::dirtMarks);
-    t.Field("metalMarks", &WeaponEffects::metalMarks);
-    t.Field("woodMarks", &WeaponEffects::woodMarks);
-    t.Field("glassMarks", &WeaponEffects::glassMarks);
-    t.Field("stoneMarks", &WeaponEffects::stoneMarks);
-    t.Field("defaultImpactSounds", &WeaponEffects::defaultImpactSounds);
-    t.Field("metalImpactSounds", &WeaponEffects::metalImpactSounds);
-    t.Field("woodImpactSounds", &WeaponEffects::woodImpactSounds);
-    t.Field("waterImpactSounds", &WeaponEffects::waterImpactSounds);
-    t.Field("glassImpactSounds", &WeaponEffects::glassImpactSounds);
-    t.Field("fleshImpactSounds", &WeaponEffects::fleshImpactSounds);
-    t.Field("stoneImpactSounds", &WeaponEffects::stoneImpactSounds);
+SHAMBLE_COMPONENT(WeaponEffects) {
+    SHAMBLE_FIELD(dirtImpact);
+    SHAMBLE_FIELD(metalImpact);
+    SHAMBLE_FIELD(woodImpact);
+    SHAMBLE_FIELD(waterImpact);
+    SHAMBLE_FIELD(glassImpact);
+    SHAMBLE_FIELD(fleshImpact);
+    SHAMBLE_FIELD(stoneImpact);
+    SHAMBLE_FIELD(dirtMarks);
+    SHAMBLE_FIELD(metalMarks);
+    SHAMBLE_FIELD(woodMarks);
+    SHAMBLE_FIELD(glassMarks);
+    SHAMBLE_FIELD(stoneMarks);
+    SHAMBLE_FIELD(defaultImpactSounds);
+    SHAMBLE_FIELD(metalImpactSounds);
+    SHAMBLE_FIELD(woodImpactSounds);
+    SHAMBLE_FIELD(waterImpactSounds);
+    SHAMBLE_FIELD(glassImpactSounds);
+    SHAMBLE_FIELD(fleshImpactSounds);
+    SHAMBLE_FIELD(stoneImpactSounds);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatWeaponEffectsTypes(engine::TypeRegistry& types) {
+    types.Register<WeaponEffects>();
+}
+// registered types (convert_registration.py): end

@@ -4,7 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/StartupHooks.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 engine::Ref<WeaponPickupSystem> WeaponPickupSystem::instance_;
 
@@ -77,4 +77,11 @@ void WeaponPickupSystem::Preload() {
 static engine::StartupHook weaponPickupPreload(engine::StartupGroup::AfterSceneLoad, "WeaponPickupSystem.Preload",
                                                &WeaponPickupSystem::Preload);
 
-SHAMBLE_REFLECT_COMPONENT(WeaponPickupSystem) {}
+SHAMBLE_COMPONENT(WeaponPickupSystem) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatWeaponPickupSystemTypes(engine::TypeRegistry& types) {
+    types.Register<WeaponPickupSystem>();
+}
+// registered types (convert_registration.py): end

@@ -2,7 +2,7 @@
 
 #include "combat/WeaponPickupSystem.h"
 #include "engine/audio/Audio.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "framework/GameObjectFactory.h"
 
 void WeaponPickupsExtension::Handle(WeaponPickups& pickup) {
@@ -13,8 +13,15 @@ void WeaponPickupsExtension::Handle(WeaponPickups& pickup) {
     WeaponPickupSystem::Instance()->QueueEvent(pickup.type);
 }
 
-SHAMBLE_REFLECT_COMPONENT(WeaponPickups) {
-    t.Field("root", &WeaponPickups::root);
-    t.Field("type", &WeaponPickups::type);
-    t.Field("factory", &WeaponPickups::factory);
+SHAMBLE_COMPONENT(WeaponPickups) {
+    SHAMBLE_FIELD(root);
+    SHAMBLE_FIELD(type);
+    SHAMBLE_FIELD(factory);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatWeaponPickupsTypes(engine::TypeRegistry& types) {
+    types.Register<WeaponPickups>();
+}
+// registered types (convert_registration.py): end

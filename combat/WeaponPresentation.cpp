@@ -4,7 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/fx/ParticleSystem.h"
 
 namespace {
@@ -37,7 +37,17 @@ void MapFiringPt::OnCreate() {
 
 void MapFiringPt::OnActivate() { MoveTo(controllerFiringPt.Get(), transform()); }
 
-SHAMBLE_REFLECT_COMPONENT(ParticleSystemPlayer) { t.Field("ps", &ParticleSystemPlayer::ps); }
-SHAMBLE_REFLECT_COMPONENT(BulletTracer) {}
-SHAMBLE_REFLECT_COMPONENT(MapBulletTracePt) {}
-SHAMBLE_REFLECT_COMPONENT(MapFiringPt) {}
+SHAMBLE_COMPONENT(ParticleSystemPlayer) { SHAMBLE_FIELD(ps); }
+SHAMBLE_COMPONENT(BulletTracer) {}
+SHAMBLE_COMPONENT(MapBulletTracePt) {}
+SHAMBLE_COMPONENT(MapFiringPt) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatWeaponPresentationTypes(engine::TypeRegistry& types) {
+    types.Register<ParticleSystemPlayer>();
+    types.Register<BulletTracer>();
+    types.Register<MapBulletTracePt>();
+    types.Register<MapFiringPt>();
+}
+// registered types (convert_registration.py): end

@@ -5,7 +5,7 @@
 #include "combat/WeaponSwitchSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/routines/Routine.h"
 #include "framework/GameObjectExtension.h"
 #include "framework/GameplaySetting.h"
@@ -118,9 +118,17 @@ void WeaponSwitchManager::SwitchToWeaponIfNeeded(PICKUP_TYPE type) {
     WeaponBehavior::justSwitchNeedToWaitForFiringOff = true;
 }
 
-SHAMBLE_REFLECT_COMPONENT(WeaponTag) {}
+SHAMBLE_COMPONENT(WeaponTag) {}
 
-SHAMBLE_REFLECT_COMPONENT(WeaponSwitchManager) {
-    t.Field("weapons", &WeaponSwitchManager::weapons);
-    t.Field("currentActiveIndex", &WeaponSwitchManager::currentActiveIndex);
+SHAMBLE_COMPONENT(WeaponSwitchManager) {
+    SHAMBLE_FIELD(weapons);
+    SHAMBLE_FIELD(currentActiveIndex);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterCombatWeaponSwitchManagerTypes(engine::TypeRegistry& types) {
+    types.Register<WeaponTag>();
+    types.Register<WeaponSwitchManager>();
+}
+// registered types (convert_registration.py): end

@@ -4,6 +4,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include <algorithm>
+#include "engine/data/Registration.h"
 
 namespace {
 float Between(float a, float b) { return engine::Random::Range(std::min(a, b), std::max(a, b)); }
@@ -48,12 +49,19 @@ engine::Routine AlienMove::GoToPosition(float time, float waitTime, engine::Vec3
         co_await engine::NextFrame();
 }
 
-SHAMBLE_REFLECT_COMPONENT(AlienMove) {
-    t.Field("m_TopLeftBound", &AlienMove::m_TopLeftBound);
-    t.Field("m_BottomRightBound", &AlienMove::m_BottomRightBound);
-    t.Field("m_MinMoveTime", &AlienMove::m_MinMoveTime);
-    t.Field("m_MaxMoveTime", &AlienMove::m_MaxMoveTime);
-    t.Field("m_MinWaitTime", &AlienMove::m_MinWaitTime);
-    t.Field("m_MaxWaitTime", &AlienMove::m_MaxWaitTime);
-    t.Field("m_Animator", &AlienMove::m_Animator);
+SHAMBLE_COMPONENT(AlienMove) {
+    SHAMBLE_FIELD(m_TopLeftBound);
+    SHAMBLE_FIELD(m_BottomRightBound);
+    SHAMBLE_FIELD(m_MinMoveTime);
+    SHAMBLE_FIELD(m_MaxMoveTime);
+    SHAMBLE_FIELD(m_MinWaitTime);
+    SHAMBLE_FIELD(m_MaxWaitTime);
+    SHAMBLE_FIELD(m_Animator);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterDevtoolsAlienMoveTypes(engine::TypeRegistry& types) {
+    types.Register<AlienMove>();
+}
+// registered types (convert_registration.py): end

@@ -5,7 +5,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
 #include "engine/core/Types.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Reflectable.h"
 #include "engine/routines/Routine.h"
 
 namespace engine {

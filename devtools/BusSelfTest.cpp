@@ -1,7 +1,7 @@
 #include "devtools/BusSelfTest.h"
 
 #include "engine/core/Log.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "framework/MessageSystem.h"
 
 namespace TestMessageSystem {
@@ -97,7 +97,17 @@ void D::Handle(TestData) {
 
 }  // namespace TestMessageSystem
 
-SHAMBLE_REFLECT_COMPONENT_AS(TestMessageSystem::A, "TestMessageSystem.A") {}
-SHAMBLE_REFLECT_COMPONENT_AS(TestMessageSystem::B, "TestMessageSystem.B") {}
-SHAMBLE_REFLECT_COMPONENT_AS(TestMessageSystem::C, "TestMessageSystem.C") {}
-SHAMBLE_REFLECT_COMPONENT_AS(TestMessageSystem::D, "TestMessageSystem.D") {}
+SHAMBLE_COMPONENT_AS(TestMessageSystem::A, "TestMessageSystem.A") {}
+SHAMBLE_COMPONENT_AS(TestMessageSystem::B, "TestMessageSystem.B") {}
+SHAMBLE_COMPONENT_AS(TestMessageSystem::C, "TestMessageSystem.C") {}
+SHAMBLE_COMPONENT_AS(TestMessageSystem::D, "TestMessageSystem.D") {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterDevtoolsBusSelfTestTypes(engine::TypeRegistry& types) {
+    types.Register<TestMessageSystem::A>();
+    types.Register<TestMessageSystem::B>();
+    types.Register<TestMessageSystem::C>();
+    types.Register<TestMessageSystem::D>();
+}
+// registered types (convert_registration.py): end

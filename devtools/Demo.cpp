@@ -3,7 +3,7 @@
 #include "enemies/EnemyInterfaces.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
@@ -83,10 +83,17 @@ void Demo::Click() {
     }
 }
 
-SHAMBLE_REFLECT_COMPONENT(Demo) {
-    t.Field("factory", &Demo::factory);
-    t.Field("zombiePrefab", &Demo::zombiePrefab);
-    t.Field("zombieInstance", &Demo::zombieInstance);
-    t.Field("shootableLayer", &Demo::shootableLayer);
-    t.Field("sceneStaticLayer", &Demo::sceneStaticLayer);
+SHAMBLE_COMPONENT(Demo) {
+    SHAMBLE_FIELD(factory);
+    SHAMBLE_FIELD(zombiePrefab);
+    SHAMBLE_FIELD(zombieInstance);
+    SHAMBLE_FIELD(shootableLayer);
+    SHAMBLE_FIELD(sceneStaticLayer);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterDevtoolsDemoTypes(engine::TypeRegistry& types) {
+    types.Register<Demo>();
+}
+// registered types (convert_registration.py): end

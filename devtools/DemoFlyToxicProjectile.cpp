@@ -1,7 +1,7 @@
 #include "devtools/DemoFlyToxicProjectile.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
@@ -40,4 +40,11 @@ void DemoFlyToxicProjectile::Update() {
     Quorvel::MessageSystem<BulletImpactData>::SendMessage(fx);
 }
 
-SHAMBLE_REFLECT_COMPONENT(DemoFlyToxicProjectile) { t.Field("shootableLayer", &DemoFlyToxicProjectile::shootableLayer); }
+SHAMBLE_COMPONENT(DemoFlyToxicProjectile) { SHAMBLE_FIELD(shootableLayer); }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterDevtoolsDemoFlyToxicProjectileTypes(engine::TypeRegistry& types) {
+    types.Register<DemoFlyToxicProjectile>();
+}
+// registered types (convert_registration.py): end

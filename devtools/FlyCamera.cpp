@@ -2,7 +2,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/xr/Input.h"
 #include <cmath>
 
@@ -51,8 +51,15 @@ void FlyCamera::Update() {
     }
 }
 
-SHAMBLE_REFLECT_COMPONENT(FlyCamera) {
-    t.Field("Speed", &FlyCamera::Speed);
-    t.Field("MouseSensitivity", &FlyCamera::MouseSensitivity);
-    t.Field("InvertMouse", &FlyCamera::InvertMouse);
+SHAMBLE_COMPONENT(FlyCamera) {
+    SHAMBLE_FIELD(Speed);
+    SHAMBLE_FIELD(MouseSensitivity);
+    SHAMBLE_FIELD(InvertMouse);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterDevtoolsFlyCameraTypes(engine::TypeRegistry& types) {
+    types.Register<FlyCamera>();
+}
+// registered types (convert_registration.py): end

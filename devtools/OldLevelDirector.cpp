@@ -8,6 +8,7 @@
 #include "engine/xr/XRInput.h"
 #include "framework/EndMarker.h"
 #include "game/Player.h"
+#include "engine/data/Registration.h"
 
 void OldLevelDirector::OnCreate() {
     auto& engine = engine::Engine::Get();
@@ -54,4 +55,11 @@ void OldLevelDirector::Update() {
     a->SetDestination(aim->contactPoint);
 }
 
-SHAMBLE_REFLECT_COMPONENT(OldLevelDirector) {}
+SHAMBLE_COMPONENT(OldLevelDirector) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterDevtoolsOldLevelDirectorTypes(engine::TypeRegistry& types) {
+    types.Register<OldLevelDirector>();
+}
+// registered types (convert_registration.py): end

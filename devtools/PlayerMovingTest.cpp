@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/xr/XRInput.h"
+#include "engine/data/Registration.h"
 
 using engine::XRButton;
 using engine::XRInput;
@@ -32,7 +33,14 @@ void PlayerMovingTest::Update() {
         me->Translate(-eye->right() * step);
 }
 
-SHAMBLE_REFLECT_COMPONENT(PlayerMovingTest) {
-    t.Field("speed", &PlayerMovingTest::speed);
-    t.Field("leftEye", &PlayerMovingTest::leftEye);
+SHAMBLE_COMPONENT(PlayerMovingTest) {
+    SHAMBLE_FIELD(speed);
+    SHAMBLE_FIELD(leftEye);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterDevtoolsPlayerMovingTestTypes(engine::TypeRegistry& types) {
+    types.Register<PlayerMovingTest>();
+}
+// registered types (convert_registration.py): end

@@ -4,7 +4,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Reflectable.h"
 
 class PlayerMovingTest : public engine::Component {
     SHAMBLE_REFLECTABLE(PlayerMovingTest);

@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "framework/MessageSystem.h"
+#include "engine/data/Reflection.h"
 
 void LogFieldChanges::Start() {
     watched_.clear();
@@ -51,8 +52,16 @@ void LogBulletImpacts::Handle(BulletImpactData data) {
                       data.point.y, data.point.z, data.normal.x, data.normal.y, data.normal.z);
 }
 
-SHAMBLE_REFLECT_COMPONENT(LogFieldChanges) {
-    t.Field("target", &LogFieldChanges::target);
-    t.Field("fields", &LogFieldChanges::fields);
+SHAMBLE_COMPONENT(LogFieldChanges) {
+    SHAMBLE_FIELD(target);
+    SHAMBLE_FIELD(fields);
 }
-SHAMBLE_REFLECT_COMPONENT(LogBulletImpacts) {}
+SHAMBLE_COMPONENT(LogBulletImpacts) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterDevtoolsSceneReportersTypes(engine::TypeRegistry& types) {
+    types.Register<LogFieldChanges>();
+    types.Register<LogBulletImpacts>();
+}
+// registered types (convert_registration.py): end

@@ -4,7 +4,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/data/Invoke.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include <cmath>
 
 void RotationPerFrame::Update() { transform().Rotate(rotPerFrame); }
@@ -22,9 +22,17 @@ void ToggleOnAndOff::Start() {
 
 void ToggleOnAndOff::Toggling() { gameObject().SetActive(std::sin(engine::Time::time() * frequency) > 0.0f); }
 
-SHAMBLE_REFLECT_COMPONENT(RotationPerFrame) { t.Field("rotPerFrame", &RotationPerFrame::rotPerFrame); }
+SHAMBLE_COMPONENT(RotationPerFrame) { SHAMBLE_FIELD(rotPerFrame); }
 
-SHAMBLE_REFLECT_COMPONENT(ToggleOnAndOff) {
-    t.Field("frequency", &ToggleOnAndOff::frequency);
-    t.Method("Toggling", &ToggleOnAndOff::Toggling);
+SHAMBLE_COMPONENT(ToggleOnAndOff) {
+    SHAMBLE_FIELD(frequency);
+    SHAMBLE_METHOD(Toggling);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterDevtoolsSceneToysTypes(engine::TypeRegistry& types) {
+    types.Register<RotationPerFrame>();
+    types.Register<ToggleOnAndOff>();
+}
+// registered types (convert_registration.py): end

@@ -7,6 +7,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/xr/Input.h"
 #include "engine/xr/XRInput.h"
+#include "engine/data/Registration.h"
 
 using engine::Input;
 using engine::KeyCode;
@@ -88,11 +89,19 @@ void TestGameObjectActivate::Sweep() {
     }
 }
 
-SHAMBLE_REFLECT_ENUM(TestGameObjectActivate::SPAWN_STATE, {{"IDLE", 0}, {"SPAWNING", 1}, {"DESPAWNING", 2}});
-SHAMBLE_REFLECT_COMPONENT(TestGameObjectActivate) {
-    t.Field("skinned_mesh_renderers", &TestGameObjectActivate::skinned_mesh_renderers);
-    t.Field("simple_root_bone_transforms", &TestGameObjectActivate::simple_root_bone_transforms);
-    t.Field("animators", &TestGameObjectActivate::animators);
-    t.Field("zombies", &TestGameObjectActivate::zombies);
-    t.Field("zgos", &TestGameObjectActivate::zgos);
+SHAMBLE_ENUM(TestGameObjectActivate::SPAWN_STATE, {{"IDLE", 0}, {"SPAWNING", 1}, {"DESPAWNING", 2}});
+SHAMBLE_COMPONENT(TestGameObjectActivate) {
+    SHAMBLE_FIELD(skinned_mesh_renderers);
+    SHAMBLE_FIELD(simple_root_bone_transforms);
+    SHAMBLE_FIELD(animators);
+    SHAMBLE_FIELD(zombies);
+    SHAMBLE_FIELD(zgos);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterDevtoolsTestGameObjectActivateTypes(engine::TypeRegistry& types) {
+    types.Register<TestGameObjectActivate::SPAWN_STATE>();
+    types.Register<TestGameObjectActivate>();
+}
+// registered types (convert_registration.py): end

@@ -5,7 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Reflectable.h"
 #include "engine/routines/Routine.h"
 #include <cstdint>
 #include <vector>

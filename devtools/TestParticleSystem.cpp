@@ -1,7 +1,7 @@
 #include "devtools/TestParticleSystem.h"
 
 #include "combat/ImpactFx.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/physics/Physics.h"
 #include "engine/xr/Input.h"
@@ -36,11 +36,18 @@ engine::Routine TestParticleSystem::RunSimulation() {
     }
 }
 
-SHAMBLE_REFLECT_COMPONENT(TestParticleSystem) {
-    t.Field("pss", &TestParticleSystem::pss);
-    t.Field("emitCount", &TestParticleSystem::emitCount);
-    t.Field("cubes", &TestParticleSystem::cubes);
-    t.Field("cube", &TestParticleSystem::cube);
-    t.Field("ps_trans", &TestParticleSystem::ps_trans);
-    t.Field("doEmitParticle", &TestParticleSystem::doEmitParticle);
+SHAMBLE_COMPONENT(TestParticleSystem) {
+    SHAMBLE_FIELD(pss);
+    SHAMBLE_FIELD(emitCount);
+    SHAMBLE_FIELD(cubes);
+    SHAMBLE_FIELD(cube);
+    SHAMBLE_FIELD(ps_trans);
+    SHAMBLE_FIELD(doEmitParticle);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterDevtoolsTestParticleSystemTypes(engine::TypeRegistry& types) {
+    types.Register<TestParticleSystem>();
+}
+// registered types (convert_registration.py): end

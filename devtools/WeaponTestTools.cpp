@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <string_view>
+#include "engine/data/Registration.h"
 
 namespace {
 
@@ -83,19 +84,30 @@ void DemExplosive::Update() {
     if (engine::Physics::Raycast(ray, hit)) BoomAt(hit);
 }
 
-SHAMBLE_REFLECT_COMPONENT(DebugGunPositioning) {
-    t.Field("elbow", &DebugGunPositioning::elbow);
-    t.Field("target", &DebugGunPositioning::target);
-    t.Field("text", &DebugGunPositioning::text);
-    t.Method("AdjustX", &DebugGunPositioning::AdjustX);
-    t.Method("AdjustY", &DebugGunPositioning::AdjustY);
-    t.Method("AdjustZ", &DebugGunPositioning::AdjustZ);
-    t.Method("AdjustElbowZ", &DebugGunPositioning::AdjustElbowZ);
+SHAMBLE_COMPONENT(DebugGunPositioning) {
+    SHAMBLE_FIELD(elbow);
+    SHAMBLE_FIELD(target);
+    SHAMBLE_FIELD(text);
+    SHAMBLE_METHOD(AdjustX);
+    SHAMBLE_METHOD(AdjustY);
+    SHAMBLE_METHOD(AdjustZ);
+    SHAMBLE_METHOD(AdjustElbowZ);
 }
-SHAMBLE_REFLECT_COMPONENT(TestFiring) {}
-SHAMBLE_REFLECT_COMPONENT(PointToShoot) {
-    t.Field("fx", &PointToShoot::fx);
-    t.Field("bulletHoleFx", &PointToShoot::bulletHoleFx);
+SHAMBLE_COMPONENT(TestFiring) {}
+SHAMBLE_COMPONENT(PointToShoot) {
+    SHAMBLE_FIELD(fx);
+    SHAMBLE_FIELD(bulletHoleFx);
 }
-SHAMBLE_REFLECT_COMPONENT(DemoExplosive) { t.Field("layerMask", &DemoExplosive::layerMask); }
-SHAMBLE_REFLECT_COMPONENT(DemExplosive) {}
+SHAMBLE_COMPONENT(DemoExplosive) { SHAMBLE_FIELD(layerMask); }
+SHAMBLE_COMPONENT(DemExplosive) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterDevtoolsWeaponTestToolsTypes(engine::TypeRegistry& types) {
+    types.Register<DebugGunPositioning>();
+    types.Register<TestFiring>();
+    types.Register<PointToShoot>();
+    types.Register<DemoExplosive>();
+    types.Register<DemExplosive>();
+}
+// registered types (convert_registration.py): end

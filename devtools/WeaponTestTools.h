@@ -8,7 +8,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
 #include "engine/core/Types.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Reflectable.h"
 
 namespace engine {
 class Text;

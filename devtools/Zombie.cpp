@@ -4,7 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/data/Invoke.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "framework/MessageSystem.h"
 #include "framework/messages/CombatMessages.h"
@@ -71,18 +71,26 @@ void Zombie::Destroy() {
     engine::Engine::Destroy(&gameObject());
 }
 
-SHAMBLE_REFLECT_ENUM(Zombie::State, {{"Moving", 0}, {"Attacking", 1}, {"Idle", 2}, {"Dead", 3}});
-SHAMBLE_REFLECT_COMPONENT(Zombie) {
-    t.Field("health", &Zombie::health);
-    t.Field("speed", &Zombie::speed);
-    t.Field("attack", &Zombie::attack);
-    t.Field("dead", &Zombie::dead);
-    t.Field("attackDistance", &Zombie::attackDistance);
-    t.Field("currentState", &Zombie::currentState);
-    t.Field("attackSpeed", &Zombie::attackSpeed);
-    t.Field("checkCanAttackSpeed", &Zombie::checkCanAttackSpeed);
-    t.Method("CheckCanAttack", &Zombie::CheckCanAttack);
-    t.Method("Attack", &Zombie::Attack);
-    t.Method("GetDamage", &Zombie::GetDamage);
-    t.Method("Destroy", &Zombie::Destroy);
+SHAMBLE_ENUM(Zombie::State, {{"Moving", 0}, {"Attacking", 1}, {"Idle", 2}, {"Dead", 3}});
+SHAMBLE_COMPONENT(Zombie) {
+    SHAMBLE_FIELD(health);
+    SHAMBLE_FIELD(speed);
+    SHAMBLE_FIELD(attack);
+    SHAMBLE_FIELD(dead);
+    SHAMBLE_FIELD(attackDistance);
+    SHAMBLE_FIELD(currentState);
+    SHAMBLE_FIELD(attackSpeed);
+    SHAMBLE_FIELD(checkCanAttackSpeed);
+    SHAMBLE_METHOD(CheckCanAttack);
+    SHAMBLE_METHOD(Attack);
+    SHAMBLE_METHOD(GetDamage);
+    SHAMBLE_METHOD(Destroy);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterDevtoolsZombieTypes(engine::TypeRegistry& types) {
+    types.Register<Zombie::State>();
+    types.Register<Zombie>();
+}
+// registered types (convert_registration.py): end

@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Renderer.h"
+#include "engine/data/Registration.h"
 
 void ZombieGameObject::OnCreate() {
     colliders.clear();
@@ -39,10 +40,17 @@ void ZombieGameObject::Switch(bool on) {
         if (auto* s = sbts[static_cast<std::size_t>(i)].Get()) s->SetEnabled(on);
 }
 
-SHAMBLE_REFLECT_COMPONENT(ZombieGameObject) {
-    t.Field("animator", &ZombieGameObject::animator);
-    t.Field("skinnedMesh", &ZombieGameObject::skinnedMesh);
-    t.Field("shadow", &ZombieGameObject::shadow);
-    t.Field("ragdoll_go", &ZombieGameObject::ragdoll_go);
-    t.Field("collider_go", &ZombieGameObject::collider_go);
+SHAMBLE_COMPONENT(ZombieGameObject) {
+    SHAMBLE_FIELD(animator);
+    SHAMBLE_FIELD(skinnedMesh);
+    SHAMBLE_FIELD(shadow);
+    SHAMBLE_FIELD(ragdoll_go);
+    SHAMBLE_FIELD(collider_go);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterDevtoolsZombieGameObjectTypes(engine::TypeRegistry& types) {
+    types.Register<ZombieGameObject>();
+}
+// registered types (convert_registration.py): end

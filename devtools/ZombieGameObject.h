@@ -4,7 +4,7 @@
 // active flag.
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Reflectable.h"
 #include "engine/routines/Routine.h"
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/StartupHooks.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 using namespace engine;
 
@@ -46,4 +46,11 @@ void ActivateSignal::Preload() {
 
 static StartupHook activateSignalPreload(StartupGroup::AfterSceneLoad, "ActivateSignal.Preload", &ActivateSignal::Preload);
 
-SHAMBLE_REFLECT_COMPONENT(ActivateSignal) {}
+SHAMBLE_COMPONENT(ActivateSignal) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesActivateSignalTypes(engine::TypeRegistry& types) {
+    types.Register<ActivateSignal>();
+}
+// registered types (convert_registration.py): end

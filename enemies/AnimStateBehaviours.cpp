@@ -5,7 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include <cmath>
 
 using namespace engine;
@@ -157,46 +157,62 @@ void InstallAnimatorController::OnCreate() {
 
 // ------------------------------------------------------------ registration
 
-SHAMBLE_REFLECT_RECORD(AttackStateNotifier) {
+SHAMBLE_RECORD(AttackStateNotifier) {
     t.Base<StateMachineBehaviour>();
-    t.Field("playbackTimeMark", &AttackStateNotifier::playbackTimeMark);
-    t.Field("loop", &AttackStateNotifier::loop);
+    SHAMBLE_FIELD(playbackTimeMark);
+    SHAMBLE_FIELD(loop);
 }
 
-SHAMBLE_REFLECT_RECORD_AS(BlendTreeAttackStateNotifier::BlendTreeTimeMark, "BlendTreeAttackStateNotifier.BlendTreeTimeMark") {
-    t.Field("blendValueMark", &BlendTreeAttackStateNotifier::BlendTreeTimeMark::blendValueMark);
-    t.Field("playbackTimeMark", &BlendTreeAttackStateNotifier::BlendTreeTimeMark::playbackTimeMark);
+SHAMBLE_RECORD_AS(BlendTreeAttackStateNotifier::BlendTreeTimeMark, "BlendTreeAttackStateNotifier.BlendTreeTimeMark") {
+    SHAMBLE_FIELD(blendValueMark);
+    SHAMBLE_FIELD(playbackTimeMark);
 }
 
-SHAMBLE_REFLECT_RECORD(BlendTreeAttackStateNotifier) {
+SHAMBLE_RECORD(BlendTreeAttackStateNotifier) {
     t.Base<StateMachineBehaviour>();
-    t.Field("blendValueID", &BlendTreeAttackStateNotifier::blendValueID);
-    t.Field("marks", &BlendTreeAttackStateNotifier::marks);
+    SHAMBLE_FIELD(blendValueID);
+    SHAMBLE_FIELD(marks);
 }
 
-SHAMBLE_REFLECT_RECORD(ActivateStateEndingNotifier) { t.Base<StateMachineBehaviour>(); }
+SHAMBLE_RECORD(ActivateStateEndingNotifier) { t.Base<StateMachineBehaviour>(); }
 
-SHAMBLE_REFLECT_RECORD_AS(AnimatorSetBool::BoolState, "AnimatorSetBool.BoolState") {
-    t.Field("variableName", &AnimatorSetBool::BoolState::variableName);
-    t.Field("state", &AnimatorSetBool::BoolState::state);
+SHAMBLE_RECORD_AS(AnimatorSetBool::BoolState, "AnimatorSetBool.BoolState") {
+    SHAMBLE_FIELD(variableName);
+    SHAMBLE_FIELD(state);
 }
 
-SHAMBLE_REFLECT_RECORD(AnimatorSetBool) {
+SHAMBLE_RECORD(AnimatorSetBool) {
     t.Base<StateMachineBehaviour>();
-    t.Field("onEnterState", &AnimatorSetBool::onEnterState);
-    t.Field("onFinishPlayingState", &AnimatorSetBool::onFinishPlayingState);
-    t.Field("onExitState", &AnimatorSetBool::onExitState);
+    SHAMBLE_FIELD(onEnterState);
+    SHAMBLE_FIELD(onFinishPlayingState);
+    SHAMBLE_FIELD(onExitState);
 }
 
-SHAMBLE_REFLECT_RECORD(HurtStateBehavior) { t.Base<StateMachineBehaviour>(); }
+SHAMBLE_RECORD(HurtStateBehavior) { t.Base<StateMachineBehaviour>(); }
 
-SHAMBLE_REFLECT_RECORD(WaitThenSetAnimatorBool) {
+SHAMBLE_RECORD(WaitThenSetAnimatorBool) {
     t.Base<StateMachineBehaviour>();
-    t.Field("duration", &WaitThenSetAnimatorBool::duration);
-    t.Field("parameter", &WaitThenSetAnimatorBool::parameter);
-    t.Field("value", &WaitThenSetAnimatorBool::value);
+    SHAMBLE_FIELD(duration);
+    SHAMBLE_FIELD(parameter);
+    SHAMBLE_FIELD(value);
 }
 
-SHAMBLE_REFLECT_COMPONENT(RootMotionProxy) {}
+SHAMBLE_COMPONENT(RootMotionProxy) {}
 
-SHAMBLE_REFLECT_COMPONENT(InstallAnimatorController) { t.Field("resourceName", &InstallAnimatorController::resourceName); }
+SHAMBLE_COMPONENT(InstallAnimatorController) { SHAMBLE_FIELD(resourceName); }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesAnimStateBehavioursTypes(engine::TypeRegistry& types) {
+    types.Register<AttackStateNotifier>();
+    types.Register<BlendTreeAttackStateNotifier::BlendTreeTimeMark>();
+    types.Register<BlendTreeAttackStateNotifier>();
+    types.Register<ActivateStateEndingNotifier>();
+    types.Register<AnimatorSetBool::BoolState>();
+    types.Register<AnimatorSetBool>();
+    types.Register<HurtStateBehavior>();
+    types.Register<WaitThenSetAnimatorBool>();
+    types.Register<RootMotionProxy>();
+    types.Register<InstallAnimatorController>();
+}
+// registered types (convert_registration.py): end

@@ -5,7 +5,7 @@
 #include "enemies/Tracker.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "framework/MessageSystem.h"
 #include "framework/PlayerRig.h"
 
@@ -97,4 +97,11 @@ void BasicHiveMindAi::Handle(NewEnemySpawnData data) { IdleZombie(data.instance.
 
 void BasicHiveMindAi::Handle(ActivateZombieGroupData) {}
 
-SHAMBLE_REFLECT_COMPONENT(BasicHiveMindAi) {}
+SHAMBLE_COMPONENT(BasicHiveMindAi) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesBasicHiveMindAiTypes(engine::TypeRegistry& types) {
+    types.Register<BasicHiveMindAi>();
+}
+// registered types (convert_registration.py): end

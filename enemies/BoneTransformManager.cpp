@@ -1,6 +1,6 @@
 #include "enemies/BoneTransformManager.h"
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 using namespace engine;
 
@@ -35,4 +35,11 @@ void BoneTransformManager::Update() {
 
 void BoneTransformManager::OnDestroy() { ResetInitFlag(); }
 
-SHAMBLE_REFLECT_COMPONENT(BoneTransformManager) {}
+SHAMBLE_COMPONENT(BoneTransformManager) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesBoneTransformManagerTypes(engine::TypeRegistry& types) {
+    types.Register<BoneTransformManager>();
+}
+// registered types (convert_registration.py): end

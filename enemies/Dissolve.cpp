@@ -4,7 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/render/Shader.h"
 #include "engine/ui/Image.h"
 #include <cmath>
@@ -143,19 +143,26 @@ void Dissolve::Update() {
     OnDissolveFinish.Invoke();
 }
 
-SHAMBLE_REFLECT_COMPONENT(Dissolve) {
-    t.Field("useMaterials", &Dissolve::useMaterials);
-    t.Field("m_IsUIElement", &Dissolve::m_IsUIElement);
-    t.Field("oneTime", &Dissolve::oneTime);
-    t.Field("atomic", &Dissolve::atomic);
-    t.Field("dissolveCurve", &Dissolve::dissolveCurve);
-    t.Field("m_DissolveStartPercent", &Dissolve::m_DissolveStartPercent);
-    t.Field("m_Time", &Dissolve::m_Time);
-    t.Field("m_Speed", &Dissolve::m_Speed);
-    t.Field("OnDissolveStart", &Dissolve::OnDissolveStart);
-    t.Field("OnDissolveFinish", &Dissolve::OnDissolveFinish);
-    t.Field("dissolveControllerInstantiateMaterial", &Dissolve::dissolveControllerInstantiateMaterial);
+SHAMBLE_COMPONENT(Dissolve) {
+    SHAMBLE_FIELD(useMaterials);
+    SHAMBLE_FIELD(m_IsUIElement);
+    SHAMBLE_FIELD(oneTime);
+    SHAMBLE_FIELD(atomic);
+    SHAMBLE_FIELD(dissolveCurve);
+    SHAMBLE_FIELD(m_DissolveStartPercent);
+    SHAMBLE_FIELD(m_Time);
+    SHAMBLE_FIELD(m_Speed);
+    SHAMBLE_FIELD(OnDissolveStart);
+    SHAMBLE_FIELD(OnDissolveFinish);
+    SHAMBLE_FIELD(dissolveControllerInstantiateMaterial);
     t.Method("TriggerDissolve", static_cast<void (Dissolve::*)()>(&Dissolve::TriggerDissolve));
     t.Method("TriggerReverseDissolve", static_cast<void (Dissolve::*)()>(&Dissolve::TriggerReverseDissolve));
-    t.Method("Reset", &Dissolve::Reset);
+    SHAMBLE_METHOD(Reset);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesDissolveTypes(engine::TypeRegistry& types) {
+    types.Register<Dissolve>();
+}
+// registered types (convert_registration.py): end

@@ -4,7 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include <algorithm>
 #include <span>
 
@@ -81,14 +81,22 @@ void DissolveController::Update() {
 
 void DissolveController::OnDeactivate() { isDissolveTimerEnabled_ = false; }
 
-SHAMBLE_REFLECT_RECORD(RendererMaterials) {
-    t.Field("renderer", &RendererMaterials::renderer);
-    t.Field("originalMats", &RendererMaterials::originalMats);
-    t.Field("dissolveMats", &RendererMaterials::dissolveMats);
+SHAMBLE_RECORD(RendererMaterials) {
+    SHAMBLE_FIELD(renderer);
+    SHAMBLE_FIELD(originalMats);
+    SHAMBLE_FIELD(dissolveMats);
 }
 
-SHAMBLE_REFLECT_COMPONENT(DissolveController) {
-    t.Field("rendererMats", &DissolveController::rendererMats);
-    t.Method("StartDissolve", &DissolveController::StartDissolve);
-    t.Method("Reset", &DissolveController::Reset);
+SHAMBLE_COMPONENT(DissolveController) {
+    SHAMBLE_FIELD(rendererMats);
+    SHAMBLE_METHOD(StartDissolve);
+    SHAMBLE_METHOD(Reset);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesDissolveControllerTypes(engine::TypeRegistry& types) {
+    types.Register<RendererMaterials>();
+    types.Register<DissolveController>();
+}
+// registered types (convert_registration.py): end

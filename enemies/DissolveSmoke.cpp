@@ -1,6 +1,6 @@
 #include "enemies/DissolveSmoke.h"
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 using namespace engine;
 
@@ -45,15 +45,23 @@ void DissolveSmokeController::OnDeactivate() {
     if (GameObject* c = container.Get()) c->SetActive(false);
 }
 
-SHAMBLE_REFLECT_COMPONENT(DissolveSmokeEffect) {
-    t.Field("scaleMultiplier", &DissolveSmokeEffect::scaleMultiplier);
-    t.Field("skinmesh", &DissolveSmokeEffect::skinmesh);
-    t.Field("lodgroup", &DissolveSmokeEffect::lodgroup);
-    t.Method("StartSmoking", &DissolveSmokeEffect::StartSmoking);
-    t.Method("KillCoroutines", &DissolveSmokeEffect::KillCoroutines);
+SHAMBLE_COMPONENT(DissolveSmokeEffect) {
+    SHAMBLE_FIELD(scaleMultiplier);
+    SHAMBLE_FIELD(skinmesh);
+    SHAMBLE_FIELD(lodgroup);
+    SHAMBLE_METHOD(StartSmoking);
+    SHAMBLE_METHOD(KillCoroutines);
 }
 
-SHAMBLE_REFLECT_COMPONENT(DissolveSmokeController) {
-    t.Field("pss", &DissolveSmokeController::pss);
-    t.Field("container", &DissolveSmokeController::container);
+SHAMBLE_COMPONENT(DissolveSmokeController) {
+    SHAMBLE_FIELD(pss);
+    SHAMBLE_FIELD(container);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesDissolveSmokeTypes(engine::TypeRegistry& types) {
+    types.Register<DissolveSmokeEffect>();
+    types.Register<DissolveSmokeController>();
+}
+// registered types (convert_registration.py): end

@@ -21,6 +21,7 @@
 #include "framework/IZombieGroup.h"
 #include "framework/Scoring.h"
 #include <cmath>
+#include "engine/data/Registration.h"
 
 using namespace engine;
 using Quorvel::MessageSystem;
@@ -480,25 +481,35 @@ static StartupHook enemyPreload(StartupGroup::AfterSceneLoad, "Enemy.Preload", &
 
 // ------------------------------------------------------------ registration
 
-SHAMBLE_REFLECT_ENUM(Enemy::AiState, {{"Idle", 0}, {"Moving", 1}, {"Attacking", 2}, {"Dead", 3}});
-SHAMBLE_REFLECT_ENUM(Enemy::FUNCTION_CALL_FLAG, {{"INVOKE", 0}, {"REST", 1}});
+SHAMBLE_ENUM(Enemy::AiState, {{"Idle", 0}, {"Moving", 1}, {"Attacking", 2}, {"Dead", 3}});
+SHAMBLE_ENUM(Enemy::FUNCTION_CALL_FLAG, {{"INVOKE", 0}, {"REST", 1}});
 
-SHAMBLE_REFLECT_RECORD(EnemyDesignData) {
-    t.Field("damage", &EnemyDesignData::damage);
-    t.Field("hp", &EnemyDesignData::hp);
-    t.Field("difficultyMultiplier", &EnemyDesignData::difficultyMultiplier);
-    t.Field("walkSpeedMultiplier", &EnemyDesignData::walkSpeedMultiplier);
-    t.Field("runSpeedMultiplier", &EnemyDesignData::runSpeedMultiplier);
+SHAMBLE_RECORD(EnemyDesignData) {
+    SHAMBLE_FIELD(damage);
+    SHAMBLE_FIELD(hp);
+    SHAMBLE_FIELD(difficultyMultiplier);
+    SHAMBLE_FIELD(walkSpeedMultiplier);
+    SHAMBLE_FIELD(runSpeedMultiplier);
 }
 
-SHAMBLE_REFLECT_COMPONENT(Enemy) {
-    t.Field("ddat", &Enemy::ddat);
-    t.Field("groupTransform", &Enemy::groupTransform);
-    t.Field("dieSound", &Enemy::dieSound);
-    t.Field("useExternalBrain", &Enemy::useExternalBrain);
-    t.Field("useExternalHurt", &Enemy::useExternalHurt);
-    t.Field("disableAi", &Enemy::disableAi);
-    t.Field("faceTargetOn", &Enemy::faceTargetOn);
-    t.Method("RaiseOnAnimationHitEvent", &Enemy::RaiseOnAnimationHitEvent);
-    t.Method("InitStatByDifficulty", &Enemy::InitStatByDifficulty);
+SHAMBLE_COMPONENT(Enemy) {
+    SHAMBLE_FIELD(ddat);
+    SHAMBLE_FIELD(groupTransform);
+    SHAMBLE_FIELD(dieSound);
+    SHAMBLE_FIELD(useExternalBrain);
+    SHAMBLE_FIELD(useExternalHurt);
+    SHAMBLE_FIELD(disableAi);
+    SHAMBLE_FIELD(faceTargetOn);
+    SHAMBLE_METHOD(RaiseOnAnimationHitEvent);
+    SHAMBLE_METHOD(InitStatByDifficulty);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesEnemyTypes(engine::TypeRegistry& types) {
+    types.Register<Enemy::AiState>();
+    types.Register<Enemy::FUNCTION_CALL_FLAG>();
+    types.Register<EnemyDesignData>();
+    types.Register<Enemy>();
+}
+// registered types (convert_registration.py): end

@@ -1,7 +1,7 @@
 #include "enemies/EnemyInterfaces.h"
 
 #include "engine/anim/Animator.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 using engine::Animator;
 
@@ -17,8 +17,16 @@ const int AnimHash::RUN_SPEED_MULTIPLIER = Animator::StringToHash(AnimParam::RUN
 const int AnimHash::ATTACK_SPEED_MULTIPLIER = Animator::StringToHash(AnimParam::ATTACK_SPEED_MULTIPLIER);
 const int AnimHash::IS_PLAY_HURT_ANIMATION_WHEN_HURT = Animator::StringToHash(AnimParam::IsPlayHurtAnimationWhenHurt);
 
-SHAMBLE_REFLECT_ENUM(MoveStyle, {{"WALK", 0}, {"CRAWL", 1}, {"RUN", 2}});
+SHAMBLE_ENUM(MoveStyle, {{"WALK", 0}, {"CRAWL", 1}, {"RUN", 2}});
 
 // Registered so that the kind controllers can name it as their base and event
 // lists can address any kind by it.
-SHAMBLE_REFLECT_COMPONENT(GenericController) {}
+SHAMBLE_COMPONENT(GenericController) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesEnemyInterfacesTypes(engine::TypeRegistry& types) {
+    types.Register<MoveStyle>();
+    types.Register<GenericController>();
+}
+// registered types (convert_registration.py): end

@@ -1,5 +1,6 @@
 #include "enemies/FattyController.h"
 #include "engine/core/Engine.h"
+#include "engine/data/Registration.h"
 
 const ZombieSkinSetting* FattyController::zombieSkinsRes() {
     return engine::Engine::Get().Service<ZombieSkinsRes<FattyController>>().Get();
@@ -16,4 +17,11 @@ void FattyController::ResetBools() {
 
 void FattyController::UpdateAwake(float) { SetSpeedParameters(); }
 
-SHAMBLE_REFLECT_COMPONENT(FattyController) { t.Base<ZombieKindController>(); }
+SHAMBLE_COMPONENT(FattyController) { t.Base<ZombieKindController>(); }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesFattyControllerTypes(engine::TypeRegistry& types) {
+    types.Register<FattyController>();
+}
+// registered types (convert_registration.py): end

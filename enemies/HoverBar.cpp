@@ -1,7 +1,7 @@
 #include "enemies/HoverBar.h"
 
 #include "engine/core/Time.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/render/Camera.h"
 #include <algorithm>
 
@@ -105,13 +105,20 @@ void HoverBar::Update() {
     if (c) c->transform().SetLocalScale(Vec3(chaseX, fs.y, fs.z));
 }
 
-SHAMBLE_REFLECT_COMPONENT(HoverBar) {
-    t.Field("value", &HoverBar::value);
-    t.Field("maxvalue", &HoverBar::maxvalue);
-    t.Field("target", &HoverBar::target);
-    t.Field("scalaroffset", &HoverBar::scalaroffset);
-    t.Field("fixedoffset", &HoverBar::fixedoffset);
-    t.Field("fill", &HoverBar::fill);
-    t.Field("chaser", &HoverBar::chaser);
-    t.Field("doesNotFade", &HoverBar::doesNotFade);
+SHAMBLE_COMPONENT(HoverBar) {
+    SHAMBLE_FIELD(value);
+    SHAMBLE_FIELD(maxvalue);
+    SHAMBLE_FIELD(target);
+    SHAMBLE_FIELD(scalaroffset);
+    SHAMBLE_FIELD(fixedoffset);
+    SHAMBLE_FIELD(fill);
+    SHAMBLE_FIELD(chaser);
+    SHAMBLE_FIELD(doesNotFade);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesHoverBarTypes(engine::TypeRegistry& types) {
+    types.Register<HoverBar>();
+}
+// registered types (convert_registration.py): end

@@ -9,6 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "framework/MessageSystem.h"
+#include "engine/data/Registration.h"
 
 const ZombieSkinSetting* HumanoidController::zombieSkinsRes() {
     return engine::Engine::Get().Service<ZombieSkinsRes<HumanoidController>>().Get();
@@ -186,41 +187,56 @@ void HumanoidController::Update() {
 
 // ---- scene files ----
 
-SHAMBLE_REFLECT_ENUM(HumanoidController::ZOMBIE_STANCE, {{"STANDING", 0}, {"FLOORING", 1}});
-SHAMBLE_REFLECT_ENUM(HumanoidController::WALK_STYLE, {{"SHAMBLE", 0}, {"SHAMBLE_ZH1", 1}, {"SAD", 2}, {"OLD_MAN", 3},
+SHAMBLE_ENUM(HumanoidController::ZOMBIE_STANCE, {{"STANDING", 0}, {"FLOORING", 1}});
+SHAMBLE_ENUM(HumanoidController::WALK_STYLE, {{"SHAMBLE", 0}, {"SHAMBLE_ZH1", 1}, {"SAD", 2}, {"OLD_MAN", 3},
                                                       {"SCARY_CLOWN", 4}, {"BOLD", 5}, {"walk_f", 6}});
-SHAMBLE_REFLECT_ENUM(HumanoidController::ATTACK_STYLE, {{"LEFT_HOOK", 0}, {"RIGHT_SWING", 1}, {"SLOW_CLAW", 2}});
-SHAMBLE_REFLECT_ENUM(HumanoidController::HURT_STYLE, {{"STOMACH_FLINCH", 0}, {"FACE_PUNCH", 1}, {"FACE_PUNCH_TWO", 2},
+SHAMBLE_ENUM(HumanoidController::ATTACK_STYLE, {{"LEFT_HOOK", 0}, {"RIGHT_SWING", 1}, {"SLOW_CLAW", 2}});
+SHAMBLE_ENUM(HumanoidController::HURT_STYLE, {{"STOMACH_FLINCH", 0}, {"FACE_PUNCH", 1}, {"FACE_PUNCH_TWO", 2},
                                                       {"HIT_HEAD", 3}, {"specialidle_hithead2", 4}});
-SHAMBLE_REFLECT_ENUM(HumanoidController::RUN_STYLE, {{"LUMBERING_RUN", 0}, {"SCARY_JOY_RUN", 1}});
-SHAMBLE_REFLECT_ENUM(HumanoidController::CRAWL_STYLE, {{"FLOOR_CREEP", 0}, {"SLOW_CRAWL", 1}, {"FAST_CRAWL", 2}});
+SHAMBLE_ENUM(HumanoidController::RUN_STYLE, {{"LUMBERING_RUN", 0}, {"SCARY_JOY_RUN", 1}});
+SHAMBLE_ENUM(HumanoidController::CRAWL_STYLE, {{"FLOOR_CREEP", 0}, {"SLOW_CRAWL", 1}, {"FAST_CRAWL", 2}});
 
-SHAMBLE_REFLECT_RECORD_AS(HumanoidController::Properties, "HumanoidController.Properties") {
-    t.Field("baseWalkSpeed", &HumanoidController::Properties::baseWalkSpeed);
-    t.Field("baseRunSpeed", &HumanoidController::Properties::baseRunSpeed);
-    t.Field("attackSpeedMultiplier", &HumanoidController::Properties::attackSpeedMultiplier);
+SHAMBLE_RECORD_AS(HumanoidController::Properties, "HumanoidController.Properties") {
+    SHAMBLE_FIELD(baseWalkSpeed);
+    SHAMBLE_FIELD(baseRunSpeed);
+    SHAMBLE_FIELD(attackSpeedMultiplier);
 }
-SHAMBLE_REFLECT_RECORD_AS(HumanoidController::RootMotionSettings, "HumanoidController.RootMotionSettings") {
-    t.Field("useRootMotion", &HumanoidController::RootMotionSettings::useRootMotion);
-    t.Field("useRotate", &HumanoidController::RootMotionSettings::useRotate);
+SHAMBLE_RECORD_AS(HumanoidController::RootMotionSettings, "HumanoidController.RootMotionSettings") {
+    SHAMBLE_FIELD(useRootMotion);
+    SHAMBLE_FIELD(useRotate);
 }
 
-SHAMBLE_REFLECT_COMPONENT(HumanoidController) {
+SHAMBLE_COMPONENT(HumanoidController) {
     t.Base<GenericController>();
-    t.Field("spawnPoseTypeBlendValue", &HumanoidController::spawnPoseTypeBlendValue);
-    t.Field("spawnActivateTypeBlendValue", &HumanoidController::spawnActivateTypeBlendValue);
-    t.Field("useSpawnActivateAnimation", &HumanoidController::useSpawnActivateAnimation);
-    t.Field("moveStyle", &HumanoidController::moveStyle);
-    t.Field("moveSpeedMultiplier", &HumanoidController::moveSpeedMultiplier);
-    t.Field("useRagdoll", &HumanoidController::useRagdoll);
-    t.Field("rootMotion", &HumanoidController::rootMotion);
-    t.Field("model", &HumanoidController::model);
-    t.Field("properties", &HumanoidController::properties);
-    t.Field("walkStyle", &HumanoidController::walkStyle);
-    t.Field("attackStyle", &HumanoidController::attackStyle);
-    t.Field("hurtStyle", &HumanoidController::hurtStyle);
-    t.Field("runStyle", &HumanoidController::runStyle);
-    t.Field("crawlStyle", &HumanoidController::crawlStyle);
-    t.Field("activateDuration", &HumanoidController::activateDuration);
-    t.Field("endWaitWhenActivateAnimationDone", &HumanoidController::endWaitWhenActivateAnimationDone);
+    SHAMBLE_FIELD(spawnPoseTypeBlendValue);
+    SHAMBLE_FIELD(spawnActivateTypeBlendValue);
+    SHAMBLE_FIELD(useSpawnActivateAnimation);
+    SHAMBLE_FIELD(moveStyle);
+    SHAMBLE_FIELD(moveSpeedMultiplier);
+    SHAMBLE_FIELD(useRagdoll);
+    SHAMBLE_FIELD(rootMotion);
+    SHAMBLE_FIELD(model);
+    SHAMBLE_FIELD(properties);
+    SHAMBLE_FIELD(walkStyle);
+    SHAMBLE_FIELD(attackStyle);
+    SHAMBLE_FIELD(hurtStyle);
+    SHAMBLE_FIELD(runStyle);
+    SHAMBLE_FIELD(crawlStyle);
+    SHAMBLE_FIELD(activateDuration);
+    SHAMBLE_FIELD(endWaitWhenActivateAnimationDone);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesHumanoidControllerTypes(engine::TypeRegistry& types) {
+    types.Register<HumanoidController::ZOMBIE_STANCE>();
+    types.Register<HumanoidController::WALK_STYLE>();
+    types.Register<HumanoidController::ATTACK_STYLE>();
+    types.Register<HumanoidController::HURT_STYLE>();
+    types.Register<HumanoidController::RUN_STYLE>();
+    types.Register<HumanoidController::CRAWL_STYLE>();
+    types.Register<HumanoidController::Properties>();
+    types.Register<HumanoidController::RootMotionSettings>();
+    types.Register<HumanoidController>();
+}
+// registered types (convert_registration.py): end

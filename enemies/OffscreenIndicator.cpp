@@ -4,7 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "framework/GameObjectExtension.h"
 #include "framework/PlayerRig.h"
 #include <algorithm>
@@ -103,9 +103,16 @@ void OffscreenIndicator::PositionArrow() {
     if (Image* img = imgobject.Get()) img->color = Color(1, 1, 1, alpha);
 }
 
-SHAMBLE_REFLECT_COMPONENT(OffscreenIndicator) {
-    t.Field("target", &OffscreenIndicator::target);
-    t.Field("fixedoffset", &OffscreenIndicator::fixedoffset);
-    t.Field("imgobject", &OffscreenIndicator::imgobject);
-    t.Field("visible", &OffscreenIndicator::visible);
+SHAMBLE_COMPONENT(OffscreenIndicator) {
+    SHAMBLE_FIELD(target);
+    SHAMBLE_FIELD(fixedoffset);
+    SHAMBLE_FIELD(imgobject);
+    SHAMBLE_FIELD(visible);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesOffscreenIndicatorTypes(engine::TypeRegistry& types) {
+    types.Register<OffscreenIndicator>();
+}
+// registered types (convert_registration.py): end

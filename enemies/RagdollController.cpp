@@ -1,7 +1,7 @@
 #include "enemies/RagdollController.h"
 
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 using namespace engine;
 
@@ -118,8 +118,15 @@ void RagdollController::RestorePoses() {
     for (const BoneTransformAndCollider& b : savedBoneTransforms_) b.Restore();
 }
 
-SHAMBLE_REFLECT_COMPONENT(RagdollController) {
-    t.Field("ragdollRootBone", &RagdollController::ragdollRootBone);
-    t.Field("simpleRootBone", &RagdollController::simpleRootBone);
-    t.Field("joints", &RagdollController::joints);
+SHAMBLE_COMPONENT(RagdollController) {
+    SHAMBLE_FIELD(ragdollRootBone);
+    SHAMBLE_FIELD(simpleRootBone);
+    SHAMBLE_FIELD(joints);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesRagdollControllerTypes(engine::TypeRegistry& types) {
+    types.Register<RagdollController>();
+}
+// registered types (convert_registration.py): end

@@ -6,7 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/StartupHooks.h"
 #include "engine/core/Time.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -26,7 +26,7 @@ void RagdollSimulation::FixedUpdate() {
 static StartupHook ragdollSimulationInit(StartupGroup::AfterSceneLoad, "RagdollSimulation.Init",
                                          [] { RagdollSimulation::Init(); });
 
-SHAMBLE_REFLECT_COMPONENT(RagdollSimulation) {}
+SHAMBLE_COMPONENT(RagdollSimulation) {}
 
 void SleepRigidbody::OnCreate() {
     rb_ = gameObject().GetComponent<Rigidbody>();
@@ -43,4 +43,12 @@ void SleepRigidbody::Update() {
     rb->SetDetectCollisions(false);
 }
 
-SHAMBLE_REFLECT_COMPONENT(SleepRigidbody) {}
+SHAMBLE_COMPONENT(SleepRigidbody) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesRagdollSimulationTypes(engine::TypeRegistry& types) {
+    types.Register<RagdollSimulation>();
+    types.Register<SleepRigidbody>();
+}
+// registered types (convert_registration.py): end

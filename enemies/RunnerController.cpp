@@ -1,6 +1,7 @@
 #include "enemies/RunnerController.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
+#include "engine/data/Registration.h"
 
 const int RunnerController::USE_SPAWN_ACTIVATE_ANIMATION = engine::Animator::StringToHash(AnimParam::UseSpawnActivateAnimation);
 const int RunnerController::IS_SPAWN_ACTIVATE_ANIMATION_DONE =
@@ -47,10 +48,17 @@ RunnerController::RUN_STYLE RunnerController::GetNextRunStyle() const { return N
 RunnerController::HURT_STYLE RunnerController::GetNextHurtStyle() const { return NextStyle(hurtStyle, 3); }
 RunnerController::ATTACK_STYLE RunnerController::GetNextAttackStyle() const { return NextStyle(attackStyle, 3); }
 
-SHAMBLE_REFLECT_COMPONENT(RunnerController) {
+SHAMBLE_COMPONENT(RunnerController) {
     t.Base<ZombieKindController>();
-    t.Field("attackStyle", &RunnerController::attackStyle);
-    t.Field("hurtStyle", &RunnerController::hurtStyle);
-    t.Field("runStyle", &RunnerController::runStyle);
-    t.Field("crawlStyle", &RunnerController::crawlStyle);
+    SHAMBLE_FIELD(attackStyle);
+    SHAMBLE_FIELD(hurtStyle);
+    SHAMBLE_FIELD(runStyle);
+    SHAMBLE_FIELD(crawlStyle);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesRunnerControllerTypes(engine::TypeRegistry& types) {
+    types.Register<RunnerController>();
+}
+// registered types (convert_registration.py): end

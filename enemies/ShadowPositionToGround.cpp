@@ -3,7 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 using namespace engine;
 
@@ -51,12 +51,19 @@ void ShadowPositionToGround::LateUpdate() {
     own->SetRotation(fixedRotation);
 }
 
-SHAMBLE_REFLECT_COMPONENT(ShadowPositionToGround) {
-    t.Field("trans", &ShadowPositionToGround::trans);
-    t.Field("yOffset", &ShadowPositionToGround::yOffset);
-    t.Field("takeXZPositionFromTarget", &ShadowPositionToGround::takeXZPositionFromTarget);
-    t.Field("shadowRenderer", &ShadowPositionToGround::shadowRenderer);
-    t.Field("fixedRotation", &ShadowPositionToGround::fixedRotation);
-    t.Field("takeYPositionFromTarget", &ShadowPositionToGround::takeYPositionFromTarget);
-    t.Method("StartHideShadow", &ShadowPositionToGround::StartHideShadow);
+SHAMBLE_COMPONENT(ShadowPositionToGround) {
+    SHAMBLE_FIELD(trans);
+    SHAMBLE_FIELD(yOffset);
+    SHAMBLE_FIELD(takeXZPositionFromTarget);
+    SHAMBLE_FIELD(shadowRenderer);
+    SHAMBLE_FIELD(fixedRotation);
+    SHAMBLE_FIELD(takeYPositionFromTarget);
+    SHAMBLE_METHOD(StartHideShadow);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesShadowPositionToGroundTypes(engine::TypeRegistry& types) {
+    types.Register<ShadowPositionToGround>();
+}
+// registered types (convert_registration.py): end

@@ -5,7 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/physics/Physics.h"
 #include <cmath>
 #include <limits>
@@ -92,8 +92,15 @@ bool SpitterBrain::IsReachedDestination() {
     return false;
 }
 
-SHAMBLE_REFLECT_COMPONENT(SpitterBrain) {
-    t.Field("modelAnimator", &SpitterBrain::modelAnimator);
-    t.Field("sceneStaticLayerMask", &SpitterBrain::sceneStaticLayerMask);
-    t.Field("defaultStoppingDistance", &SpitterBrain::defaultStoppingDistance);
+SHAMBLE_COMPONENT(SpitterBrain) {
+    SHAMBLE_FIELD(modelAnimator);
+    SHAMBLE_FIELD(sceneStaticLayerMask);
+    SHAMBLE_FIELD(defaultStoppingDistance);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesSpitterBrainTypes(engine::TypeRegistry& types) {
+    types.Register<SpitterBrain>();
+}
+// registered types (convert_registration.py): end

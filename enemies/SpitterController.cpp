@@ -2,6 +2,7 @@
 #include "enemies/SpitterBrain.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/data/Registration.h"
 
 const ZombieSkinSetting* SpitterController::zombieSkinsRes() {
     return engine::Engine::Get().Service<ZombieSkinsRes<SpitterController>>().Get();
@@ -30,7 +31,14 @@ void SpitterController::UpdateAwake(float dt) {
     }
 }
 
-SHAMBLE_REFLECT_COMPONENT(SpitterController) {
+SHAMBLE_COMPONENT(SpitterController) {
     t.Base<ZombieKindController>();
-    t.Field("attackInterval", &SpitterController::attackInterval);
+    SHAMBLE_FIELD(attackInterval);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesSpitterControllerTypes(engine::TypeRegistry& types) {
+    types.Register<SpitterController>();
+}
+// registered types (convert_registration.py): end

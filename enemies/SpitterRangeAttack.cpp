@@ -7,7 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/StartupHooks.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/data/Resources.h"
 #include "framework/FastPoolManager.h"
 #include <cmath>
@@ -96,13 +96,21 @@ void SpitterAttackStateNotifier::OnStateUpdate(Animator& animator, const Animato
     Step(&animator, info, layerIndex);
 }
 
-SHAMBLE_REFLECT_COMPONENT(SpitterRangeAttack) {
-    t.Field("toxicBallPrefab", &SpitterRangeAttack::toxicBallPrefab);
-    t.Field("transformSpawnPt", &SpitterRangeAttack::transformSpawnPt);
+SHAMBLE_COMPONENT(SpitterRangeAttack) {
+    SHAMBLE_FIELD(toxicBallPrefab);
+    SHAMBLE_FIELD(transformSpawnPt);
 }
 
-SHAMBLE_REFLECT_RECORD(SpitterAttackStateNotifier) {
+SHAMBLE_RECORD(SpitterAttackStateNotifier) {
     t.Base<StateMachineBehaviour>();
-    t.Field("playbackTimeMark", &SpitterAttackStateNotifier::playbackTimeMark);
-    t.Field("loop", &SpitterAttackStateNotifier::loop);
+    SHAMBLE_FIELD(playbackTimeMark);
+    SHAMBLE_FIELD(loop);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesSpitterRangeAttackTypes(engine::TypeRegistry& types) {
+    types.Register<SpitterRangeAttack>();
+    types.Register<SpitterAttackStateNotifier>();
+}
+// registered types (convert_registration.py): end

@@ -3,7 +3,7 @@
 #include "enemies/SyncBoneTransformSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 using namespace engine;
 
@@ -37,9 +37,17 @@ void SyncBoneTransform::OnDeactivate() {
     if (arr_index_in_system_ != -1) SyncBoneTransformSystem::Remove(arr_index_in_system_, this);
 }
 
-SHAMBLE_REFLECT_COMPONENT(SyncBoneTransform) {
-    t.Field("src", &SyncBoneTransform::src);
-    t.Field("fps", &SyncBoneTransform::fps);
+SHAMBLE_COMPONENT(SyncBoneTransform) {
+    SHAMBLE_FIELD(src);
+    SHAMBLE_FIELD(fps);
 }
 
-SHAMBLE_REFLECT_COMPONENT(SimpleRootBoneTransform) { t.Field("bodyArea", &SimpleRootBoneTransform::bodyArea); }
+SHAMBLE_COMPONENT(SimpleRootBoneTransform) { SHAMBLE_FIELD(bodyArea); }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesSyncBoneTransformTypes(engine::TypeRegistry& types) {
+    types.Register<SyncBoneTransform>();
+    types.Register<SimpleRootBoneTransform>();
+}
+// registered types (convert_registration.py): end

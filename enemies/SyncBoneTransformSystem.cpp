@@ -3,7 +3,7 @@
 #include "enemies/SyncBoneTransform.h"
 #include "engine/core/Engine.h"
 #include "engine/core/StartupHooks.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 using namespace engine;
 
@@ -88,4 +88,11 @@ void SyncBoneTransformSystem::Compact() {
 static StartupHook syncBoneTransformSystemLookup(StartupGroup::AfterSceneLoad, "SyncBoneTransformSystem.OnRuntimeMethodLoad",
                                                   &SyncBoneTransformSystem::OnRuntimeMethodLoad);
 
-SHAMBLE_REFLECT_COMPONENT(SyncBoneTransformSystem) {}
+SHAMBLE_COMPONENT(SyncBoneTransformSystem) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesSyncBoneTransformSystemTypes(engine::TypeRegistry& types) {
+    types.Register<SyncBoneTransformSystem>();
+}
+// registered types (convert_registration.py): end

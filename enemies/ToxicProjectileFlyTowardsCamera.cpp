@@ -6,7 +6,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/StartupHooks.h"
 #include "engine/core/Time.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "framework/FastPoolManager.h"
 #include <cmath>
 
@@ -112,10 +112,17 @@ void ToxicProjectileFlyTowardsCamera::Preload() {
 static StartupHook toxicProjectilePreload(StartupGroup::AfterSceneLoad, "ToxicProjectileFlyTowardsCamera.Preload",
                                           &ToxicProjectileFlyTowardsCamera::Preload);
 
-SHAMBLE_REFLECT_COMPONENT(ToxicProjectileFlyTowardsCamera) {
-    t.Field("speed", &ToxicProjectileFlyTowardsCamera::speed);
-    t.Field("explodeDistance", &ToxicProjectileFlyTowardsCamera::explodeDistance);
-    t.Field("prefabExplodePrefab", &ToxicProjectileFlyTowardsCamera::prefabExplodePrefab);
-    t.Field("yHeight", &ToxicProjectileFlyTowardsCamera::yHeight);
-    t.Field("target", &ToxicProjectileFlyTowardsCamera::target);
+SHAMBLE_COMPONENT(ToxicProjectileFlyTowardsCamera) {
+    SHAMBLE_FIELD(speed);
+    SHAMBLE_FIELD(explodeDistance);
+    SHAMBLE_FIELD(prefabExplodePrefab);
+    SHAMBLE_FIELD(yHeight);
+    SHAMBLE_FIELD(target);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesToxicProjectileFlyTowardsCameraTypes(engine::TypeRegistry& types) {
+    types.Register<ToxicProjectileFlyTowardsCamera>();
+}
+// registered types (convert_registration.py): end

@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/StartupHooks.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 using namespace engine;
 
@@ -46,10 +46,18 @@ void Tracker::Preload() {
 
 static StartupHook trackerPreload(StartupGroup::AfterSceneLoad, "Tracker.Preload", &Tracker::Preload);
 
-SHAMBLE_REFLECT_ENUM(Tracker::TYPE, {{"NO_TARGET", 0}, {"POSITIONAL", 1}, {"TRANSFORM", 2}});
+SHAMBLE_ENUM(Tracker::TYPE, {{"NO_TARGET", 0}, {"POSITIONAL", 1}, {"TRANSFORM", 2}});
 
-SHAMBLE_REFLECT_COMPONENT(Tracker) {
-    t.Field("positionTarget", &Tracker::positionTarget_);
-    t.Field("transformTarget", &Tracker::transformTarget_);
-    t.Field("trackingType", &Tracker::trackingType_);
+SHAMBLE_COMPONENT(Tracker) {
+    SHAMBLE_FIELD_AS("positionTarget", positionTarget_);
+    SHAMBLE_FIELD_AS("transformTarget", transformTarget_);
+    SHAMBLE_FIELD_AS("trackingType", trackingType_);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesTrackerTypes(engine::TypeRegistry& types) {
+    types.Register<Tracker::TYPE>();
+    types.Register<Tracker>();
+}
+// registered types (convert_registration.py): end

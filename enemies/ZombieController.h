@@ -11,7 +11,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Object.h"
 #include "engine/core/Types.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Reflectable.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "framework/GameObjectFactory.h"
 #include "framework/IMessageSystemHandler.h"

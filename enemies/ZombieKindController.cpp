@@ -9,6 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "framework/MessageSystem.h"
+#include "engine/data/Registration.h"
 
 void ZombieKindController::SetAgentSpeed(float v) {
     if (engine::NavMeshAgent* ag = agent.Get()) ag->speed = v;
@@ -82,19 +83,26 @@ void ZombieKindController::Update() {
 
 // ---- scene files ----
 
-SHAMBLE_REFLECT_COMPONENT(ZombieKindController) {
+SHAMBLE_COMPONENT(ZombieKindController) {
     t.Base<GenericController>();
-    t.Field("spawnPoseTypeBlendValue", &ZombieKindController::spawnPoseTypeBlendValue);
-    t.Field("spawnActivateTypeBlendValue", &ZombieKindController::spawnActivateTypeBlendValue);
-    t.Field("useSpawnActivateAnimation", &ZombieKindController::useSpawnActivateAnimation);
-    t.Field("moveStyle", &ZombieKindController::moveStyle);
-    t.Field("moveSpeedMultiplier", &ZombieKindController::moveSpeedMultiplier);
-    t.Field("useRagdoll", &ZombieKindController::useRagdoll);
-    t.Field("rootMotion", &ZombieKindController::rootMotion);
-    t.Field("model", &ZombieKindController::model);
-    t.Field("properties", &ZombieKindController::properties);
-    t.Field("activateDuration", &ZombieKindController::activateDuration);
-    t.Field("endWaitWhenActivateAnimationDone", &ZombieKindController::endWaitWhenActivateAnimationDone);
-    t.Field("hurtDuration", &ZombieKindController::hurtDuration);
-    t.Field("moveSpeed", &ZombieKindController::moveSpeed);
+    SHAMBLE_FIELD(spawnPoseTypeBlendValue);
+    SHAMBLE_FIELD(spawnActivateTypeBlendValue);
+    SHAMBLE_FIELD(useSpawnActivateAnimation);
+    SHAMBLE_FIELD(moveStyle);
+    SHAMBLE_FIELD(moveSpeedMultiplier);
+    SHAMBLE_FIELD(useRagdoll);
+    SHAMBLE_FIELD(rootMotion);
+    SHAMBLE_FIELD(model);
+    SHAMBLE_FIELD(properties);
+    SHAMBLE_FIELD(activateDuration);
+    SHAMBLE_FIELD(endWaitWhenActivateAnimationDone);
+    SHAMBLE_FIELD(hurtDuration);
+    SHAMBLE_FIELD(moveSpeed);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesZombieKindControllerTypes(engine::TypeRegistry& types) {
+    types.Register<ZombieKindController>();
+}
+// registered types (convert_registration.py): end

@@ -3,22 +3,22 @@
 #include "enemies/ZombieParts.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/render/Renderer.h"
 
-SHAMBLE_REFLECT_RECORD(ZombieModel) {
-    t.Field("dissolvecontroller", &ZombieModel::dissolvecontroller);
-    t.Field("dissolveSmokeEffect", &ZombieModel::dissolveSmokeEffect);
-    t.Field("shadow", &ZombieModel::shadow);
-    t.Field("modelPrefab", &ZombieModel::modelPrefab);
-    t.Field("loadAutomatically", &ZombieModel::loadAutomatically);
-    t.Field("ignoreRaycastLayer", &ZombieModel::ignoreRaycastLayer);
-    t.Field("defaultLayer", &ZombieModel::defaultLayer);
-    t.Field("animator", &ZombieModel::animator);
-    t.Field("rootMotionProxy", &ZombieModel::rootMotionProxy);
-    t.Field("ragdoll", &ZombieModel::ragdoll);
-    t.Field("instance", &ZombieModel::instance);
-    t.Field("lodGroup", &ZombieModel::lodGroup);
+SHAMBLE_RECORD(ZombieModel) {
+    SHAMBLE_FIELD(dissolvecontroller);
+    SHAMBLE_FIELD(dissolveSmokeEffect);
+    SHAMBLE_FIELD(shadow);
+    SHAMBLE_FIELD(modelPrefab);
+    SHAMBLE_FIELD(loadAutomatically);
+    SHAMBLE_FIELD(ignoreRaycastLayer);
+    SHAMBLE_FIELD(defaultLayer);
+    SHAMBLE_FIELD(animator);
+    SHAMBLE_FIELD(rootMotionProxy);
+    SHAMBLE_FIELD(ragdoll);
+    SHAMBLE_FIELD(instance);
+    SHAMBLE_FIELD(lodGroup);
 }
 
 bool ZombieModel::Reload(const engine::TemplateRef& tmpl, GameObjectFactory* factory, engine::Transform* parent) {
@@ -101,3 +101,10 @@ void ZombieModel::SetCollidersLayer(const SingleVantryLayer& layer) const {
     for (const auto& c : colliders)
         if (engine::Collider* col = c.Get()) col->gameObject().SetLayer(layer.LayerIndex());
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesZombieModelTypes(engine::TypeRegistry& types) {
+    types.Register<ZombieModel>();
+}
+// registered types (convert_registration.py): end

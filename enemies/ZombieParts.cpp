@@ -1,6 +1,6 @@
 #include "enemies/ZombieParts.h"
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 using namespace engine;
 
@@ -29,10 +29,20 @@ void ZombieExplosiveMessageForwarder::Handle(ExplosionData data) {
     if (auto* h = rootExplosionHandler_.Get()) h->Handle(data);
 }
 
-SHAMBLE_REFLECT_COMPONENT(ZombieHead) {}
-SHAMBLE_REFLECT_COMPONENT(ZombieBody) {}
-SHAMBLE_REFLECT_COMPONENT(ZombieExplosiveMessageForwarder) { t.Field("root", &ZombieExplosiveMessageForwarder::root); }
-SHAMBLE_REFLECT_COMPONENT(ZombieColliderMessageForwarder) {
-    t.Field("root", &ZombieColliderMessageForwarder::root);
-    t.Field("sbt", &ZombieColliderMessageForwarder::sbt);
+SHAMBLE_COMPONENT(ZombieHead) {}
+SHAMBLE_COMPONENT(ZombieBody) {}
+SHAMBLE_COMPONENT(ZombieExplosiveMessageForwarder) { SHAMBLE_FIELD(root); }
+SHAMBLE_COMPONENT(ZombieColliderMessageForwarder) {
+    SHAMBLE_FIELD(root);
+    SHAMBLE_FIELD(sbt);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesZombiePartsTypes(engine::TypeRegistry& types) {
+    types.Register<ZombieHead>();
+    types.Register<ZombieBody>();
+    types.Register<ZombieExplosiveMessageForwarder>();
+    types.Register<ZombieColliderMessageForwarder>();
+}
+// registered types (convert_registration.py): end

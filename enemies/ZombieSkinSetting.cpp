@@ -1,14 +1,14 @@
 #include "enemies/ZombieSkinSetting.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/data/Resources.h"
 
-SHAMBLE_REFLECT_RECORD(ZombieTypeToIntIndexPrefab) {
-    t.Field("type", &ZombieTypeToIntIndexPrefab::type);
-    t.Field("prefabList", &ZombieTypeToIntIndexPrefab::prefabList);
+SHAMBLE_RECORD(ZombieTypeToIntIndexPrefab) {
+    SHAMBLE_FIELD(type);
+    SHAMBLE_FIELD(prefabList);
 }
-SHAMBLE_REFLECT_RECORD(ZombieSkinSetting) { t.Field("zombieTypeSkinList", &ZombieSkinSetting::zombieTypeSkinList); }
+SHAMBLE_RECORD(ZombieSkinSetting) { SHAMBLE_FIELD(zombieTypeSkinList); }
 
 const ZombieSkinSetting* LoadZombieSkinSetting() { return engine::Resources::Load<ZombieSkinSetting>(ZombieSkinSetting::RES); }
 
@@ -35,3 +35,11 @@ Choice Choose(const ZombieSkinSetting& table, const SetSkinTypeData& data, bool 
 }
 
 }  // namespace ZombieSkins
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesZombieSkinSettingTypes(engine::TypeRegistry& types) {
+    types.Register<ZombieTypeToIntIndexPrefab>();
+    types.Register<ZombieSkinSetting>();
+}
+// registered types (convert_registration.py): end

@@ -2,7 +2,7 @@
 // Sends its object back a fixed time after each activation: by switching it
 // off (the way back into the ring pool), into a named pool, or by destroying it.
 #include "engine/core/Component.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Reflectable.h"
 #include <string>
 
 class AutoDespawn : public engine::Component {

@@ -1,10 +1,17 @@
 #include "framework/CallFunctionsOnLateUpdateOnce.h"
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 void CallFunctionsOnLateUpdateOnce::LateUpdate() {
     if (!func.empty()) func.Invoke();
     SetEnabled(false);
 }
 
-SHAMBLE_REFLECT_COMPONENT(CallFunctionsOnLateUpdateOnce) { t.Field("func", &CallFunctionsOnLateUpdateOnce::func); }
+SHAMBLE_COMPONENT(CallFunctionsOnLateUpdateOnce) { SHAMBLE_FIELD(func); }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterFrameworkCallFunctionsOnLateUpdateOnceTypes(engine::TypeRegistry& types) {
+    types.Register<CallFunctionsOnLateUpdateOnce>();
+}
+// registered types (convert_registration.py): end

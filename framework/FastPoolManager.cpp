@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/data/Resources.h"
 #include "engine/data/SceneFile.h"
 
@@ -104,9 +104,18 @@ engine::GameObject* FastPoolManager::Spawn(const engine::TemplateRef& prefab, co
     return g;
 }
 
-SHAMBLE_REFLECT_RECORD(PrefabToPoolCount) {
-    t.Field("prefab", &PrefabToPoolCount::prefab);
-    t.Field("max", &PrefabToPoolCount::max);
+SHAMBLE_RECORD(PrefabToPoolCount) {
+    SHAMBLE_FIELD(prefab);
+    SHAMBLE_FIELD(max);
 }
-SHAMBLE_REFLECT_RECORD(FastPoolManagerSetting) { t.Field("prefabList", &FastPoolManagerSetting::prefabList); }
-SHAMBLE_REFLECT_COMPONENT(FastPoolManager) {}
+SHAMBLE_RECORD(FastPoolManagerSetting) { SHAMBLE_FIELD(prefabList); }
+SHAMBLE_COMPONENT(FastPoolManager) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterFrameworkFastPoolManagerTypes(engine::TypeRegistry& types) {
+    types.Register<PrefabToPoolCount>();
+    types.Register<FastPoolManagerSetting>();
+    types.Register<FastPoolManager>();
+}
+// registered types (convert_registration.py): end

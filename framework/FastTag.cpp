@@ -17,7 +17,3 @@ void FastTag::Preload() {
     (void)FastTagExtension::GetFastTag(*box);
     engine::Engine::Destroy(go);
 }
-
-namespace {
-const engine::StartupHook kFastTagPreload(engine::StartupGroup::AfterSceneLoad, "FastTag.Preload", &FastTag::Preload);
-}

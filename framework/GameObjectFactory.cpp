@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/data/SceneFile.h"
 #include "engine/pool/PoolManager.h"
 
@@ -28,10 +28,20 @@ void GamePoolFactory::Free(engine::GameObject* instance) {
     if (pool && pool->IsSpawned(instance)) pool->Despawn(instance);
 }
 
-SHAMBLE_REFLECT_COMPONENT(GameObjectFactory) {}
-SHAMBLE_REFLECT_COMPONENT(DefaultFactory) { t.Base<GameObjectFactory>(); }
-SHAMBLE_REFLECT_COMPONENT(GamePoolFactory) {
+SHAMBLE_COMPONENT(GameObjectFactory) {}
+SHAMBLE_COMPONENT(DefaultFactory) { t.Base<GameObjectFactory>(); }
+SHAMBLE_COMPONENT(GamePoolFactory) {
     t.Base<GameObjectFactory>();
-    t.Field("poolName", &GamePoolFactory::poolName);
+    SHAMBLE_FIELD(poolName);
 }
-SHAMBLE_REFLECT_COMPONENT(FactoryReference) { t.Field("factory", &FactoryReference::factory); }
+SHAMBLE_COMPONENT(FactoryReference) { SHAMBLE_FIELD(factory); }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterFrameworkGameObjectFactoryTypes(engine::TypeRegistry& types) {
+    types.Register<GameObjectFactory>();
+    types.Register<DefaultFactory>();
+    types.Register<GamePoolFactory>();
+    types.Register<FactoryReference>();
+}
+// registered types (convert_registration.py): end

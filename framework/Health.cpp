@@ -1,6 +1,6 @@
 #include "framework/Health.h"
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 void Health::SetValue(int v) {
     if (v == value_) return;
@@ -21,7 +21,14 @@ void Health::Update() {
     SetEnabled(false);
 }
 
-SHAMBLE_REFLECT_COMPONENT(Health) {
-    t.Field("value", &Health::value_);
-    t.Field("max", &Health::max);
+SHAMBLE_COMPONENT(Health) {
+    SHAMBLE_FIELD_AS("value", value_);
+    SHAMBLE_FIELD(max);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterFrameworkHealthTypes(engine::TypeRegistry& types) {
+    types.Register<Health>();
+}
+// registered types (convert_registration.py): end

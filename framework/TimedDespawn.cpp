@@ -5,6 +5,7 @@
 #include "engine/pool/PoolManager.h"
 #include "framework/AutoDespawn.h"
 #include "framework/TimedLife.h"
+#include "engine/data/Registration.h"
 
 void AutoDespawn::OnActivate() {
     timer = time;
@@ -56,13 +57,21 @@ void TimedLife::Update() {
     }
 }
 
-SHAMBLE_REFLECT_COMPONENT(AutoDespawn) {
-    t.Field("time", &AutoDespawn::time);
-    t.Field("poolName", &AutoDespawn::poolName);
-    t.Field("useFastPoolManager", &AutoDespawn::useFastPoolManager);
+SHAMBLE_COMPONENT(AutoDespawn) {
+    SHAMBLE_FIELD(time);
+    SHAMBLE_FIELD(poolName);
+    SHAMBLE_FIELD(useFastPoolManager);
 }
-SHAMBLE_REFLECT_COMPONENT(TimedLife) {
-    t.Field("DeactivateNotKill", &TimedLife::DeactivateNotKill);
-    t.Field("lifespanvariation", &TimedLife::lifespanvariation);
-    t.Field("lifespan", &TimedLife::lifespan);
+SHAMBLE_COMPONENT(TimedLife) {
+    SHAMBLE_FIELD(DeactivateNotKill);
+    SHAMBLE_FIELD(lifespanvariation);
+    SHAMBLE_FIELD(lifespan);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterFrameworkTimedDespawnTypes(engine::TypeRegistry& types) {
+    types.Register<AutoDespawn>();
+    types.Register<TimedLife>();
+}
+// registered types (convert_registration.py): end

@@ -3,7 +3,7 @@
 // after each activation: switched off, taken back into the pool that handed
 // it out, or destroyed.
 #include "engine/core/Component.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Reflectable.h"
 #include "engine/pool/Poolable.h"
 
 namespace engine {

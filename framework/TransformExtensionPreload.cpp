@@ -14,9 +14,3 @@ void TransformExtensionPreload::Preload() {
     TransformExtension::LookAtEx(t, t, 0, true);
     engine::Engine::Destroy(go);
 }
-
-namespace {
-const engine::StartupHook kTransformExtensionPreload(engine::StartupGroup::AfterSceneLoad,
-                                                     "TransformExtensionPreload.Preload",
-                                                     &TransformExtensionPreload::Preload);
-}

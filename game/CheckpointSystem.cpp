@@ -1,7 +1,7 @@
 #include "game/CheckpointSystem.h"
 
 #include "engine/core/Log.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/store/SavedSettings.h"
 #include "framework/MessageSystem.h"
 #include "game/LoadingManager.h"
@@ -54,4 +54,11 @@ bool CheckpointUtil::GetLevelCheckpoint(std::string& key, std::string& levelName
     return true;
 }
 
-SHAMBLE_REFLECT_COMPONENT(CheckpointSystem) {}
+SHAMBLE_COMPONENT(CheckpointSystem) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGameCheckpointSystemTypes(engine::TypeRegistry& types) {
+    types.Register<CheckpointSystem>();
+}
+// registered types (convert_registration.py): end

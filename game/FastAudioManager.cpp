@@ -5,7 +5,7 @@
 #include "engine/audio/PlaylistController.h"
 #include "engine/core/Engine.h"
 #include "engine/core/StartupHooks.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/physics/Collider.h"
 
 using namespace engine;
@@ -53,21 +53,34 @@ void DisableSonivellCollider::LateUpdate() {
 static StartupHook fastAudioStart(StartupGroup::BeforeSceneLoad, "FastAudioManager.OnGameStart",
                                   &FastAudioManager::OnGameStart);
 
-SHAMBLE_REFLECT_COMPONENT(FastAudioManager) {}
-SHAMBLE_REFLECT_COMPONENT(PlayFastAudioOnEnable) {
-    t.Field("clip", &PlayFastAudioOnEnable::clip);
-    t.Field("volume", &PlayFastAudioOnEnable::volume);
-    t.Field("pitch", &PlayFastAudioOnEnable::pitch);
+SHAMBLE_COMPONENT(FastAudioManager) {}
+SHAMBLE_COMPONENT(PlayFastAudioOnEnable) {
+    SHAMBLE_FIELD(clip);
+    SHAMBLE_FIELD(volume);
+    SHAMBLE_FIELD(pitch);
 }
-SHAMBLE_REFLECT_COMPONENT(PlaySonivellSoundOnEnable) {
-    t.Field("clip", &PlaySonivellSoundOnEnable::clip);
-    t.Field("volume", &PlaySonivellSoundOnEnable::volume);
-    t.Field("pitch", &PlaySonivellSoundOnEnable::pitch);
+SHAMBLE_COMPONENT(PlaySonivellSoundOnEnable) {
+    SHAMBLE_FIELD(clip);
+    SHAMBLE_FIELD(volume);
+    SHAMBLE_FIELD(pitch);
 }
-SHAMBLE_REFLECT_COMPONENT(PlayMusic) { t.Field("musicName", &PlayMusic::musicName); }
-SHAMBLE_REFLECT_COMPONENT(SetBgmVolume) { t.Field("update", &SetBgmVolume::update); }
-SHAMBLE_REFLECT_COMPONENT(UpdateVolume) {
-    t.Method("UpdateBgmVolume", &UpdateVolume::UpdateBgmVolume);
-    t.Method("UpdateSfxVolume", &UpdateVolume::UpdateSfxVolume);
+SHAMBLE_COMPONENT(PlayMusic) { SHAMBLE_FIELD(musicName); }
+SHAMBLE_COMPONENT(SetBgmVolume) { SHAMBLE_FIELD(update); }
+SHAMBLE_COMPONENT(UpdateVolume) {
+    SHAMBLE_METHOD(UpdateBgmVolume);
+    SHAMBLE_METHOD(UpdateSfxVolume);
 }
-SHAMBLE_REFLECT_COMPONENT(DisableSonivellCollider) {}
+SHAMBLE_COMPONENT(DisableSonivellCollider) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGameFastAudioManagerTypes(engine::TypeRegistry& types) {
+    types.Register<FastAudioManager>();
+    types.Register<PlayFastAudioOnEnable>();
+    types.Register<PlaySonivellSoundOnEnable>();
+    types.Register<PlayMusic>();
+    types.Register<SetBgmVolume>();
+    types.Register<UpdateVolume>();
+    types.Register<DisableSonivellCollider>();
+}
+// registered types (convert_registration.py): end

@@ -3,7 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/StartupHooks.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/UIScreens.h"
 #include "framework/MessageSystem.h"
@@ -68,17 +68,25 @@ void GameManager::Handle(GameLoseData) {
 
 static StartupHook gameManagerPreload(StartupGroup::AfterSceneLoad, "GameManager.Preload", &GameManager::Preload);
 
-SHAMBLE_REFLECT_ENUM(GameManager::State, {{"MainMenu", 0},
+SHAMBLE_ENUM(GameManager::State, {{"MainMenu", 0},
                                           {"GamePlaying", 1},
                                           {"GameWin", 2},
                                           {"GameLose", 3},
                                           {"GamePause", 4},
                                           {"GameSettings", 5}});
 
-SHAMBLE_REFLECT_COMPONENT(GameManager) {
-    t.Field("killed", &GameManager::killed);
-    t.Field("totalEnemiesCount", &GameManager::totalEnemiesCount);
-    t.Method("GameStart", &GameManager::GameStart);
-    t.Method("RestartGame", &GameManager::RestartGame);
-    t.Method("IncreaseKilled", &GameManager::IncreaseKilled);
+SHAMBLE_COMPONENT(GameManager) {
+    SHAMBLE_FIELD(killed);
+    SHAMBLE_FIELD(totalEnemiesCount);
+    SHAMBLE_METHOD(GameStart);
+    SHAMBLE_METHOD(RestartGame);
+    SHAMBLE_METHOD(IncreaseKilled);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGameGameManagerTypes(engine::TypeRegistry& types) {
+    types.Register<GameManager::State>();
+    types.Register<GameManager>();
+}
+// registered types (convert_registration.py): end

@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/ui/Image.h"
@@ -100,24 +100,40 @@ void DisableGraphicRaycaster::Update() {
     if (Component* r = graphicRaycaster.Get(); r && r->enabled()) r->SetEnabled(false);
 }
 
-SHAMBLE_REFLECT_COMPONENT(TargetFrameRate) {}
-SHAMBLE_REFLECT_COMPONENT(CustomRenderQueue) {
-    t.Field("comparison", &CustomRenderQueue::comparison);
-    t.Field("apply", &CustomRenderQueue::apply);
+SHAMBLE_COMPONENT(TargetFrameRate) {}
+SHAMBLE_COMPONENT(CustomRenderQueue) {
+    SHAMBLE_FIELD(comparison);
+    SHAMBLE_FIELD(apply);
 }
-SHAMBLE_REFLECT_COMPONENT(DisableGraphicRaycaster) {}
-SHAMBLE_REFLECT_COMPONENT(InitFFOV) {
-    t.Field("shaders", &InitFFOV::shaders);
-    t.Method("DisableCameras", &InitFFOV::DisableCameras);
+SHAMBLE_COMPONENT(DisableGraphicRaycaster) {}
+SHAMBLE_COMPONENT(InitFFOV) {
+    SHAMBLE_FIELD(shaders);
+    SHAMBLE_METHOD(DisableCameras);
 }
-SHAMBLE_REFLECT_COMPONENT(InstallGazePointer) { t.Field("rayTransform", &InstallGazePointer::rayTransform); }
-SHAMBLE_REFLECT_COMPONENT(OnlyOneGazePointer) { t.Field("gazePointer", &OnlyOneGazePointer::gazePointer); }
-SHAMBLE_REFLECT_COMPONENT(OnlyOneOptrelManager) { t.Field("optrelManager", &OnlyOneOptrelManager::optrelManager); }
-SHAMBLE_REFLECT_COMPONENT(EnableForPlatform) {
-    t.Field("editor", &EnableForPlatform::editor);
-    t.Field("windows", &EnableForPlatform::windows);
-    t.Field("android", &EnableForPlatform::android);
-    t.Field("target", &EnableForPlatform::target);
+SHAMBLE_COMPONENT(InstallGazePointer) { SHAMBLE_FIELD(rayTransform); }
+SHAMBLE_COMPONENT(OnlyOneGazePointer) { SHAMBLE_FIELD(gazePointer); }
+SHAMBLE_COMPONENT(OnlyOneOptrelManager) { SHAMBLE_FIELD(optrelManager); }
+SHAMBLE_COMPONENT(EnableForPlatform) {
+    SHAMBLE_FIELD(editor);
+    SHAMBLE_FIELD(windows);
+    SHAMBLE_FIELD(android);
+    SHAMBLE_FIELD(target);
 }
-SHAMBLE_REFLECT_COMPONENT(AnchorPlayer) {}
-SHAMBLE_REFLECT_COMPONENT(EditorUsePerEyeCamera) {}
+SHAMBLE_COMPONENT(AnchorPlayer) {}
+SHAMBLE_COMPONENT(EditorUsePerEyeCamera) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGameHeadsetSetupTypes(engine::TypeRegistry& types) {
+    types.Register<TargetFrameRate>();
+    types.Register<CustomRenderQueue>();
+    types.Register<DisableGraphicRaycaster>();
+    types.Register<InitFFOV>();
+    types.Register<InstallGazePointer>();
+    types.Register<OnlyOneGazePointer>();
+    types.Register<OnlyOneOptrelManager>();
+    types.Register<EnableForPlatform>();
+    types.Register<AnchorPlayer>();
+    types.Register<EditorUsePerEyeCamera>();
+}
+// registered types (convert_registration.py): end

@@ -1,7 +1,7 @@
 #include "game/HudDisplays.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Slider.h"
@@ -238,19 +238,33 @@ void UpdateBulletLeftUI::UpdateInstances(const BulletLeftData& data, bool hide) 
 
 void UpdateBulletLeftUI::Handle(BulletLeftData data) { Write(data.value, false); }
 
-SHAMBLE_REFLECT_ENUM(UpdateScoreText::ScoreType, {{"KILL", 0}, {"HEADSHOT", 1}, {"TOTAL_SCORE", 2}});
-SHAMBLE_REFLECT_COMPONENT(UpdateScoreText) { t.Field("type", &UpdateScoreText::type); }
-SHAMBLE_REFLECT_COMPONENT(UpdateHealthBarHUD) {}
-SHAMBLE_REFLECT_COMPONENT(BloodHitHudFx) {}
-SHAMBLE_REFLECT_COMPONENT(ChangeToPistolUI) {
-    t.Field("panel", &ChangeToPistolUI::panel);
-    t.Field("slider", &ChangeToPistolUI::slider);
-    t.Method("ShowUI", &ChangeToPistolUI::ShowUI);
-    t.Method("HideUI", &ChangeToPistolUI::HideUI);
+SHAMBLE_ENUM(UpdateScoreText::ScoreType, {{"KILL", 0}, {"HEADSHOT", 1}, {"TOTAL_SCORE", 2}});
+SHAMBLE_COMPONENT(UpdateScoreText) { SHAMBLE_FIELD(type); }
+SHAMBLE_COMPONENT(UpdateHealthBarHUD) {}
+SHAMBLE_COMPONENT(BloodHitHudFx) {}
+SHAMBLE_COMPONENT(ChangeToPistolUI) {
+    SHAMBLE_FIELD(panel);
+    SHAMBLE_FIELD(slider);
+    SHAMBLE_METHOD(ShowUI);
+    SHAMBLE_METHOD(HideUI);
 }
-SHAMBLE_REFLECT_COMPONENT(ReloadingUI) {
-    t.Field("panel", &ReloadingUI::panel);
-    t.Field("slider", &ReloadingUI::slider);
+SHAMBLE_COMPONENT(ReloadingUI) {
+    SHAMBLE_FIELD(panel);
+    SHAMBLE_FIELD(slider);
 }
-SHAMBLE_REFLECT_COMPONENT(UpdateAmmoLeftUI) {}
-SHAMBLE_REFLECT_COMPONENT(UpdateBulletLeftUI) {}
+SHAMBLE_COMPONENT(UpdateAmmoLeftUI) {}
+SHAMBLE_COMPONENT(UpdateBulletLeftUI) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGameHudDisplaysTypes(engine::TypeRegistry& types) {
+    types.Register<UpdateScoreText::ScoreType>();
+    types.Register<UpdateScoreText>();
+    types.Register<UpdateHealthBarHUD>();
+    types.Register<BloodHitHudFx>();
+    types.Register<ChangeToPistolUI>();
+    types.Register<ReloadingUI>();
+    types.Register<UpdateAmmoLeftUI>();
+    types.Register<UpdateBulletLeftUI>();
+}
+// registered types (convert_registration.py): end

@@ -1,7 +1,7 @@
 #include "game/InputManager.h"
 
 #include "engine/core/Engine.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "game/BareInstance.h"
 
 using namespace engine;
@@ -29,4 +29,11 @@ void InputManager::OnDestroy() {
     if (_instance.Get() == this) _instance.Reset();
 }
 
-SHAMBLE_REFLECT_COMPONENT(InputManager) { t.Field("fire", &InputManager::fire); }
+SHAMBLE_COMPONENT(InputManager) { SHAMBLE_FIELD(fire); }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGameInputManagerTypes(engine::TypeRegistry& types) {
+    types.Register<InputManager>();
+}
+// registered types (convert_registration.py): end

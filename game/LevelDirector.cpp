@@ -3,7 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/data/Invoke.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/path/PathMover.h"
 #include "framework/MessageSystem.h"
 #include "game/CheckpointSystem.h"
@@ -247,32 +247,42 @@ Routine LevelDirector::UpdateSequence() {
 
 // ------------------------------------------------------------ registration
 
-SHAMBLE_REFLECT_ENUM(LevelDirector::DIRECTOR_ACTION_TYPE, {{"WAIT", 0},
+SHAMBLE_ENUM(LevelDirector::DIRECTOR_ACTION_TYPE, {{"WAIT", 0},
                                                            {"REQUIRE_GRP_CLEAR", 1},
                                                            {"SPAWN_GRP", 2},
                                                            {"SPAWN_AND_ACTIVATE_GRP", 3},
                                                            {"ACTIVATE_GRP", 4},
                                                            {"FUNCTION", 5}});
 
-SHAMBLE_REFLECT_RECORD_AS(LevelDirector::DirectorAction, "DirectorAction") {
-    t.Field("action", &LevelDirector::DirectorAction::action);
-    t.Field("waitTime", &LevelDirector::DirectorAction::waitTime);
-    t.Field("grps", &LevelDirector::DirectorAction::grps);
-    t.Field("functions", &LevelDirector::DirectorAction::functions);
+SHAMBLE_RECORD_AS(LevelDirector::DirectorAction, "DirectorAction") {
+    SHAMBLE_FIELD(action);
+    SHAMBLE_FIELD(waitTime);
+    SHAMBLE_FIELD(grps);
+    SHAMBLE_FIELD(functions);
 }
 
-SHAMBLE_REFLECT_RECORD_AS(LevelDirector::EventNameAndAction, "EventNameAndAction") {
-    t.Field("showThisSequence", &LevelDirector::EventNameAndAction::showThisSequence);
-    t.Field("eventName", &LevelDirector::EventNameAndAction::eventName);
-    t.Field("actionSequence", &LevelDirector::EventNameAndAction::actionSequence);
+SHAMBLE_RECORD_AS(LevelDirector::EventNameAndAction, "EventNameAndAction") {
+    SHAMBLE_FIELD(showThisSequence);
+    SHAMBLE_FIELD(eventName);
+    SHAMBLE_FIELD(actionSequence);
 }
 
-SHAMBLE_REFLECT_COMPONENT(LevelDirector) {
-    t.Field("startingWaypointIndex", &LevelDirector::startingWaypointIndex);
-    t.Field("actions", &LevelDirector::actions);
-    t.Field("currentSequenceIndex", &LevelDirector::currentSequenceIndex);
-    t.Field("zombieLeft", &LevelDirector::zombieLeft);
-    t.Method("StartLevel", &LevelDirector::StartLevel);
-    t.Method("WinGame", &LevelDirector::WinGame);
-    t.Method("Log", &LevelDirector::Log);
+SHAMBLE_COMPONENT(LevelDirector) {
+    SHAMBLE_FIELD(startingWaypointIndex);
+    SHAMBLE_FIELD(actions);
+    SHAMBLE_FIELD(currentSequenceIndex);
+    SHAMBLE_FIELD(zombieLeft);
+    SHAMBLE_METHOD(StartLevel);
+    SHAMBLE_METHOD(WinGame);
+    SHAMBLE_METHOD(Log);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGameLevelDirectorTypes(engine::TypeRegistry& types) {
+    types.Register<LevelDirector::DIRECTOR_ACTION_TYPE>();
+    types.Register<LevelDirector::DirectorAction>();
+    types.Register<LevelDirector::EventNameAndAction>();
+    types.Register<LevelDirector>();
+}
+// registered types (convert_registration.py): end

@@ -3,7 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/store/SavedSettings.h"
 #include "engine/ui/Button.h"
@@ -268,28 +268,37 @@ void LoadSceneSingle::Load(const std::string& sceneName) {
     OnLoadDone.Invoke();
 }
 
-SHAMBLE_REFLECT_COMPONENT(LoadingManager) {
-    t.Field("grp_controllers", &LoadingManager::grp_controllers);
-    t.Field("panel", &LoadingManager::panel);
-    t.Field("loadingAreaUI", &LoadingManager::loadingAreaUI);
-    t.Field("loadingProgressBar", &LoadingManager::loadingProgressBar);
-    t.Field("processLabel", &LoadingManager::processLabel);
-    t.Field("txtDownload", &LoadingManager::txtDownload);
-    t.Field("btnFailToDownloadReturnMainMenu", &LoadingManager::btnFailToDownloadReturnMainMenu);
-    t.Field("tapToStartBtn", &LoadingManager::tapToStartBtn);
-    t.Field("root", &LoadingManager::root);
+SHAMBLE_COMPONENT(LoadingManager) {
+    SHAMBLE_FIELD(grp_controllers);
+    SHAMBLE_FIELD(panel);
+    SHAMBLE_FIELD(loadingAreaUI);
+    SHAMBLE_FIELD(loadingProgressBar);
+    SHAMBLE_FIELD(processLabel);
+    SHAMBLE_FIELD(txtDownload);
+    SHAMBLE_FIELD(btnFailToDownloadReturnMainMenu);
+    SHAMBLE_FIELD(tapToStartBtn);
+    SHAMBLE_FIELD(root);
     t.Method("DoLoad", &LoadingManager::DoLoadFromEvent);
-    t.Method("DoLoadLevel", &LoadingManager::DoLoadLevel);
-    t.Method("DoLoadMainMenu", &LoadingManager::DoLoadMainMenu);
-    t.Method("ReturnToMenu", &LoadingManager::ReturnToMenu);
-    t.Method("DoneLoad", &LoadingManager::DoneLoad);
-    t.Method("TapStart", &LoadingManager::TapStart);
+    SHAMBLE_METHOD(DoLoadLevel);
+    SHAMBLE_METHOD(DoLoadMainMenu);
+    SHAMBLE_METHOD(ReturnToMenu);
+    SHAMBLE_METHOD(DoneLoad);
+    SHAMBLE_METHOD(TapStart);
 }
-SHAMBLE_REFLECT_COMPONENT(LoadEngine) {
-    t.Field("sceneName", &LoadEngine::sceneName);
-    t.Field("root", &LoadEngine::root);
+SHAMBLE_COMPONENT(LoadEngine) {
+    SHAMBLE_FIELD(sceneName);
+    SHAMBLE_FIELD(root);
 }
-SHAMBLE_REFLECT_COMPONENT(LoadSceneSingle) {
-    t.Field("OnLoadDone", &LoadSceneSingle::OnLoadDone);
-    t.Method("Load", &LoadSceneSingle::Load);
+SHAMBLE_COMPONENT(LoadSceneSingle) {
+    SHAMBLE_FIELD(OnLoadDone);
+    SHAMBLE_METHOD(Load);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGameLoadingManagerTypes(engine::TypeRegistry& types) {
+    types.Register<LoadingManager>();
+    types.Register<LoadEngine>();
+    types.Register<LoadSceneSingle>();
+}
+// registered types (convert_registration.py): end

@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/data/Invoke.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/store/SavedSettings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UIScreens.h"
@@ -76,25 +76,36 @@ void OnButtonClickDo::OnClick() { onClicked.Invoke(); }
 
 void QuitGameFunction::QuitGame() { Engine::Get().Quit(); }
 
-SHAMBLE_REFLECT_COMPONENT(LoseGameManager) {
-    t.Field("screenFade", &LoseGameManager::screenFade);
-    t.Field("onLose", &LoseGameManager::onLose);
-    t.Method("RestartLevel", &LoseGameManager::RestartLevel);
-    t.Method("DoLoseGame", &LoseGameManager::DoLoseGame);
+SHAMBLE_COMPONENT(LoseGameManager) {
+    SHAMBLE_FIELD(screenFade);
+    SHAMBLE_FIELD(onLose);
+    SHAMBLE_METHOD(RestartLevel);
+    SHAMBLE_METHOD(DoLoseGame);
 }
-SHAMBLE_REFLECT_COMPONENT(NewGameButton) {
-    t.Field("hasContinueGame", &NewGameButton::hasContinueGame);
-    t.Field("noContinueGame", &NewGameButton::noContinueGame);
-    t.Method("PushButton", &NewGameButton::PushButton);
-    t.Method("EraseProgress", &NewGameButton::EraseProgress);
+SHAMBLE_COMPONENT(NewGameButton) {
+    SHAMBLE_FIELD(hasContinueGame);
+    SHAMBLE_FIELD(noContinueGame);
+    SHAMBLE_METHOD(PushButton);
+    SHAMBLE_METHOD(EraseProgress);
 }
-SHAMBLE_REFLECT_COMPONENT(ContinueGameButton) {
-    t.Field("playerPrefStringToCheck", &ContinueGameButton::playerPrefStringToCheck);
-    t.Field("levelName", &ContinueGameButton::levelName);
-    t.Method("PushButton", &ContinueGameButton::PushButton);
+SHAMBLE_COMPONENT(ContinueGameButton) {
+    SHAMBLE_FIELD(playerPrefStringToCheck);
+    SHAMBLE_FIELD(levelName);
+    SHAMBLE_METHOD(PushButton);
 }
-SHAMBLE_REFLECT_COMPONENT(OnButtonClickDo) {
-    t.Field("onClicked", &OnButtonClickDo::onClicked);
-    t.Method("OnClick", &OnButtonClickDo::OnClick);
+SHAMBLE_COMPONENT(OnButtonClickDo) {
+    SHAMBLE_FIELD(onClicked);
+    SHAMBLE_METHOD(OnClick);
 }
-SHAMBLE_REFLECT_COMPONENT(QuitGameFunction) { t.Method("QuitGame", &QuitGameFunction::QuitGame); }
+SHAMBLE_COMPONENT(QuitGameFunction) { SHAMBLE_METHOD(QuitGame); }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGameMenuButtonsTypes(engine::TypeRegistry& types) {
+    types.Register<LoseGameManager>();
+    types.Register<NewGameButton>();
+    types.Register<ContinueGameButton>();
+    types.Register<OnButtonClickDo>();
+    types.Register<QuitGameFunction>();
+}
+// registered types (convert_registration.py): end

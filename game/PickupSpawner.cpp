@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "framework/MessageSystem.h"
 
 using namespace engine;
@@ -47,18 +47,27 @@ void PickupSpawner::Handle(SpawnNewPickupCommandData data) {
     if (placement) t.SetPositionAndRotation(placement->position(), placement->rotation());
 }
 
-SHAMBLE_REFLECT_COMPONENT(SpawnPickupOnEnable) {
-    t.Field("type", &SpawnPickupOnEnable::type);
-    t.Field("autoSpawn", &SpawnPickupOnEnable::autoSpawn);
-    t.Method("Spawn", &SpawnPickupOnEnable::Spawn);
+SHAMBLE_COMPONENT(SpawnPickupOnEnable) {
+    SHAMBLE_FIELD(type);
+    SHAMBLE_FIELD(autoSpawn);
+    SHAMBLE_METHOD(Spawn);
 }
 
-SHAMBLE_REFLECT_RECORD_AS(PickupSpawner::PickupTypeToPrefab, "PickupTypeToPrefab") {
-    t.Field("type", &PickupSpawner::PickupTypeToPrefab::type);
-    t.Field("prefab", &PickupSpawner::PickupTypeToPrefab::prefab);
+SHAMBLE_RECORD_AS(PickupSpawner::PickupTypeToPrefab, "PickupTypeToPrefab") {
+    SHAMBLE_FIELD(type);
+    SHAMBLE_FIELD(prefab);
 }
 
-SHAMBLE_REFLECT_COMPONENT(PickupSpawner) {
-    t.Field("factory", &PickupSpawner::factory);
-    t.Field("pickupTypes", &PickupSpawner::pickupTypes);
+SHAMBLE_COMPONENT(PickupSpawner) {
+    SHAMBLE_FIELD(factory);
+    SHAMBLE_FIELD(pickupTypes);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGamePickupSpawnerTypes(engine::TypeRegistry& types) {
+    types.Register<SpawnPickupOnEnable>();
+    types.Register<PickupSpawner::PickupTypeToPrefab>();
+    types.Register<PickupSpawner>();
+}
+// registered types (convert_registration.py): end

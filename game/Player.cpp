@@ -1,7 +1,7 @@
 #include "game/Player.h"
 
 #include "combat/WeaponFiringSystem.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "framework/MessageSystem.h"
 #include "game/InputManager.h"
 
@@ -11,4 +11,11 @@ void Player::OnDestroy() { Quorvel::MessageSystem<PlayerFireOneShotData>::Remove
 
 void Player::Update() { WeaponFiringSystem::firing = InputManager::Instance()->fire; }
 
-SHAMBLE_REFLECT_COMPONENT(Player) {}
+SHAMBLE_COMPONENT(Player) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGamePlayerTypes(engine::TypeRegistry& types) {
+    types.Register<Player>();
+}
+// registered types (convert_registration.py): end

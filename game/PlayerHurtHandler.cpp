@@ -3,7 +3,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "framework/MessageSystem.h"
 #include "framework/messages/LevelFlowMessages.h"
 #include "framework/Health.h"
@@ -42,4 +42,11 @@ void PlayerHurtHandler::Update() {
     }
 }
 
-SHAMBLE_REFLECT_COMPONENT(PlayerHurtHandler) {}
+SHAMBLE_COMPONENT(PlayerHurtHandler) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGamePlayerHurtHandlerTypes(engine::TypeRegistry& types) {
+    types.Register<PlayerHurtHandler>();
+}
+// registered types (convert_registration.py): end

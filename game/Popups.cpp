@@ -4,7 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/UIElement.h"
 #include "engine/ui/UIScreens.h"
@@ -96,25 +96,33 @@ void PopupOverlayWinGame::Hide() {
 
 void PopupOverlayWinGame::EraseProgress() { CheckpointUtil::EraseAllProgress(); }
 
-SHAMBLE_REFLECT_COMPONENT(PopupOverlayController) {
-    t.Field("pivot", &PopupOverlayController::pivot);
-    t.Field("zOffset", &PopupOverlayController::zOffset);
-    t.Field("screenFade", &PopupOverlayController::screenFade);
-    t.Field("OnPopupShow", &PopupOverlayController::OnPopupShow);
-    t.Field("OnPopupHide", &PopupOverlayController::OnPopupHide);
-    t.Method("TogglePopupOverlayMenu", &PopupOverlayController::TogglePopupOverlayMenu);
-    t.Method("Hide", &PopupOverlayController::Hide);
-    t.Method("HideQuitGameImmediatelyNoInvoke", &PopupOverlayController::HideQuitGameImmediatelyNoInvoke);
-    t.Method("PlaceInFrontOfPivot", &PopupOverlayController::PlaceInFrontOfPivot);
+SHAMBLE_COMPONENT(PopupOverlayController) {
+    SHAMBLE_FIELD(pivot);
+    SHAMBLE_FIELD(zOffset);
+    SHAMBLE_FIELD(screenFade);
+    SHAMBLE_FIELD(OnPopupShow);
+    SHAMBLE_FIELD(OnPopupHide);
+    SHAMBLE_METHOD(TogglePopupOverlayMenu);
+    SHAMBLE_METHOD(Hide);
+    SHAMBLE_METHOD(HideQuitGameImmediatelyNoInvoke);
+    SHAMBLE_METHOD(PlaceInFrontOfPivot);
 }
-SHAMBLE_REFLECT_COMPONENT(PopupOverlayWinGame) {
-    t.Field("gameWinMusicString", &PopupOverlayWinGame::gameWinMusicString);
-    t.Field("pivot", &PopupOverlayWinGame::pivot);
-    t.Field("zOffset", &PopupOverlayWinGame::zOffset);
-    t.Field("screenFade", &PopupOverlayWinGame::screenFade);
-    t.Field("OnPopupShow", &PopupOverlayWinGame::OnPopupShow);
-    t.Field("OnPopupHide", &PopupOverlayWinGame::OnPopupHide);
-    t.Method("Hide", &PopupOverlayWinGame::Hide);
-    t.Method("EraseProgress", &PopupOverlayWinGame::EraseProgress);
-    t.Method("ShowGameWinOverlayMenu", &PopupOverlayWinGame::ShowGameWinOverlayMenu);
+SHAMBLE_COMPONENT(PopupOverlayWinGame) {
+    SHAMBLE_FIELD(gameWinMusicString);
+    SHAMBLE_FIELD(pivot);
+    SHAMBLE_FIELD(zOffset);
+    SHAMBLE_FIELD(screenFade);
+    SHAMBLE_FIELD(OnPopupShow);
+    SHAMBLE_FIELD(OnPopupHide);
+    SHAMBLE_METHOD(Hide);
+    SHAMBLE_METHOD(EraseProgress);
+    SHAMBLE_METHOD(ShowGameWinOverlayMenu);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGamePopupsTypes(engine::TypeRegistry& types) {
+    types.Register<PopupOverlayController>();
+    types.Register<PopupOverlayWinGame>();
+}
+// registered types (convert_registration.py): end

@@ -3,7 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
@@ -82,15 +82,22 @@ engine::Routine ScreenFade::Fade(float from, float to) {
     }
 }
 
-SHAMBLE_REFLECT_COMPONENT(ScreenFade) {
-    t.Field("fadeTime", &ScreenFade::fadeTime);
-    t.Field("fadeColor", &ScreenFade::fadeColor);
-    t.Field("fadeOnStart", &ScreenFade::fadeOnStart);
-    t.Field("renderQueue", &ScreenFade::renderQueue);
-    t.Field("ignoreTimeScale", &ScreenFade::ignoreTimeScale);
-    t.Method("ZeroToAlpha", &ScreenFade::ZeroToAlpha);
-    t.Method("AlphaToZero", &ScreenFade::AlphaToZero);
-    t.Method("SetFadeLevel", &ScreenFade::SetFadeLevel);
-    t.Method("SetUIFade", &ScreenFade::SetUIFade);
-    t.Method("OnLevelFinishedLoading", &ScreenFade::OnLevelFinishedLoading);
+SHAMBLE_COMPONENT(ScreenFade) {
+    SHAMBLE_FIELD(fadeTime);
+    SHAMBLE_FIELD(fadeColor);
+    SHAMBLE_FIELD(fadeOnStart);
+    SHAMBLE_FIELD(renderQueue);
+    SHAMBLE_FIELD(ignoreTimeScale);
+    SHAMBLE_METHOD(ZeroToAlpha);
+    SHAMBLE_METHOD(AlphaToZero);
+    SHAMBLE_METHOD(SetFadeLevel);
+    SHAMBLE_METHOD(SetUIFade);
+    SHAMBLE_METHOD(OnLevelFinishedLoading);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGameScreenFadeTypes(engine::TypeRegistry& types) {
+    types.Register<ScreenFade>();
+}
+// registered types (convert_registration.py): end

@@ -2,7 +2,7 @@
 
 #include "enemies/ZombieSkinSetting.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "framework/MessageSystem.h"
 #include <filesystem>
 
@@ -36,11 +36,18 @@ std::vector<SpawnZombieOnEnable::SkinListItem> SpawnZombieOnEnable::GetSkinList(
     return list;
 }
 
-SHAMBLE_REFLECT_COMPONENT(SpawnZombieOnEnable) {
-    t.Field("type", &SpawnZombieOnEnable::type);
-    t.Field("spawnPoseTypeBlendValue", &SpawnZombieOnEnable::spawnPoseTypeBlendValue);
-    t.Field("useActivateAnimation", &SpawnZombieOnEnable::useActivateAnimation);
-    t.Field("activateAnimationBlendValue", &SpawnZombieOnEnable::activateAnimationBlendValue);
-    t.Field("skinTypeIndexValue", &SpawnZombieOnEnable::skinTypeIndexValue);
-    t.Field("autoSpawn", &SpawnZombieOnEnable::autoSpawn);
+SHAMBLE_COMPONENT(SpawnZombieOnEnable) {
+    SHAMBLE_FIELD(type);
+    SHAMBLE_FIELD(spawnPoseTypeBlendValue);
+    SHAMBLE_FIELD(useActivateAnimation);
+    SHAMBLE_FIELD(activateAnimationBlendValue);
+    SHAMBLE_FIELD(skinTypeIndexValue);
+    SHAMBLE_FIELD(autoSpawn);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGameSpawnZombieOnEnableTypes(engine::TypeRegistry& types) {
+    types.Register<SpawnZombieOnEnable>();
+}
+// registered types (convert_registration.py): end

@@ -4,7 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "framework/MessageSystem.h"
 #include "game/BareInstance.h"
 #include "game/GameManager.h"
@@ -90,14 +90,23 @@ void SpawnerManager::OnDestroy() {
     if (_instance.Get() == this) _instance.Reset();
 }
 
-SHAMBLE_REFLECT_RECORD_AS(Spawner::ZombieTypeToPrefab, "ZombieTypeToPrefab") {
-    t.Field("type", &Spawner::ZombieTypeToPrefab::type);
-    t.Field("prefab", &Spawner::ZombieTypeToPrefab::prefab);
+SHAMBLE_RECORD_AS(Spawner::ZombieTypeToPrefab, "ZombieTypeToPrefab") {
+    SHAMBLE_FIELD(type);
+    SHAMBLE_FIELD(prefab);
 }
 
-SHAMBLE_REFLECT_COMPONENT(Spawner) {
-    t.Field("factory", &Spawner::factory);
-    t.Field("zombieTypes", &Spawner::zombieTypes);
+SHAMBLE_COMPONENT(Spawner) {
+    SHAMBLE_FIELD(factory);
+    SHAMBLE_FIELD(zombieTypes);
 }
 
-SHAMBLE_REFLECT_COMPONENT(SpawnerManager) {}
+SHAMBLE_COMPONENT(SpawnerManager) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGameSpawnerTypes(engine::TypeRegistry& types) {
+    types.Register<Spawner::ZombieTypeToPrefab>();
+    types.Register<Spawner>();
+    types.Register<SpawnerManager>();
+}
+// registered types (convert_registration.py): end

@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include <algorithm>
 #include <limits>
 
@@ -106,4 +106,11 @@ engine::Routine TimeScaleManager::UpdateTimeScale() {
     }
 }
 
-SHAMBLE_REFLECT_COMPONENT(TimeScaleManager) {}
+SHAMBLE_COMPONENT(TimeScaleManager) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGameTimeScaleManagerTypes(engine::TypeRegistry& types) {
+    types.Register<TimeScaleManager>();
+}
+// registered types (convert_registration.py): end

@@ -1,7 +1,7 @@
 #include "game/VRController.h"
 
 #include "combat/WeaponSwitchSystem.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/xr/XRInput.h"
 #include "framework/GameplaySetting.h"
 #include "game/InputManager.h"
@@ -30,8 +30,15 @@ void VRController::Update() {
         WeaponSwitchSystem::switchNextWeaponTriggered = true;
 }
 
-SHAMBLE_REFLECT_COMPONENT(VRController) {
-    t.Field("root", &VRController::root);
-    t.Field("rightHandAnchor", &VRController::rightHandAnchor);
-    t.Field("leftHandAnchor", &VRController::leftHandAnchor);
+SHAMBLE_COMPONENT(VRController) {
+    SHAMBLE_FIELD(root);
+    SHAMBLE_FIELD(rightHandAnchor);
+    SHAMBLE_FIELD(leftHandAnchor);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGameVRControllerTypes(engine::TypeRegistry& types) {
+    types.Register<VRController>();
+}
+// registered types (convert_registration.py): end

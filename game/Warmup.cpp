@@ -3,7 +3,7 @@
 #include "combat/BulletImpactFxSystem.h"
 #include "combat/ShellEjection.h"
 #include "engine/audio/Audio.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "framework/FastPoolManager.h"
 #include "framework/FastTag.h"
 #include "framework/messages/CombatMessages.h"
@@ -67,12 +67,19 @@ void Warmup::StimulateShellEjection() {
                                            shell->gameObject().layer());
 }
 
-SHAMBLE_REFLECT_COMPONENT(Warmup) {
-    t.Field("camera", &Warmup::camera);
-    t.Field("warmupPrefabs", &Warmup::warmupPrefabs);
-    t.Field("shellEjectioNWarmup", &Warmup::shellEjectioNWarmup);
-    t.Field("oldVolume", &Warmup::oldVolume);
-    t.Field("oldVolumeFAM", &Warmup::oldVolumeFAM);
-    t.Method("MuteSoundFx", &Warmup::MuteSoundFx);
-    t.Method("ResumeSoundFx", &Warmup::ResumeSoundFx);
+SHAMBLE_COMPONENT(Warmup) {
+    SHAMBLE_FIELD(camera);
+    SHAMBLE_FIELD(warmupPrefabs);
+    SHAMBLE_FIELD(shellEjectioNWarmup);
+    SHAMBLE_FIELD(oldVolume);
+    SHAMBLE_FIELD(oldVolumeFAM);
+    SHAMBLE_METHOD(MuteSoundFx);
+    SHAMBLE_METHOD(ResumeSoundFx);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGameWarmupTypes(engine::TypeRegistry& types) {
+    types.Register<Warmup>();
+}
+// registered types (convert_registration.py): end

@@ -4,7 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/path/PathMover.h"
 #include "engine/scene/SceneManager.h"
 #include "framework/MessageSystem.h"
@@ -70,7 +70,14 @@ void WaypointReachedTellDirector::SendTheMessage() {
     Quorvel::MessageSystem<LevelWaypointReachedData>::SendMessage(std::move(data));
 }
 
-SHAMBLE_REFLECT_COMPONENT(WaypointReachedTellDirector) {
-    t.Field("levelName", &WaypointReachedTellDirector::levelName);
-    t.Method("SendTheMessage", &WaypointReachedTellDirector::SendTheMessage);
+SHAMBLE_COMPONENT(WaypointReachedTellDirector) {
+    SHAMBLE_FIELD(levelName);
+    SHAMBLE_METHOD(SendTheMessage);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGameWaypointReachedTellDirectorTypes(engine::TypeRegistry& types) {
+    types.Register<WaypointReachedTellDirector>();
+}
+// registered types (convert_registration.py): end

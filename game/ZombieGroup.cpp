@@ -6,7 +6,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/StartupHooks.h"
 #include "engine/core/Time.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "framework/MessageSystem.h"
 #include "game/GameManager.h"
 #include "game/SpawnZombieOnEnable.h"
@@ -145,10 +145,18 @@ void ZombieGroup::Preload() {
 
 static StartupHook zombieGroupPreload(StartupGroup::AfterSceneLoad, "ZombieGroup.Preload", &ZombieGroup::Preload);
 
-SHAMBLE_REFLECT_ENUM(ZombieGroup::INSTRUCTION,
+SHAMBLE_ENUM(ZombieGroup::INSTRUCTION,
                      {{"NONE", 0}, {"SPAWN_GRP_AUTO_ONLY", 1}, {"SPAWN_GRP", 2}, {"ACTIVATE_GRP", 3}});
 
-SHAMBLE_REFLECT_COMPONENT(ZombieGroup) {
-    t.Field("counter", &ZombieGroup::counter);
-    t.Method("SpawnGrp", &ZombieGroup::SpawnGrp);
+SHAMBLE_COMPONENT(ZombieGroup) {
+    SHAMBLE_FIELD(counter);
+    SHAMBLE_METHOD(SpawnGrp);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterGameZombieGroupTypes(engine::TypeRegistry& types) {
+    types.Register<ZombieGroup::INSTRUCTION>();
+    types.Register<ZombieGroup>();
+}
+// registered types (convert_registration.py): end

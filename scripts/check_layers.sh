@@ -88,8 +88,13 @@ for d in engine/*/; do
   d=${d%/}
   [[ -n ${DEPS[$d]+x} ]] || { echo "scripts/check_layers.sh: $d has no place in the layer table"; status=1; }
 done
-# The shared test fixtures serve every layer, so they include the engine only.
-check_tree "the engine" tests/support
+# The shared test fixtures serve every layer, so they include the engine only;
+# the test main is the exception: like the program, it registers the types of
+# every module a test program links (each include guarded by what it links).
+support_files=()
+while IFS= read -r f; do support_files+=("$f"); done < <(find tests/support -type f ! -name TestMain.cpp | sort)
+check_tree "the engine" "${support_files[@]}"
+check_tree devtools tests/support/TestMain.cpp
 check_tree devtools tests/integration bench
 
 if [[ $status -ne 0 ]]; then

@@ -4,7 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include <cmath>
 
 namespace engine {
@@ -171,20 +171,29 @@ void Animation::OnDeactivate() {
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_ENUM(engine::WrapMode, {{"Once", 0}, {"Loop", 1}});
+SHAMBLE_ENUM(engine::WrapMode, {{"Once", 0}, {"Loop", 1}});
 
-SHAMBLE_REFLECT_RECORD_AS(engine::AnimationClipInfo, "AnimationClip") {
-    t.Field("name", &engine::AnimationClipInfo::name);
-    t.Field("length", &engine::AnimationClipInfo::length);
-    t.Field("wrapMode", &engine::AnimationClipInfo::wrapMode);
-    t.Field("speed", &engine::AnimationClipInfo::speed);
-    t.Field("layer", &engine::AnimationClipInfo::layer);
+SHAMBLE_RECORD_AS(engine::AnimationClipInfo, "AnimationClip") {
+    SHAMBLE_FIELD(name);
+    SHAMBLE_FIELD(length);
+    SHAMBLE_FIELD(wrapMode);
+    SHAMBLE_FIELD(speed);
+    SHAMBLE_FIELD(layer);
 }
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::Animation, "Animation") {
-    t.Field("clips", &engine::Animation::clips);
-    t.Field("clip", &engine::Animation::clip);
-    t.Field("playAutomatically", &engine::Animation::playAutomatically);
+SHAMBLE_COMPONENT_AS(engine::Animation, "Animation") {
+    SHAMBLE_FIELD(clips);
+    SHAMBLE_FIELD(clip);
+    SHAMBLE_FIELD(playAutomatically);
     t.Method("Stop", static_cast<void (engine::Animation::*)()>(&engine::Animation::Stop));
     t.Method("Rewind", static_cast<void (engine::Animation::*)()>(&engine::Animation::Rewind));
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineAnimAnimationTypes(engine::TypeRegistry& types) {
+    types.Register<engine::WrapMode>();
+    types.Register<engine::AnimationClipInfo>();
+    types.Register<engine::Animation>();
+}
+// registered types (convert_registration.py): end

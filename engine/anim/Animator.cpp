@@ -7,7 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include <cmath>
 
 namespace engine {
@@ -465,21 +465,31 @@ void Animator::OnDeactivate() {
 }  // namespace engine
 
 #define SHAMBLE_HUMAN_BONE_PAIR(name) {#name, static_cast<long long>(engine::HumanBodyBones::name)},
-SHAMBLE_REFLECT_ENUM(engine::HumanBodyBones, {SHAMBLE_HUMAN_BONES(SHAMBLE_HUMAN_BONE_PAIR)});
+SHAMBLE_ENUM(engine::HumanBodyBones, {SHAMBLE_HUMAN_BONES(SHAMBLE_HUMAN_BONE_PAIR)});
 #undef SHAMBLE_HUMAN_BONE_PAIR
-SHAMBLE_REFLECT_ENUM(engine::AnimatorCullingMode, {{"AlwaysAnimate", 0}, {"CullUpdateTransforms", 1}, {"CullCompletely", 2}});
+SHAMBLE_ENUM(engine::AnimatorCullingMode, {{"AlwaysAnimate", 0}, {"CullUpdateTransforms", 1}, {"CullCompletely", 2}});
 
-SHAMBLE_REFLECT_RECORD_AS(engine::HumanBoneBinding, "HumanBoneBinding") {
-    t.Field("bone", &engine::HumanBoneBinding::bone);
-    t.Field("path", &engine::HumanBoneBinding::path);
+SHAMBLE_RECORD_AS(engine::HumanBoneBinding, "HumanBoneBinding") {
+    SHAMBLE_FIELD(bone);
+    SHAMBLE_FIELD(path);
 }
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::Animator, "Animator") {
-    t.Field("controller", &engine::Animator::controllerName);
-    t.Field("applyRootMotion", &engine::Animator::applyRootMotion);
-    t.Field("keepAnimatorStateOnDisable", &engine::Animator::keepAnimatorStateOnDisable);
-    t.Field("cullingMode", &engine::Animator::cullingMode);
-    t.Field("speed", &engine::Animator::speed);
-    t.Field("humanBones", &engine::Animator::humanBones);
-    t.Method("Rebind", &engine::Animator::Rebind);
+SHAMBLE_COMPONENT_AS(engine::Animator, "Animator") {
+    SHAMBLE_FIELD_AS("controller", controllerName);
+    SHAMBLE_FIELD(applyRootMotion);
+    SHAMBLE_FIELD(keepAnimatorStateOnDisable);
+    SHAMBLE_FIELD(cullingMode);
+    SHAMBLE_FIELD(speed);
+    SHAMBLE_FIELD(humanBones);
+    SHAMBLE_METHOD(Rebind);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineAnimAnimatorTypes(engine::TypeRegistry& types) {
+    types.Register<engine::HumanBodyBones>();
+    types.Register<engine::AnimatorCullingMode>();
+    types.Register<engine::HumanBoneBinding>();
+    types.Register<engine::Animator>();
+}
+// registered types (convert_registration.py): end

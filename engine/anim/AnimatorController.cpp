@@ -561,4 +561,11 @@ void AnimatorController::MakeBehaviours(const AnimatorState& state, std::vector<
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_RECORD_AS(engine::StateMachineBehaviour, "StateMachineBehaviour") {}
+SHAMBLE_RECORD_AS(engine::StateMachineBehaviour, "StateMachineBehaviour") {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineAnimAnimatorControllerTypes(engine::TypeRegistry& types) {
+    types.Register<engine::StateMachineBehaviour>();
+}
+// registered types (convert_registration.py): end

@@ -105,9 +105,9 @@ public:
     // Makes the behaviours of one state for one animator, fields applied and
     // OnCreate called. Behaviour types are reflection records derived from
     // StateMachineBehaviour:
-    //   SHAMBLE_REFLECT_RECORD(AttackStateNotifier) {
+    //   SHAMBLE_RECORD(AttackStateNotifier) {
     //       t.Base<engine::StateMachineBehaviour>();
-    //       t.Field("playbackTimeMark", &AttackStateNotifier::playbackTimeMark);
+    //       SHAMBLE_FIELD(playbackTimeMark);
     //   }
     void MakeBehaviours(const AnimatorState& state, std::vector<std::shared_ptr<StateMachineBehaviour>>& out) const;
 

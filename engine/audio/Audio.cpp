@@ -3,7 +3,7 @@
 #include "engine/core/HookOrder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/data/Resources.h"
 #include "engine/store/SavedSettings.h"
 #include <algorithm>
@@ -290,18 +290,28 @@ int AudioSystem::playingCount() const {
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_RECORD_AS(engine::AudioClip, "AudioClip") {
-    t.Field("name", &engine::AudioClip::name);
-    t.Field("length", &engine::AudioClip::length);
+SHAMBLE_RECORD_AS(engine::AudioClip, "AudioClip") {
+    SHAMBLE_FIELD(name);
+    SHAMBLE_FIELD(length);
 }
-SHAMBLE_REFLECT_RECORD_AS(engine::SoundVariation, "SoundVariation") {
-    t.Field("clip", &engine::SoundVariation::clip);
-    t.Field("length", &engine::SoundVariation::length);
+SHAMBLE_RECORD_AS(engine::SoundVariation, "SoundVariation") {
+    SHAMBLE_FIELD(clip);
+    SHAMBLE_FIELD(length);
 }
-SHAMBLE_REFLECT_RECORD_AS(engine::SoundGroup, "SoundGroup") {
-    t.Field("name", &engine::SoundGroup::name);
-    t.Field("variations", &engine::SoundGroup::variations);
-    t.Field("volume", &engine::SoundGroup::volume);
-    t.Field("bus", &engine::SoundGroup::bus);
+SHAMBLE_RECORD_AS(engine::SoundGroup, "SoundGroup") {
+    SHAMBLE_FIELD(name);
+    SHAMBLE_FIELD(variations);
+    SHAMBLE_FIELD(volume);
+    SHAMBLE_FIELD(bus);
 }
-SHAMBLE_REFLECT_RECORD_AS(engine::SoundBank, "SoundBank") { t.Field("groups", &engine::SoundBank::groups); }
+SHAMBLE_RECORD_AS(engine::SoundBank, "SoundBank") { SHAMBLE_FIELD(groups); }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineAudioAudioTypes(engine::TypeRegistry& types) {
+    types.Register<engine::AudioClip>();
+    types.Register<engine::SoundVariation>();
+    types.Register<engine::SoundGroup>();
+    types.Register<engine::SoundBank>();
+}
+// registered types (convert_registration.py): end

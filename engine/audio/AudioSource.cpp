@@ -1,6 +1,6 @@
 #include "engine/audio/AudioSource.h"
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 namespace engine {
 
@@ -28,13 +28,20 @@ void AudioSource::OnDeactivate() {
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::AudioSource, "AudioSource") {
-    t.Field("clip", &engine::AudioSource::clip);
-    t.Field("volume", &engine::AudioSource::volume);
-    t.Field("pitch", &engine::AudioSource::pitch);
-    t.Field("loop", &engine::AudioSource::loop);
-    t.Field("playOnAwake", &engine::AudioSource::playOnAwake);
-    t.Field("bus", &engine::AudioSource::bus);
-    t.Method("Play", &engine::AudioSource::Play);
-    t.Method("Stop", &engine::AudioSource::Stop);
+SHAMBLE_COMPONENT_AS(engine::AudioSource, "AudioSource") {
+    SHAMBLE_FIELD(clip);
+    SHAMBLE_FIELD(volume);
+    SHAMBLE_FIELD(pitch);
+    SHAMBLE_FIELD(loop);
+    SHAMBLE_FIELD(playOnAwake);
+    SHAMBLE_FIELD(bus);
+    SHAMBLE_METHOD(Play);
+    SHAMBLE_METHOD(Stop);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineAudioAudioSourceTypes(engine::TypeRegistry& types) {
+    types.Register<engine::AudioSource>();
+}
+// registered types (convert_registration.py): end

@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include <cmath>
+#include "engine/data/Registration.h"
 
 namespace engine {
 
@@ -67,12 +68,19 @@ void PlaylistController::Update() {
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::PlaylistController, "PlaylistController") {
-    t.Field("clips", &engine::PlaylistController::clips);
-    t.Field("bus", &engine::PlaylistController::bus);
-    t.Field("repeatClip", &engine::PlaylistController::repeatClip);
-    t.Field("startClip", &engine::PlaylistController::startClip);
-    t.Field("playlistVolume", &engine::PlaylistController::volume_);
-    t.Method("PlayClip", &engine::PlaylistController::PlayClip);
-    t.Method("Stop", &engine::PlaylistController::Stop);
+SHAMBLE_COMPONENT_AS(engine::PlaylistController, "PlaylistController") {
+    SHAMBLE_FIELD(clips);
+    SHAMBLE_FIELD(bus);
+    SHAMBLE_FIELD(repeatClip);
+    SHAMBLE_FIELD(startClip);
+    SHAMBLE_FIELD_AS("playlistVolume", volume_);
+    SHAMBLE_METHOD(PlayClip);
+    SHAMBLE_METHOD(Stop);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineAudioPlaylistControllerTypes(engine::TypeRegistry& types) {
+    types.Register<engine::PlaylistController>();
+}
+// registered types (convert_registration.py): end

@@ -5,7 +5,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/SoundGroup.h"
 #include "engine/core/Component.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Reflectable.h"
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,4 +1,5 @@
 #include "engine/data/Assets.h"
+#include "engine/data/Reflection.h"
 
 #include "engine/core/Log.h"
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // template and resource names come from data and from the command line, so a
 // name never leaves the assets folder: "..", path separators where a bare
 // name is expected, and absolute paths are refused.
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include <optional>
 #include <string>
 #include <string_view>

@@ -56,6 +56,11 @@ RegistryState& R() {
 }
 }  // namespace
 
+TypeRegistry& TypeRegistry::Instance() {
+    static TypeRegistry registry;
+    return registry;
+}
+
 TypeInfo& TypeRegistry::Add(std::string name, TypeKind kind, std::type_index type) {
     auto& r = R();
     if (auto it = r.byType.find(type); it != r.byType.end()) {
@@ -70,7 +75,7 @@ TypeInfo& TypeRegistry::Add(std::string name, TypeKind kind, std::type_index typ
         r.byName[t->name] = t;
         return *t;
     }
-    if (r.byName.count(name)) Log::Error("Two types are registered under the name \"{}\"; use SHAMBLE_REFLECT_*_AS", name);
+    if (r.byName.count(name)) Log::Error("Two types are registered under the name \"{}\"; use SHAMBLE_COMPONENT_AS or SHAMBLE_RECORD_AS", name);
     auto t = std::make_unique<TypeInfo>();
     t->name = std::move(name);
     t->kind = kind;
@@ -187,6 +192,15 @@ bool TypeInfo::ReadFields(void* self, const Json& j, ReadContext& ctx) const {
         ok = f->read(owner, it.value(), ctx) && ok;
     }
     return ok;
+}
+
+Json TypeInfo::DefaultValues() const {
+    Json j = Json::object();
+    if (!makeDefault) return j;
+    std::shared_ptr<void> v = makeDefault();
+    WriteContext w;  // references of a fresh instance are all empty
+    WriteFields(v.get(), j, w);
+    return j;
 }
 
 void TypeInfo::WriteFields(const void* self, Json& j, WriteContext& ctx) const {
@@ -613,6 +627,255 @@ void WriteRecord(std::type_index type, const void* self, Json& j, WriteContext& 
     const TypeInfo* t = TypeRegistry::Find(type);
     j = Json::object();
     if (t) t->WriteFields(self, j, ctx);
+}
+
+}  // namespace detail
+
+// ------------------------------------------------------------ codecs
+
+namespace detail {
+
+EnumInfo MakeEnumInfo(const char* name, std::initializer_list<std::pair<const char*, long long>> values) {
+    EnumInfo info;
+    std::string n = name;
+    auto pos = n.rfind("::");
+    info.name = pos == std::string::npos ? n : n.substr(pos + 2);
+    for (auto& [k, v] : values) info.values.emplace_back(k, v);
+    return info;
+}
+
+std::string TypeNameOf(const ValueType& v) {
+    switch (v.kind) {
+        case ValueKind::Bool: return "bool";
+        case ValueKind::Enum: {
+            const EnumInfo* e = TypeRegistry::FindEnum(v.type);
+            return e ? e->name : DemangledName(v.cppName);
+        }
+        case ValueKind::Int: return v.isSigned ? "int" : "uint";
+        case ValueKind::Float: return "float";
+        case ValueKind::String: return "string";
+        case ValueKind::Vec2: return "Vec2";
+        case ValueKind::Vec3: return "Vec3";
+        case ValueKind::Vec4: return "Vec4";
+        case ValueKind::Quat: return "Quat";
+        case ValueKind::Color: return "Color";
+        case ValueKind::Template: return "Template";
+        case ValueKind::Events: return "EventList";
+        case ValueKind::Vector: return "vector<" + TypeNameOf(*v.element) + ">";
+        case ValueKind::Ref: {
+            if (v.target == std::type_index(typeid(GameObject))) return "Ref<GameObject>";
+            if (v.target == std::type_index(typeid(Transform))) return "Ref<Transform>";
+            const TypeInfo* t = TypeRegistry::Find(v.target);
+            return "Ref<" + (t ? t->name : DemangledName(v.targetCppName)) + ">";
+        }
+        case ValueKind::Record: break;
+    }
+    return RecordName(v.type, v.cppName);
+}
+
+bool ReadValueOf(const ValueType& vt, void* v, const Json& j, ReadContext& ctx) {
+    auto wrong = [&](const char* expected) {
+        ctx.Error(std::string("expected ") + expected + ", got " + JsonTypeName(j));
+        return false;
+    };
+    switch (vt.kind) {
+        case ValueKind::Bool:
+            if (!j.is_boolean()) return wrong("a bool");
+            *static_cast<bool*>(v) = j.get<bool>();
+            return true;
+        case ValueKind::Enum: {
+            long long n = 0;
+            if (!ReadEnumValue(TypeRegistry::FindEnum(vt.type), vt.cppName, j, n, ctx)) return false;
+            vt.setInt(v, n);
+            return true;
+        }
+        case ValueKind::Int: {
+            long long n = 0;
+            if (j.is_number_integer()) {
+                if (j.is_number_unsigned() &&
+                    j.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+                    return wrong("an integer in range");
+                n = j.get<long long>();
+            } else if (j.is_number_float()) {
+                double d = j.get<double>();
+                // Range first: casting an out-of-range double is undefined.
+                if (!(d > -9.2e18 && d < 9.2e18)) return wrong("an integer in range");
+                if (d != static_cast<double>(static_cast<long long>(d))) return wrong("an integer");
+                n = static_cast<long long>(d);
+            } else {
+                return wrong("an integer");
+            }
+            if (n < vt.minInt || (n > 0 && static_cast<unsigned long long>(n) > vt.maxInt)) {
+                ctx.Error("integer " + std::to_string(n) + " is out of range for " + TypeNameOf(vt));
+                return false;
+            }
+            vt.setInt(v, n);
+            return true;
+        }
+        case ValueKind::Float: {
+            if (!j.is_number()) return wrong("a number");
+            double d = j.get<double>();
+            if (!(std::abs(d) <= vt.maxFloat)) return wrong("a finite number in range");
+            vt.setFloat(v, d);
+            return true;
+        }
+        case ValueKind::String:
+            if (!j.is_string()) return wrong("a string");
+            *static_cast<std::string*>(v) = j.get<std::string>();
+            return true;
+        case ValueKind::Vec2:
+        case ValueKind::Vec3:
+        case ValueKind::Vec4: {
+            float f[4] = {0, 0, 0, 0};
+            const int n = vt.kind == ValueKind::Vec2 ? 2 : vt.kind == ValueKind::Vec3 ? 3 : 4;
+            if (!ReadFloats(j, f, n, n == 2 ? "a Vec2 [x, y]" : n == 3 ? "a Vec3 [x, y, z]" : "a Vec4 [x, y, z, w]", ctx))
+                return false;
+            if (n == 2) *static_cast<Vec2*>(v) = Vec2(f[0], f[1]);
+            else if (n == 3) *static_cast<Vec3*>(v) = Vec3(f[0], f[1], f[2]);
+            else *static_cast<Vec4*>(v) = Vec4(f[0], f[1], f[2], f[3]);
+            return true;
+        }
+        case ValueKind::Quat: return ReadQuat(j, *static_cast<Quat*>(v), ctx);
+        case ValueKind::Color: return ReadColor(j, *static_cast<Color*>(v), ctx);
+        case ValueKind::Template: {
+            auto& t = *static_cast<TemplateRef*>(v);
+            if (j.is_null()) {
+                t.path.clear();
+                return true;
+            }
+            if (!j.is_string()) return wrong("a template path");
+            t.path = j.get<std::string>();
+            return true;
+        }
+        case ValueKind::Events: return ReadEventList(*static_cast<EventList*>(v), j, ctx);
+        case ValueKind::Vector: {
+            if (!j.is_array()) return wrong("an array");
+            // Elements that failed keep their defaults; the rest are kept.
+            vt.resize(v, j.size());
+            bool ok = true;
+            for (std::size_t i = 0; i < j.size(); ++i) {
+                ReadContext::Scope s(ctx, i);
+                if (!vt.at) {
+                    bool b = false;
+                    ok = ReadValueOf(*vt.element, &b, j[i], ctx) && ok;
+                    vt.setBit(v, i, b);
+                } else {
+                    ok = ReadValueOf(*vt.element, vt.at(v, i), j[i], ctx) && ok;
+                }
+            }
+            return ok;
+        }
+        case ValueKind::Ref: {
+            if (j.is_null()) {
+                vt.clear(v);
+                return true;
+            }
+            if (!ctx.resolve) {
+                ctx.Error("references to objects are not allowed here");
+                return false;
+            }
+            if (!j.is_number_integer() && !j.is_object()) return wrong("a reference (a local id or null)");
+            // Filled in once every object of the file exists; `v` lives in a
+            // component or record that does not move until then.
+            std::string path = ctx.Path();
+            Json copy = j;
+            const ValueType* type = &vt;
+            ctx.Defer([v, type, &ctx, path, copy] {
+                std::string why;
+                Object* o = ctx.resolve(copy, why);
+                if (!o) {
+                    ctx.ErrorAt(path, why.empty() ? "dangling reference " + copy.dump() : why);
+                    return;
+                }
+                if (!type->assign(v, o)) {
+                    std::string name = TypeNameOf(*type);
+                    ctx.ErrorAt(path, "reference " + copy.dump() + " does not point at a " + name.substr(4, name.size() - 5));
+                }
+            });
+            return true;
+        }
+        case ValueKind::Record: break;
+    }
+    return ReadRecord(vt.type, vt.cppName, v, j, ctx);
+}
+
+void WriteValueOf(const ValueType& vt, const void* v, Json& j, WriteContext& ctx) {
+    switch (vt.kind) {
+        case ValueKind::Bool: j = *static_cast<const bool*>(v); return;
+        case ValueKind::Enum: {
+            const EnumInfo* e = TypeRegistry::FindEnum(vt.type);
+            long long n = vt.getInt(v);
+            const char* name = e ? e->NameOf(n) : nullptr;
+            if (name)
+                j = name;
+            else
+                j = n;
+            return;
+        }
+        case ValueKind::Int:
+            if (vt.isSigned)
+                j = vt.getInt(v);
+            else
+                j = static_cast<unsigned long long>(vt.getInt(v));
+            return;
+        case ValueKind::Float:
+            if (vt.maxFloat == static_cast<double>(std::numeric_limits<float>::max()))
+                j = static_cast<float>(vt.getFloat(v));
+            else
+                j = vt.getFloat(v);
+            return;
+        case ValueKind::String: j = *static_cast<const std::string*>(v); return;
+        case ValueKind::Vec2:
+        case ValueKind::Vec3:
+        case ValueKind::Vec4: {
+            const float* f = vt.kind == ValueKind::Vec2   ? &(*static_cast<const Vec2*>(v))[0]
+                             : vt.kind == ValueKind::Vec3 ? &(*static_cast<const Vec3*>(v))[0]
+                                                          : &(*static_cast<const Vec4*>(v))[0];
+            const int n = vt.kind == ValueKind::Vec2 ? 2 : vt.kind == ValueKind::Vec3 ? 3 : 4;
+            j = Json::array();
+            for (int i = 0; i < n; ++i) j.push_back(f[i]);
+            return;
+        }
+        case ValueKind::Quat: {
+            const Quat& q = *static_cast<const Quat*>(v);
+            j = Json::array({q.w, q.x, q.y, q.z});
+            return;
+        }
+        case ValueKind::Color: {
+            const Color& c = *static_cast<const Color*>(v);
+            j = Json::array({c.r, c.g, c.b, c.a});
+            return;
+        }
+        case ValueKind::Template: {
+            const auto& t = *static_cast<const TemplateRef*>(v);
+            if (t.path.empty())
+                j = nullptr;
+            else
+                j = t.path;
+            return;
+        }
+        case ValueKind::Events: WriteEventList(*static_cast<const EventList*>(v), j, ctx); return;
+        case ValueKind::Vector: {
+            j = Json::array();
+            const std::size_t n = vt.size(v);
+            for (std::size_t i = 0; i < n; ++i) {
+                Json e;
+                if (!vt.at)
+                    e = vt.getBit(v, i);
+                else
+                    WriteValueOf(*vt.element, vt.at(const_cast<void*>(v), i), e, ctx);
+                j.push_back(std::move(e));
+            }
+            return;
+        }
+        case ValueKind::Ref: {
+            const Object* o = vt.get(v);
+            j = o && ctx.refOf ? ctx.refOf(o) : Json(nullptr);
+            return;
+        }
+        case ValueKind::Record: break;
+    }
+    WriteRecord(vt.type, v, j, ctx);
 }
 
 }  // namespace detail

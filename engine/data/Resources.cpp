@@ -1,4 +1,5 @@
 #include "engine/data/Resources.h"
+#include "engine/data/Reflection.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"

@@ -7,7 +7,6 @@
 // copy of this engine, or null when there is no such asset, so that each
 // caller can log its own error text. A malformed file or a type mismatch is
 // logged here as well (naming the file and the place) and also reads as null.
-#include "engine/data/Reflection.h"
 #include "engine/data/TemplateRef.h"
 #include <memory>
 #include <string_view>

@@ -4,7 +4,7 @@
 // in docs/scene-format.md.
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/data/TemplateRef.h"
 #include <memory>
 #include <string>

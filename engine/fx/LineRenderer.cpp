@@ -1,5 +1,5 @@
 #include "engine/fx/LineRenderer.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include <algorithm>
@@ -40,12 +40,19 @@ Vec3 LineRenderer::GetWorldPosition(int index) const {
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::LineRenderer, "LineRenderer") {
-    t.Field("useWorldSpace", &engine::LineRenderer::useWorldSpace);
-    t.Field("startWidth", &engine::LineRenderer::startWidth);
-    t.Field("endWidth", &engine::LineRenderer::endWidth);
-    t.Field("startColor", &engine::LineRenderer::startColor);
-    t.Field("endColor", &engine::LineRenderer::endColor);
-    t.Field("positions", &engine::LineRenderer::positions_);
-    t.Field("material", &engine::LineRenderer::materialAsset);
+SHAMBLE_COMPONENT_AS(engine::LineRenderer, "LineRenderer") {
+    SHAMBLE_FIELD(useWorldSpace);
+    SHAMBLE_FIELD(startWidth);
+    SHAMBLE_FIELD(endWidth);
+    SHAMBLE_FIELD(startColor);
+    SHAMBLE_FIELD(endColor);
+    SHAMBLE_FIELD_AS("positions", positions_);
+    SHAMBLE_FIELD_AS("material", materialAsset);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineFxLineRendererTypes(engine::TypeRegistry& types) {
+    types.Register<engine::LineRenderer>();
+}
+// registered types (convert_registration.py): end

@@ -1,5 +1,5 @@
 #include "engine/fx/ParticleSystem.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HookOrder.h"
 #include "engine/core/Log.h"
@@ -484,14 +484,14 @@ int ParticleSystem::GetCollisionEvents(const GameObject& other, std::span<Partic
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_ENUM(engine::ParticleSimulationSpace, {{"Local", 0}, {"World", 1}});
-SHAMBLE_REFLECT_ENUM(engine::ParticleShapeType,
+SHAMBLE_ENUM(engine::ParticleSimulationSpace, {{"Local", 0}, {"World", 1}});
+SHAMBLE_ENUM(engine::ParticleShapeType,
                      {{"Sphere", 0}, {"Hemisphere", 1}, {"Cone", 2}, {"Box", 3}, {"Circle", 4}, {"Point", 5}});
-SHAMBLE_REFLECT_RECORD_AS(engine::MinMaxValue, "MinMaxValue") {
-    t.Field("constantMin", &engine::MinMaxValue::constantMin);
-    t.Field("constantMax", &engine::MinMaxValue::constantMax);
+SHAMBLE_RECORD_AS(engine::MinMaxValue, "MinMaxValue") {
+    SHAMBLE_FIELD(constantMin);
+    SHAMBLE_FIELD(constantMax);
 }
-SHAMBLE_REFLECT_RECORD_AS(engine::ParticleMainModule, "ParticleMainModule") {
+SHAMBLE_RECORD_AS(engine::ParticleMainModule, "ParticleMainModule") {
     using M = engine::ParticleMainModule;
     t.Field("duration", &M::duration);
     t.Field("loop", &M::loop);
@@ -510,18 +510,18 @@ SHAMBLE_REFLECT_RECORD_AS(engine::ParticleMainModule, "ParticleMainModule") {
     t.Field("playOnAwake", &M::playOnAwake);
     t.Field("maxParticles", &M::maxParticles);
 }
-SHAMBLE_REFLECT_RECORD_AS(engine::ParticleBurst, "ParticleBurst") {
-    t.Field("time", &engine::ParticleBurst::time);
-    t.Field("count", &engine::ParticleBurst::count);
-    t.Field("cycleCount", &engine::ParticleBurst::cycleCount);
-    t.Field("repeatInterval", &engine::ParticleBurst::repeatInterval);
+SHAMBLE_RECORD_AS(engine::ParticleBurst, "ParticleBurst") {
+    SHAMBLE_FIELD(time);
+    SHAMBLE_FIELD(count);
+    SHAMBLE_FIELD(cycleCount);
+    SHAMBLE_FIELD(repeatInterval);
 }
-SHAMBLE_REFLECT_RECORD_AS(engine::ParticleEmissionModule, "ParticleEmissionModule") {
-    t.Field("enabled", &engine::ParticleEmissionModule::enabled);
-    t.Field("rateOverTime", &engine::ParticleEmissionModule::rateOverTime);
-    t.Field("bursts", &engine::ParticleEmissionModule::bursts);
+SHAMBLE_RECORD_AS(engine::ParticleEmissionModule, "ParticleEmissionModule") {
+    SHAMBLE_FIELD(enabled);
+    SHAMBLE_FIELD(rateOverTime);
+    SHAMBLE_FIELD(bursts);
 }
-SHAMBLE_REFLECT_RECORD_AS(engine::ParticleShapeModule, "ParticleShapeModule") {
+SHAMBLE_RECORD_AS(engine::ParticleShapeModule, "ParticleShapeModule") {
     using S = engine::ParticleShapeModule;
     t.Field("enabled", &S::enabled);
     t.Field("shapeType", &S::shapeType);
@@ -533,7 +533,7 @@ SHAMBLE_REFLECT_RECORD_AS(engine::ParticleShapeModule, "ParticleShapeModule") {
     t.Field("scale", &S::scale);
     t.Field("randomDirectionAmount", &S::randomDirectionAmount);
 }
-SHAMBLE_REFLECT_RECORD_AS(engine::ParticleCollisionModule, "ParticleCollisionModule") {
+SHAMBLE_RECORD_AS(engine::ParticleCollisionModule, "ParticleCollisionModule") {
     using C = engine::ParticleCollisionModule;
     t.Field("enabled", &C::enabled);
     t.Field("collidesWith", &C::collidesWith);
@@ -544,9 +544,24 @@ SHAMBLE_REFLECT_RECORD_AS(engine::ParticleCollisionModule, "ParticleCollisionMod
     t.Field("radiusScale", &C::radiusScale);
     t.Field("sendCollisionMessages", &C::sendCollisionMessages);
 }
-SHAMBLE_REFLECT_COMPONENT_AS(engine::ParticleSystem, "ParticleSystem") {
-    t.Field("main", &engine::ParticleSystem::main);
-    t.Field("emission", &engine::ParticleSystem::emission);
-    t.Field("shape", &engine::ParticleSystem::shape);
-    t.Field("collision", &engine::ParticleSystem::collision);
+SHAMBLE_COMPONENT_AS(engine::ParticleSystem, "ParticleSystem") {
+    SHAMBLE_FIELD(main);
+    SHAMBLE_FIELD(emission);
+    SHAMBLE_FIELD(shape);
+    SHAMBLE_FIELD(collision);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineFxParticleSystemTypes(engine::TypeRegistry& types) {
+    types.Register<engine::ParticleSimulationSpace>();
+    types.Register<engine::ParticleShapeType>();
+    types.Register<engine::MinMaxValue>();
+    types.Register<engine::ParticleMainModule>();
+    types.Register<engine::ParticleBurst>();
+    types.Register<engine::ParticleEmissionModule>();
+    types.Register<engine::ParticleShapeModule>();
+    types.Register<engine::ParticleCollisionModule>();
+    types.Register<engine::ParticleSystem>();
+}
+// registered types (convert_registration.py): end

@@ -1,7 +1,7 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/nav/NavigationService.h"
 #include <cmath>
 
@@ -91,13 +91,13 @@ void NavMeshAgent::SetVelocity(const Vec3& v) { Nav().SetVelocity(*this, v); }
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_ENUM(engine::ObstacleAvoidanceType, {{"NoObstacleAvoidance", 0},
+SHAMBLE_ENUM(engine::ObstacleAvoidanceType, {{"NoObstacleAvoidance", 0},
                                                      {"LowQuality", 1},
                                                      {"MediumQuality", 2},
                                                      {"GoodQuality", 3},
                                                      {"HighQuality", 4}});
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::NavMeshAgent, "NavMeshAgent") {
+SHAMBLE_COMPONENT_AS(engine::NavMeshAgent, "NavMeshAgent") {
     using A = engine::NavMeshAgent;
     t.Field("speed", &A::speed);
     t.Field("angularSpeed", &A::angularSpeed);
@@ -111,3 +111,11 @@ SHAMBLE_REFLECT_COMPONENT_AS(engine::NavMeshAgent, "NavMeshAgent") {
     t.Field("obstacleAvoidanceType", &A::obstacleAvoidanceType);
     t.Method("ResetPath", &A::ResetPath);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineNavNavMeshAgentTypes(engine::TypeRegistry& types) {
+    types.Register<engine::ObstacleAvoidanceType>();
+    types.Register<engine::NavMeshAgent>();
+}
+// registered types (convert_registration.py): end

@@ -1,6 +1,6 @@
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/core/Engine.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/nav/NavigationService.h"
 
 namespace engine {
@@ -20,9 +20,9 @@ void NavMeshObstacle::OnDeactivate() { Engine::Get().Service<NavigationService>(
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_ENUM(engine::NavMeshObstacleShape, {{"Box", 0}, {"Capsule", 1}});
+SHAMBLE_ENUM(engine::NavMeshObstacleShape, {{"Box", 0}, {"Capsule", 1}});
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::NavMeshObstacle, "NavMeshObstacle") {
+SHAMBLE_COMPONENT_AS(engine::NavMeshObstacle, "NavMeshObstacle") {
     using O = engine::NavMeshObstacle;
     t.Field("shape", &O::shape);
     t.Field("center", &O::center);
@@ -31,3 +31,11 @@ SHAMBLE_REFLECT_COMPONENT_AS(engine::NavMeshObstacle, "NavMeshObstacle") {
     t.Field("height", &O::height);
     t.Field("moveThreshold", &O::moveThreshold);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineNavNavMeshObstacleTypes(engine::TypeRegistry& types) {
+    types.Register<engine::NavMeshObstacleShape>();
+    types.Register<engine::NavMeshObstacle>();
+}
+// registered types (convert_registration.py): end

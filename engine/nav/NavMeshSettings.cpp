@@ -1,6 +1,6 @@
 #include "engine/nav/NavMeshSettings.h"
 #include "engine/core/Log.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/data/Resources.h"
 #include <algorithm>
 #include <cmath>
@@ -62,7 +62,7 @@ NavMeshSettings NavMeshSettings::Load() {
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_RECORD_AS(engine::NavMeshSettings, "NavMeshSetting") {
+SHAMBLE_RECORD_AS(engine::NavMeshSettings, "NavMeshSetting") {
     using S = engine::NavMeshSettings;
     t.Field("agentRadius", &S::agentRadius);
     t.Field("agentHeight", &S::agentHeight);
@@ -76,3 +76,10 @@ SHAMBLE_REFLECT_RECORD_AS(engine::NavMeshSettings, "NavMeshSetting") {
     t.Field("placementHorizontal", &S::placementHorizontal);
     t.Field("placementVertical", &S::placementVertical);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineNavNavMeshSettingsTypes(engine::TypeRegistry& types) {
+    types.Register<engine::NavMeshSettings>();
+}
+// registered types (convert_registration.py): end

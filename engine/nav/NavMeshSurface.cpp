@@ -1,7 +1,7 @@
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Transform.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/nav/NavigationService.h"
 
 namespace engine {
@@ -18,10 +18,17 @@ void NavMeshSurface::OnActivate() {
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::NavMeshSurface, "NavMeshSurface") {
+SHAMBLE_COMPONENT_AS(engine::NavMeshSurface, "NavMeshSurface") {
     using S = engine::NavMeshSurface;
     t.Field("center", &S::center);
     t.Field("size", &S::size);
     t.Field("triangles", &S::triangles);
     t.Field("buildOnActivate", &S::buildOnActivate);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineNavNavMeshSurfaceTypes(engine::TypeRegistry& types) {
+    types.Register<engine::NavMeshSurface>();
+}
+// registered types (convert_registration.py): end

@@ -4,7 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/path/PathService.h"
 #include <cmath>
 
@@ -157,16 +157,24 @@ void PathMover::Advance(float dt) {
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_RECORD_AS(engine::WaypointEvent, "WaypointEvent") { t.Field("onReached", &engine::WaypointEvent::onReached); }
+SHAMBLE_RECORD_AS(engine::WaypointEvent, "WaypointEvent") { SHAMBLE_FIELD(onReached); }
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::PathMover, "PathMover") {
-    t.Field("path", &engine::PathMover::path);
-    t.Field("speed", &engine::PathMover::speed);
-    t.Field("faceForward", &engine::PathMover::faceForward);
-    t.Field("loop", &engine::PathMover::loop);
-    t.Field("waypointEvents", &engine::PathMover::events_);
-    t.Method("StartFollowing", &engine::PathMover::StartFollowing);
-    t.Method("GoToWaypoint", &engine::PathMover::GoToWaypoint);
-    t.Method("Pause", &engine::PathMover::Pause);
-    t.Method("Resume", &engine::PathMover::Resume);
+SHAMBLE_COMPONENT_AS(engine::PathMover, "PathMover") {
+    SHAMBLE_FIELD(path);
+    SHAMBLE_FIELD(speed);
+    SHAMBLE_FIELD(faceForward);
+    SHAMBLE_FIELD(loop);
+    SHAMBLE_FIELD_AS("waypointEvents", events_);
+    SHAMBLE_METHOD(StartFollowing);
+    SHAMBLE_METHOD(GoToWaypoint);
+    SHAMBLE_METHOD(Pause);
+    SHAMBLE_METHOD(Resume);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnginePathPathMoverTypes(engine::TypeRegistry& types) {
+    types.Register<engine::WaypointEvent>();
+    types.Register<engine::PathMover>();
+}
+// registered types (convert_registration.py): end

@@ -1,7 +1,7 @@
 #include "engine/physics/CharacterJoint.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -98,14 +98,21 @@ void CharacterJoint::Detach() {
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::CharacterJoint, "CharacterJoint") {
-    t.Field("connectedBody", &engine::CharacterJoint::connectedBody);
-    t.Field("anchor", &engine::CharacterJoint::anchor);
-    t.Field("axis", &engine::CharacterJoint::axis);
-    t.Field("swingAxis", &engine::CharacterJoint::swingAxis);
-    t.Field("lowTwistLimit", &engine::CharacterJoint::lowTwistLimit);
-    t.Field("highTwistLimit", &engine::CharacterJoint::highTwistLimit);
-    t.Field("swing1Limit", &engine::CharacterJoint::swing1Limit);
-    t.Field("swing2Limit", &engine::CharacterJoint::swing2Limit);
-    t.Field("enableCollision", &engine::CharacterJoint::enableCollision);
+SHAMBLE_COMPONENT_AS(engine::CharacterJoint, "CharacterJoint") {
+    SHAMBLE_FIELD(connectedBody);
+    SHAMBLE_FIELD(anchor);
+    SHAMBLE_FIELD(axis);
+    SHAMBLE_FIELD(swingAxis);
+    SHAMBLE_FIELD(lowTwistLimit);
+    SHAMBLE_FIELD(highTwistLimit);
+    SHAMBLE_FIELD(swing1Limit);
+    SHAMBLE_FIELD(swing2Limit);
+    SHAMBLE_FIELD(enableCollision);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnginePhysicsCharacterJointTypes(engine::TypeRegistry& types) {
+    types.Register<engine::CharacterJoint>();
+}
+// registered types (convert_registration.py): end

@@ -9,22 +9,22 @@
 #include <cmath>
 #include <cstdlib>
 
-SHAMBLE_REFLECT_RECORD_AS(engine::PhysicsLayerName, "PhysicsLayerName") {
-    t.Field("index", &engine::PhysicsLayerName::index);
-    t.Field("name", &engine::PhysicsLayerName::name);
+SHAMBLE_RECORD_AS(engine::PhysicsLayerName, "PhysicsLayerName") {
+    SHAMBLE_FIELD(index);
+    SHAMBLE_FIELD(name);
 }
-SHAMBLE_REFLECT_RECORD_AS(engine::PhysicsLayerPair, "PhysicsLayerPair") {
-    t.Field("a", &engine::PhysicsLayerPair::a);
-    t.Field("b", &engine::PhysicsLayerPair::b);
+SHAMBLE_RECORD_AS(engine::PhysicsLayerPair, "PhysicsLayerPair") {
+    SHAMBLE_FIELD(a);
+    SHAMBLE_FIELD(b);
 }
-SHAMBLE_REFLECT_RECORD_AS(engine::ProjectPhysicsSetting, "ProjectPhysicsSetting") {
-    t.Field("gravity", &engine::ProjectPhysicsSetting::gravity);
-    t.Field("autoSimulation", &engine::ProjectPhysicsSetting::autoSimulation);
-    t.Field("queriesHitTriggers", &engine::ProjectPhysicsSetting::queriesHitTriggers);
-    t.Field("defaultMaxAngularVelocity", &engine::ProjectPhysicsSetting::defaultMaxAngularVelocity);
-    t.Field("solverIterations", &engine::ProjectPhysicsSetting::solverIterations);
-    t.Field("layers", &engine::ProjectPhysicsSetting::layers);
-    t.Field("ignoreCollisions", &engine::ProjectPhysicsSetting::ignoreCollisions);
+SHAMBLE_RECORD_AS(engine::ProjectPhysicsSetting, "ProjectPhysicsSetting") {
+    SHAMBLE_FIELD(gravity);
+    SHAMBLE_FIELD(autoSimulation);
+    SHAMBLE_FIELD(queriesHitTriggers);
+    SHAMBLE_FIELD(defaultMaxAngularVelocity);
+    SHAMBLE_FIELD(solverIterations);
+    SHAMBLE_FIELD(layers);
+    SHAMBLE_FIELD(ignoreCollisions);
 }
 
 namespace engine {
@@ -204,3 +204,12 @@ LayerMask Layers::CollisionMask(int layer) {
 }
 
 }  // namespace engine
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnginePhysicsPhysicsSettingsTypes(engine::TypeRegistry& types) {
+    types.Register<engine::PhysicsLayerName>();
+    types.Register<engine::PhysicsLayerPair>();
+    types.Register<engine::ProjectPhysicsSetting>();
+}
+// registered types (convert_registration.py): end

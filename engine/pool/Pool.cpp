@@ -316,19 +316,28 @@ bool PoolRegistry::Despawn(GameObject* instance, float delay, Transform* parent)
 
 }  // namespace engine
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
-SHAMBLE_REFLECT_RECORD_AS(engine::PoolTemplate, "PoolTemplate") {
-    t.Field("prefab", &engine::PoolTemplate::prefab);
-    t.Field("preload", &engine::PoolTemplate::preload);
+SHAMBLE_RECORD_AS(engine::PoolTemplate, "PoolTemplate") {
+    SHAMBLE_FIELD(prefab);
+    SHAMBLE_FIELD(preload);
 }
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::Pool, "Pool") {
-    t.Field("poolName", &engine::Pool::poolName);
-    t.Field("templates", &engine::Pool::templates);
-    t.Method("DespawnAll", &engine::Pool::DespawnAll);
+SHAMBLE_COMPONENT_AS(engine::Pool, "Pool") {
+    SHAMBLE_FIELD(poolName);
+    SHAMBLE_FIELD(templates);
+    SHAMBLE_METHOD(DespawnAll);
 }
 
 // Registered so that copying a live instance does not trip over it; a copy's
 // marker belongs to no pool.
-SHAMBLE_REFLECT_COMPONENT_AS(engine::PooledInstance, "PooledInstance") {}
+SHAMBLE_COMPONENT_AS(engine::PooledInstance, "PooledInstance") {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnginePoolPoolTypes(engine::TypeRegistry& types) {
+    types.Register<engine::PoolTemplate>();
+    types.Register<engine::Pool>();
+    types.Register<engine::PooledInstance>();
+}
+// registered types (convert_registration.py): end

@@ -1,5 +1,5 @@
 #include "engine/render/AnimationCurve.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include <algorithm>
 #include <cmath>
 
@@ -62,10 +62,18 @@ void AnimationCurve::SortKeys() {
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_RECORD_AS(engine::Keyframe, "Keyframe") {
-    t.Field("time", &engine::Keyframe::time);
-    t.Field("value", &engine::Keyframe::value);
-    t.Field("inTangent", &engine::Keyframe::inTangent);
-    t.Field("outTangent", &engine::Keyframe::outTangent);
+SHAMBLE_RECORD_AS(engine::Keyframe, "Keyframe") {
+    SHAMBLE_FIELD(time);
+    SHAMBLE_FIELD(value);
+    SHAMBLE_FIELD(inTangent);
+    SHAMBLE_FIELD(outTangent);
 }
-SHAMBLE_REFLECT_RECORD_AS(engine::AnimationCurve, "AnimationCurve") { t.Field("keys", &engine::AnimationCurve::keys); }
+SHAMBLE_RECORD_AS(engine::AnimationCurve, "AnimationCurve") { SHAMBLE_FIELD(keys); }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineRenderAnimationCurveTypes(engine::TypeRegistry& types) {
+    types.Register<engine::Keyframe>();
+    types.Register<engine::AnimationCurve>();
+}
+// registered types (convert_registration.py): end

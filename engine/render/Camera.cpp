@@ -1,5 +1,5 @@
 #include "engine/render/Camera.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
@@ -135,12 +135,19 @@ Ray Camera::ScreenPointToRay(const Vec3& screen) const {
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::Camera, "Camera") {
-    t.Field("fieldOfView", &engine::Camera::fieldOfView);
-    t.Field("nearClipPlane", &engine::Camera::nearClipPlane);
-    t.Field("farClipPlane", &engine::Camera::farClipPlane);
-    t.Field("useOcclusionCulling", &engine::Camera::useOcclusionCulling);
-    t.Field("depth", &engine::Camera::depth);
-    t.Field("backgroundColor", &engine::Camera::backgroundColor);
-    t.Field("cullingMask", &engine::Camera::cullingMask);
+SHAMBLE_COMPONENT_AS(engine::Camera, "Camera") {
+    SHAMBLE_FIELD(fieldOfView);
+    SHAMBLE_FIELD(nearClipPlane);
+    SHAMBLE_FIELD(farClipPlane);
+    SHAMBLE_FIELD(useOcclusionCulling);
+    SHAMBLE_FIELD(depth);
+    SHAMBLE_FIELD(backgroundColor);
+    SHAMBLE_FIELD(cullingMask);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineRenderCameraTypes(engine::TypeRegistry& types) {
+    types.Register<engine::Camera>();
+}
+// registered types (convert_registration.py): end

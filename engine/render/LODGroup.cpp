@@ -1,5 +1,5 @@
 #include "engine/render/LODGroup.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
@@ -60,12 +60,20 @@ int LODGroup::ActiveLevel(const Camera* camera) const {
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_RECORD_AS(engine::LOD, "LOD") {
-    t.Field("screenRelativeTransitionHeight", &engine::LOD::screenRelativeTransitionHeight);
-    t.Field("renderers", &engine::LOD::renderers);
+SHAMBLE_RECORD_AS(engine::LOD, "LOD") {
+    SHAMBLE_FIELD(screenRelativeTransitionHeight);
+    SHAMBLE_FIELD(renderers);
 }
-SHAMBLE_REFLECT_COMPONENT_AS(engine::LODGroup, "LODGroup") {
-    t.Field("lods", &engine::LODGroup::lods_);
-    t.Field("size", &engine::LODGroup::size);
-    t.Field("localReferencePoint", &engine::LODGroup::localReferencePoint);
+SHAMBLE_COMPONENT_AS(engine::LODGroup, "LODGroup") {
+    SHAMBLE_FIELD_AS("lods", lods_);
+    SHAMBLE_FIELD(size);
+    SHAMBLE_FIELD(localReferencePoint);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineRenderLODGroupTypes(engine::TypeRegistry& types) {
+    types.Register<engine::LOD>();
+    types.Register<engine::LODGroup>();
+}
+// registered types (convert_registration.py): end

@@ -170,4 +170,11 @@ Material* MaterialRef::Get() const { return path.empty() ? nullptr : MaterialLib
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_RECORD_AS(engine::MaterialRef, "MaterialRef") { t.Field("path", &engine::MaterialRef::path); }
+SHAMBLE_RECORD_AS(engine::MaterialRef, "MaterialRef") { SHAMBLE_FIELD(path); }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineRenderMaterialLibraryTypes(engine::TypeRegistry& types) {
+    types.Register<engine::MaterialRef>();
+}
+// registered types (convert_registration.py): end

@@ -1,5 +1,5 @@
 #include "engine/render/Mesh.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include <cmath>
@@ -231,4 +231,11 @@ void MeshFilter::OnCreate() {
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::MeshFilter, "MeshFilter") { t.Field("primitive", &engine::MeshFilter::primitive); }
+SHAMBLE_COMPONENT_AS(engine::MeshFilter, "MeshFilter") { SHAMBLE_FIELD(primitive); }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineRenderMeshTypes(engine::TypeRegistry& types) {
+    types.Register<engine::MeshFilter>();
+}
+// registered types (convert_registration.py): end

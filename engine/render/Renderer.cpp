@@ -1,5 +1,5 @@
 #include "engine/render/Renderer.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 namespace engine {
 
@@ -81,16 +81,25 @@ const std::vector<Material*>& Renderer::materials() {
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::Renderer, "Renderer") {
-    t.Field("materials", &engine::Renderer::materialAssets);
-    t.Field("receiveShadows", &engine::Renderer::receiveShadows);
-    t.Field("castShadows", &engine::Renderer::castShadows);
-    t.Field("sortingOrder", &engine::Renderer::sortingOrder);
+SHAMBLE_COMPONENT_AS(engine::Renderer, "Renderer") {
+    SHAMBLE_FIELD_AS("materials", materialAssets);
+    SHAMBLE_FIELD(receiveShadows);
+    SHAMBLE_FIELD(castShadows);
+    SHAMBLE_FIELD(sortingOrder);
 }
-SHAMBLE_REFLECT_COMPONENT_AS(engine::MeshRenderer, "MeshRenderer") { t.Base<engine::Renderer>(); }
-SHAMBLE_REFLECT_COMPONENT_AS(engine::SkinnedMeshRenderer, "SkinnedMeshRenderer") {
+SHAMBLE_COMPONENT_AS(engine::MeshRenderer, "MeshRenderer") { t.Base<engine::Renderer>(); }
+SHAMBLE_COMPONENT_AS(engine::SkinnedMeshRenderer, "SkinnedMeshRenderer") {
     t.Base<engine::Renderer>();
-    t.Field("rootBone", &engine::SkinnedMeshRenderer::rootBone);
-    t.Field("bones", &engine::SkinnedMeshRenderer::bones);
-    t.Field("updateWhenOffscreen", &engine::SkinnedMeshRenderer::updateWhenOffscreen);
+    SHAMBLE_FIELD(rootBone);
+    SHAMBLE_FIELD(bones);
+    SHAMBLE_FIELD(updateWhenOffscreen);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineRenderRendererTypes(engine::TypeRegistry& types) {
+    types.Register<engine::Renderer>();
+    types.Register<engine::MeshRenderer>();
+    types.Register<engine::SkinnedMeshRenderer>();
+}
+// registered types (convert_registration.py): end

@@ -1,5 +1,5 @@
 #include "engine/render/Shader.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/core/Log.h"
 #include <algorithm>
 #include <memory>
@@ -207,10 +207,18 @@ bool ShaderVariantCollection::isWarmedUp() const {
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_RECORD_AS(engine::ShaderVariantCollection::Variant, "ShaderVariant") {
-    t.Field("shader", &engine::ShaderVariantCollection::Variant::shader);
-    t.Field("keywords", &engine::ShaderVariantCollection::Variant::keywords);
+SHAMBLE_RECORD_AS(engine::ShaderVariantCollection::Variant, "ShaderVariant") {
+    SHAMBLE_FIELD(shader);
+    SHAMBLE_FIELD(keywords);
 }
-SHAMBLE_REFLECT_RECORD_AS(engine::ShaderVariantCollection, "ShaderVariantCollection") {
-    t.Field("variants", &engine::ShaderVariantCollection::variants);
+SHAMBLE_RECORD_AS(engine::ShaderVariantCollection, "ShaderVariantCollection") {
+    SHAMBLE_FIELD(variants);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineRenderShaderTypes(engine::TypeRegistry& types) {
+    types.Register<engine::ShaderVariantCollection::Variant>();
+    types.Register<engine::ShaderVariantCollection>();
+}
+// registered types (convert_registration.py): end

@@ -1,4 +1,5 @@
 #include "engine/scene/SceneManager.h"
+#include "engine/data/Reflection.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/HookOrder.h"

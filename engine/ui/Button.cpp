@@ -1,6 +1,9 @@
 #include "engine/ui/Button.h"
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
+#include "engine/ui/UI.h"
+#include "engine/xr/ScriptedInputBackend.h"
+#include <string_view>
 
 namespace engine {
 
@@ -15,8 +18,24 @@ bool Button::Click() {
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::Button, "Button") {
-    t.Field("interactable", &engine::Button::interactable);
-    t.Field("onClick", &engine::Button::onClick);
-    t.Method("Click", &engine::Button::Click);
+namespace {
+// Input scripts click menu buttons by name; the input layer sits below the UI.
+// Here rather than in UI.cpp: this file is always linked (it registers Button).
+const bool kScriptClicks = [] {
+    engine::ScriptedInputBackend::SetClickHandler([](std::string_view name) { return engine::UI::Click(name); });
+    return true;
+}();
+}  // namespace
+
+SHAMBLE_COMPONENT_AS(engine::Button, "Button") {
+    SHAMBLE_FIELD(interactable);
+    SHAMBLE_FIELD(onClick);
+    SHAMBLE_METHOD(Click);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineUiButtonTypes(engine::TypeRegistry& types) {
+    types.Register<engine::Button>();
+}
+// registered types (convert_registration.py): end

@@ -1,6 +1,6 @@
 #include "engine/ui/Image.h"
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 namespace engine {
 
@@ -26,13 +26,21 @@ Material* Image::DefaultMaterial() {
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::Graphic, "Graphic") {
-    t.Field("color", &engine::Graphic::color);
-    t.Field("raycastTarget", &engine::Graphic::raycastTarget);
+SHAMBLE_COMPONENT_AS(engine::Graphic, "Graphic") {
+    SHAMBLE_FIELD(color);
+    SHAMBLE_FIELD(raycastTarget);
 }
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::Image, "Image") {
+SHAMBLE_COMPONENT_AS(engine::Image, "Image") {
     t.Base<engine::Graphic>();
-    t.Field("sprite", &engine::Image::sprite);
-    t.Field("fillAmount", &engine::Image::fillAmount);
+    SHAMBLE_FIELD(sprite);
+    SHAMBLE_FIELD(fillAmount);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineUiImageTypes(engine::TypeRegistry& types) {
+    types.Register<engine::Graphic>();
+    types.Register<engine::Image>();
+}
+// registered types (convert_registration.py): end

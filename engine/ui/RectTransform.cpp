@@ -1,6 +1,6 @@
 #include "engine/ui/RectTransform.h"
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include <cmath>
 
 namespace engine {
@@ -27,7 +27,14 @@ bool RectTransform::Raycast(const Vec3& origin, const Vec3& direction, float& di
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::RectTransform, "RectTransform") {
-    t.Field("size", &engine::RectTransform::size);
-    t.Field("pivot", &engine::RectTransform::pivot);
+SHAMBLE_COMPONENT_AS(engine::RectTransform, "RectTransform") {
+    SHAMBLE_FIELD(size);
+    SHAMBLE_FIELD(pivot);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineUiRectTransformTypes(engine::TypeRegistry& types) {
+    types.Register<engine::RectTransform>();
+}
+// registered types (convert_registration.py): end

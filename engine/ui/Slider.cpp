@@ -1,7 +1,7 @@
 #include "engine/ui/Slider.h"
 
 #include "engine/core/Log.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include <cmath>
 
 namespace engine {
@@ -50,12 +50,19 @@ float Slider::normalizedValue() const { return max_ > min_ ? (value_ - min_) / (
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::Slider, "Slider") {
-    t.Field("interactable", &engine::Slider::interactable);
-    t.Field("wholeNumbers", &engine::Slider::wholeNumbers);
-    t.Field("minValue", &engine::Slider::min_);
-    t.Field("maxValue", &engine::Slider::max_);
-    t.Field("value", &engine::Slider::value_);
-    t.Field("onValueChanged", &engine::Slider::onValueChanged);
-    t.Method("SetValue", &engine::Slider::SetValue);
+SHAMBLE_COMPONENT_AS(engine::Slider, "Slider") {
+    SHAMBLE_FIELD(interactable);
+    SHAMBLE_FIELD(wholeNumbers);
+    SHAMBLE_FIELD_AS("minValue", min_);
+    SHAMBLE_FIELD_AS("maxValue", max_);
+    SHAMBLE_FIELD_AS("value", value_);
+    SHAMBLE_FIELD(onValueChanged);
+    SHAMBLE_METHOD(SetValue);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineUiSliderTypes(engine::TypeRegistry& types) {
+    types.Register<engine::Slider>();
+}
+// registered types (convert_registration.py): end

@@ -1,10 +1,17 @@
 #include "engine/ui/Text.h"
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::Text, "Text") {
+SHAMBLE_COMPONENT_AS(engine::Text, "Text") {
     t.Base<engine::Graphic>();
-    t.Field("text", &engine::Text::text);
-    t.Field("fontSize", &engine::Text::fontSize);
-    t.Method("SetText", &engine::Text::SetText);
+    SHAMBLE_FIELD(text);
+    SHAMBLE_FIELD(fontSize);
+    SHAMBLE_METHOD(SetText);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineUiTextTypes(engine::TypeRegistry& types) {
+    types.Register<engine::Text>();
+}
+// registered types (convert_registration.py): end

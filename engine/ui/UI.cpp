@@ -34,11 +34,3 @@ bool UI::Click(std::string_view objectName) {
 }
 
 }  // namespace engine
-
-namespace {
-// Input scripts click menu buttons by name; the input layer sits below the UI.
-const bool kScriptClicks = [] {
-    engine::ScriptedInputBackend::SetClickHandler([](std::string_view name) { return engine::UI::Click(name); });
-    return true;
-}();
-}  // namespace

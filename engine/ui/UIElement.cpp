@@ -1,7 +1,7 @@
 #include "engine/ui/UIElement.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
 namespace engine {
 
@@ -52,11 +52,18 @@ void UIElement::OnDestroy() { fade_.Kill(); }
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::UIElement, "UIElement") {
-    t.Field("elementName", &engine::UIElement::elementName);
-    t.Field("category", &engine::UIElement::category);
-    t.Field("fadeTime", &engine::UIElement::fadeTime);
-    t.Field("alpha", &engine::UIElement::alpha);
-    t.Method("Show", &engine::UIElement::Show);
-    t.Method("Hide", &engine::UIElement::Hide);
+SHAMBLE_COMPONENT_AS(engine::UIElement, "UIElement") {
+    SHAMBLE_FIELD(elementName);
+    SHAMBLE_FIELD(category);
+    SHAMBLE_FIELD(fadeTime);
+    SHAMBLE_FIELD(alpha);
+    SHAMBLE_METHOD(Show);
+    SHAMBLE_METHOD(Hide);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineUiUIElementTypes(engine::TypeRegistry& types) {
+    types.Register<engine::UIElement>();
+}
+// registered types (convert_registration.py): end

@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -49,4 +49,11 @@ bool UIRaycaster::RaycastAll(const Vec3& origin, const Vec3& direction, UIRayHit
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::UIRaycaster, "UIRaycaster") {}
+SHAMBLE_COMPONENT_AS(engine::UIRaycaster, "UIRaycaster") {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineUiUIRaycasterTypes(engine::TypeRegistry& types) {
+    types.Register<engine::UIRaycaster>();
+}
+// registered types (convert_registration.py): end

@@ -1,6 +1,6 @@
 #include "engine/ui/XRInputModule.h"
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UIRaycaster.h"
 #include "engine/xr/XRInput.h"
@@ -22,4 +22,11 @@ void XRInputModule::Update() {
 
 }  // namespace engine
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::XRInputModule, "XRInputModule") { t.Field("cursor", &engine::XRInputModule::cursor); }
+SHAMBLE_COMPONENT_AS(engine::XRInputModule, "XRInputModule") { SHAMBLE_FIELD(cursor); }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineUiXRInputModuleTypes(engine::TypeRegistry& types) {
+    types.Register<engine::XRInputModule>();
+}
+// registered types (convert_registration.py): end

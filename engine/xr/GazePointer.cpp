@@ -25,6 +25,13 @@ Ray GazePointer::ray() const {
 
 }  // namespace engine
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::GazePointer, "GazePointer") { t.Field("rayTransform", &engine::GazePointer::rayTransform); }
+SHAMBLE_COMPONENT_AS(engine::GazePointer, "GazePointer") { SHAMBLE_FIELD(rayTransform); }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineXrGazePointerTypes(engine::TypeRegistry& types) {
+    types.Register<engine::GazePointer>();
+}
+// registered types (convert_registration.py): end

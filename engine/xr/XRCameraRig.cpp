@@ -45,11 +45,18 @@ void XRCameraRig::ApplyPoses(const InputState& state) {
 
 }  // namespace engine
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::XRCameraRig, "XRCameraRig") {
-    t.Field("trackingSpace", &engine::XRCameraRig::trackingSpace);
-    t.Field("centerEyeAnchor", &engine::XRCameraRig::centerEyeAnchor);
-    t.Field("leftHandAnchor", &engine::XRCameraRig::leftHandAnchor);
-    t.Field("rightHandAnchor", &engine::XRCameraRig::rightHandAnchor);
+SHAMBLE_COMPONENT_AS(engine::XRCameraRig, "XRCameraRig") {
+    SHAMBLE_FIELD(trackingSpace);
+    SHAMBLE_FIELD(centerEyeAnchor);
+    SHAMBLE_FIELD(leftHandAnchor);
+    SHAMBLE_FIELD(rightHandAnchor);
 }
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineXrXRCameraRigTypes(engine::TypeRegistry& types) {
+    types.Register<engine::XRCameraRig>();
+}
+// registered types (convert_registration.py): end

@@ -26,6 +26,13 @@ void XRManager::OnDestroy() {
 
 }  // namespace engine
 
-#include "engine/data/Reflection.h"
+#include "engine/data/Registration.h"
 
-SHAMBLE_REFLECT_COMPONENT_AS(engine::XRManager, "XRManager") {}
+SHAMBLE_COMPONENT_AS(engine::XRManager, "XRManager") {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEngineXrXRManagerTypes(engine::TypeRegistry& types) {
+    types.Register<engine::XRManager>();
+}
+// registered types (convert_registration.py): end

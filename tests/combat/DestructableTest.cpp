@@ -1,4 +1,5 @@
 #include "CombatFxFixture.h"
+#include "engine/data/Reflection.h"
 
 #include "combat/Destructable.h"
 #include "combat/ExplosionBarrel.h"

@@ -9,6 +9,7 @@
 #include "engine/anim/Animation.h"
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
+#include "engine/data/Reflection.h"
 #include "engine/data/SceneFile.h"
 #include "engine/fx/Light.h"
 #include "engine/fx/ParticleSystem.h"

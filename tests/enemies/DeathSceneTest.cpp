@@ -1,6 +1,7 @@
 // A zombie model with every death-effect component, read from a scene file:
 // the fields land, the references resolve, and the pieces work together.
 #include "EngineFixture.h"
+#include "engine/data/Reflection.h"
 #include "enemies/Dissolve.h"
 #include "enemies/DissolveController.h"
 #include "enemies/EnemyInterfaces.h"

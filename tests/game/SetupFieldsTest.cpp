@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 
 #include "engine/data/Assets.h"
+#include "engine/data/Reflection.h"
 #include "engine/data/Resources.h"
 #include "engine/data/SceneFile.h"
 #include "engine/render/Shader.h"

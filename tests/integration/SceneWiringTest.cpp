@@ -6,6 +6,7 @@
 #include "engine/scene/SceneManager.h"
 #include "framework/CallFunctionOnAwake.h"
 #include "framework/CallFunctionsOnLateUpdateOnce.h"
+#include "TypeSetup.h"
 
 namespace {
 class WiringCounter : public engine::Component {
@@ -19,9 +20,9 @@ public:
 };
 }  // namespace
 
-SHAMBLE_REFLECT_COMPONENT(WiringCounter) {
-    t.Method("Add", &WiringCounter::Add);
-    t.Method("Bump", &WiringCounter::Bump);
+SHAMBLE_COMPONENT(WiringCounter) {
+    SHAMBLE_METHOD(Add);
+    SHAMBLE_METHOD(Bump);
 }
 
 namespace {
@@ -67,3 +68,11 @@ TEST_F(SceneWiringTest, CallsOnCreationAndOnceInTheFirstLateUpdate) {
 }
 
 }  // namespace
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterTestsIntegrationSceneWiringTestTypes(engine::TypeRegistry& types) {
+    types.Register<WiringCounter>();
+}
+SHAMBLE_TEST_TYPES(RegisterTestsIntegrationSceneWiringTestTypes);
+// registered types (convert_registration.py): end

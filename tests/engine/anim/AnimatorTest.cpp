@@ -9,10 +9,11 @@ using namespace engine;
 using namespace anim_test;
 
 #include "engine/data/Reflection.h"
+#include "TypeSetup.h"
 
-SHAMBLE_REFLECT_RECORD_AS(anim_test::TraceBehaviour, "TraceBehaviour") {
+SHAMBLE_RECORD_AS(anim_test::TraceBehaviour, "TraceBehaviour") {
     t.Base<engine::StateMachineBehaviour>();
-    t.Field("tag", &anim_test::TraceBehaviour::tag);
+    SHAMBLE_FIELD(tag);
 }
 
 namespace {
@@ -44,9 +45,9 @@ public:
     }
 };
 }  // namespace
-SHAMBLE_REFLECT_RECORD(MarkCounter) {
+SHAMBLE_RECORD(MarkCounter) {
     t.Base<engine::StateMachineBehaviour>();
-    t.Field("playbackTimeMark", &MarkCounter::playbackTimeMark);
+    SHAMBLE_FIELD(playbackTimeMark);
 }
 namespace {
 
@@ -61,9 +62,9 @@ public:
     }
 };
 }  // namespace
-SHAMBLE_REFLECT_RECORD(Saboteur) {
+SHAMBLE_RECORD(Saboteur) {
     t.Base<engine::StateMachineBehaviour>();
-    t.Field("action", &Saboteur::action);
+    SHAMBLE_FIELD(action);
 }
 namespace {
 
@@ -434,3 +435,13 @@ TEST_F(AnimatorTest, BoneLookUpFollowsTheDeclaredPaths) {
 }
 
 }  // namespace
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterTestsEngineAnimAnimatorTestTypes(engine::TypeRegistry& types) {
+    types.Register<anim_test::TraceBehaviour>();
+    types.Register<MarkCounter>();
+    types.Register<Saboteur>();
+}
+SHAMBLE_TEST_TYPES(RegisterTestsEngineAnimAnimatorTestTypes);
+// registered types (convert_registration.py): end

@@ -1,4 +1,5 @@
 #include "AnimTestSupport.h"
+#include "engine/data/Reflection.h"
 #include "EngineFixture.h"
 
 #include "engine/anim/AnimService.h"

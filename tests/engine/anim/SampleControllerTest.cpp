@@ -5,6 +5,7 @@
 #include "EngineFixture.h"
 
 #include "engine/data/Reflection.h"
+#include "TypeSetup.h"
 
 using namespace engine;
 
@@ -34,17 +35,17 @@ public:
 
 }  // namespace
 
-SHAMBLE_REFLECT_RECORD_AS(StandInTimeMark, "BlendTreeTimeMark") {
-    t.Field("blendValueMark", &StandInTimeMark::blendValueMark);
-    t.Field("playbackTimeMark", &StandInTimeMark::playbackTimeMark);
+SHAMBLE_RECORD_AS(StandInTimeMark, "BlendTreeTimeMark") {
+    SHAMBLE_FIELD(blendValueMark);
+    SHAMBLE_FIELD(playbackTimeMark);
 }
-SHAMBLE_REFLECT_RECORD_AS(StandInBlendTreeNotifier, "BlendTreeAttackStateNotifier") {
+SHAMBLE_RECORD_AS(StandInBlendTreeNotifier, "BlendTreeAttackStateNotifier") {
     t.Base<engine::StateMachineBehaviour>();
-    t.Field("blendValueID", &StandInBlendTreeNotifier::blendValueID);
-    t.Field("marks", &StandInBlendTreeNotifier::marks);
+    SHAMBLE_FIELD(blendValueID);
+    SHAMBLE_FIELD(marks);
 }
-SHAMBLE_REFLECT_RECORD_AS(StandInHurt, "HurtStateBehavior") { t.Base<engine::StateMachineBehaviour>(); }
-SHAMBLE_REFLECT_RECORD_AS(StandInActivateEnding, "ActivateStateEndingNotifier") { t.Base<engine::StateMachineBehaviour>(); }
+SHAMBLE_RECORD_AS(StandInHurt, "HurtStateBehavior") { t.Base<engine::StateMachineBehaviour>(); }
+SHAMBLE_RECORD_AS(StandInActivateEnding, "ActivateStateEndingNotifier") { t.Base<engine::StateMachineBehaviour>(); }
 
 namespace {
 
@@ -101,3 +102,14 @@ TEST_F(SampleControllerTest, WalkerSampleRunsAZombieLife) {
 }
 
 }  // namespace
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterTestsEngineAnimSampleControllerTestTypes(engine::TypeRegistry& types) {
+    types.Register<StandInTimeMark>();
+    types.Register<StandInBlendTreeNotifier>();
+    types.Register<StandInHurt>();
+    types.Register<StandInActivateEnding>();
+}
+SHAMBLE_TEST_TYPES(RegisterTestsEngineAnimSampleControllerTestTypes);
+// registered types (convert_registration.py): end

@@ -1,6 +1,7 @@
 // Bad scene data: each fault gives one error naming the file and the JSON
 // path, never a crash, and the rest of the file still loads where it can.
 #include "EngineFixture.h"
+#include "engine/data/Reflection.h"
 #include "TestComponents.h"
 #include "engine/data/Assets.h"
 #include "engine/data/Resources.h"

@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "engine/data/Invoke.h"
 #include "engine/data/Reflection.h"
+#include "TypeSetup.h"
 
 namespace it {
 class Ticker : public engine::Component {
@@ -15,10 +16,10 @@ public:
 };
 }  // namespace it
 
-SHAMBLE_REFLECT_COMPONENT_AS(it::Ticker, "InvokeTicker") {
-    t.Method("Ping", &it::Ticker::Ping);
-    t.Method("Stop", &it::Ticker::Stop);
-    t.Method("Take", &it::Ticker::Take);
+SHAMBLE_COMPONENT_AS(it::Ticker, "InvokeTicker") {
+    SHAMBLE_METHOD(Ping);
+    SHAMBLE_METHOD(Stop);
+    SHAMBLE_METHOD(Take);
 }
 
 namespace {
@@ -83,3 +84,11 @@ TEST_F(InvokeTest, ACallCanCancelItselfAndBadNamesAreRefused) {
 }
 
 }  // namespace
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterTestsEngineDataInvokeTestTypes(engine::TypeRegistry& types) {
+    types.Register<it::Ticker>();
+}
+SHAMBLE_TEST_TYPES(RegisterTestsEngineDataInvokeTestTypes);
+// registered types (convert_registration.py): end

@@ -1,6 +1,7 @@
 // Reflection: field codecs, bases, private members, enums, methods by name.
 #include "EngineFixture.h"
 #include "engine/data/Reflection.h"
+#include "TypeSetup.h"
 
 namespace rt {
 enum class Kind { Walker, Runner };
@@ -43,32 +44,32 @@ private:
 };
 }  // namespace rt
 
-SHAMBLE_REFLECT_ENUM(rt::Kind, {{"Walker", 0}, {"Runner", 1}});
-SHAMBLE_REFLECT_RECORD_AS(rt::Stat, "Stat") {
-    t.Field("hp", &rt::Stat::hp);
-    t.Field("speed", &rt::Stat::speed);
-    t.Field("tags", &rt::Stat::tags);
+SHAMBLE_ENUM(rt::Kind, {{"Walker", 0}, {"Runner", 1}});
+SHAMBLE_RECORD_AS(rt::Stat, "Stat") {
+    SHAMBLE_FIELD(hp);
+    SHAMBLE_FIELD(speed);
+    SHAMBLE_FIELD(tags);
 }
-SHAMBLE_REFLECT_COMPONENT_AS(rt::Base, "RtBase") {
-    t.Field("baseValue", &rt::Base::baseValue);
-    t.Method("Hit", &rt::Base::Hit);
+SHAMBLE_COMPONENT_AS(rt::Base, "RtBase") {
+    SHAMBLE_FIELD(baseValue);
+    SHAMBLE_METHOD(Hit);
 }
-SHAMBLE_REFLECT_COMPONENT_AS(rt::Thing, "RtThing") {
+SHAMBLE_COMPONENT_AS(rt::Thing, "RtThing") {
     t.Base<rt::Base>();
-    t.Field("flag", &rt::Thing::flag);
-    t.Field("count", &rt::Thing::count);
-    t.Field("small", &rt::Thing::small);
-    t.Field("label", &rt::Thing::label);
-    t.Field("kind", &rt::Thing::kind);
-    t.Field("pos", &rt::Thing::pos);
-    t.Field("rot", &rt::Thing::rot);
-    t.Field("color", &rt::Thing::color);
-    t.Field("stats", &rt::Thing::stats);
-    t.Field("one", &rt::Thing::one);
-    t.Field("tmpl", &rt::Thing::tmpl);
-    t.Field("secret", &rt::Thing::secret_);
-    t.Method("Take", &rt::Thing::Take);
-    t.Method("Say", &rt::Thing::Say);
+    SHAMBLE_FIELD(flag);
+    SHAMBLE_FIELD(count);
+    SHAMBLE_FIELD(small);
+    SHAMBLE_FIELD(label);
+    SHAMBLE_FIELD(kind);
+    SHAMBLE_FIELD(pos);
+    SHAMBLE_FIELD(rot);
+    SHAMBLE_FIELD(color);
+    SHAMBLE_FIELD(stats);
+    SHAMBLE_FIELD(one);
+    SHAMBLE_FIELD(tmpl);
+    SHAMBLE_FIELD_AS("secret", secret_);
+    SHAMBLE_METHOD(Take);
+    SHAMBLE_METHOD(Say);
 }
 
 namespace {
@@ -195,3 +196,14 @@ TEST_F(ReflectionTest, ComponentsMadeByNameGetTheirPerFrameCalls) {
 }
 
 }  // namespace
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterTestsEngineDataReflectionTestTypes(engine::TypeRegistry& types) {
+    types.Register<rt::Kind>();
+    types.Register<rt::Stat>();
+    types.Register<rt::Base>();
+    types.Register<rt::Thing>();
+}
+SHAMBLE_TEST_TYPES(RegisterTestsEngineDataReflectionTestTypes);
+// registered types (convert_registration.py): end

@@ -1,6 +1,7 @@
 // Scene and template files: building, references, event lists, template
 // instances, copies of live objects, and writing back.
 #include "EngineFixture.h"
+#include "engine/data/Reflection.h"
 #include "TestComponents.h"
 #include "engine/core/Math.h"
 #include "engine/data/Assets.h"

@@ -2,34 +2,49 @@
 
 #include "engine/core/Engine.h"
 #include "engine/data/Reflection.h"
+#include "TypeSetup.h"
 
 void dt::TestSeeker::OnCreate() { foundOnCreate = static_cast<int>(engine::Engine::Get().FindAll<dt::TestCounter>().size()); }
 
-SHAMBLE_REFLECT_ENUM(dt::DoorKind, {{"Swing", 0}, {"Sliding", 1}});
-SHAMBLE_REFLECT_RECORD_AS(dt::Stop, "TestStop") {
-    t.Field("wait", &dt::Stop::wait);
-    t.Field("label", &dt::Stop::label);
+SHAMBLE_ENUM(dt::DoorKind, {{"Swing", 0}, {"Sliding", 1}});
+SHAMBLE_RECORD_AS(dt::Stop, "TestStop") {
+    SHAMBLE_FIELD(wait);
+    SHAMBLE_FIELD(label);
 }
-SHAMBLE_REFLECT_RECORD_AS(dt::TestSetting, "TestSetting") {
-    t.Field("poolSize", &dt::TestSetting::poolSize);
-    t.Field("names", &dt::TestSetting::names);
-    t.Field("color", &dt::TestSetting::color);
+SHAMBLE_RECORD_AS(dt::TestSetting, "TestSetting") {
+    SHAMBLE_FIELD(poolSize);
+    SHAMBLE_FIELD(names);
+    SHAMBLE_FIELD(color);
 }
-SHAMBLE_REFLECT_COMPONENT_AS(dt::TestCounter, "TestCounter") {
-    t.Field("total", &dt::TestCounter::total);
-    t.Method("Add", &dt::TestCounter::Add);
-    t.Method("Bump", &dt::TestCounter::Bump);
+SHAMBLE_COMPONENT_AS(dt::TestCounter, "TestCounter") {
+    SHAMBLE_FIELD(total);
+    SHAMBLE_METHOD(Add);
+    SHAMBLE_METHOD(Bump);
 }
-SHAMBLE_REFLECT_COMPONENT_AS(dt::TestDoor, "TestDoor") {
-    t.Field("speed", &dt::TestDoor::speed);
-    t.Field("kind", &dt::TestDoor::kind);
-    t.Field("partner", &dt::TestDoor::partner);
-    t.Field("hinge", &dt::TestDoor::hinge);
-    t.Field("self", &dt::TestDoor::self);
-    t.Field("spawn", &dt::TestDoor::spawn);
-    t.Field("stops", &dt::TestDoor::stops);
-    t.Field("onOpen", &dt::TestDoor::onOpen);
-    t.Method("Open", &dt::TestDoor::Open);
+SHAMBLE_COMPONENT_AS(dt::TestDoor, "TestDoor") {
+    SHAMBLE_FIELD(speed);
+    SHAMBLE_FIELD(kind);
+    SHAMBLE_FIELD(partner);
+    SHAMBLE_FIELD(hinge);
+    SHAMBLE_FIELD(self);
+    SHAMBLE_FIELD(spawn);
+    SHAMBLE_FIELD(stops);
+    SHAMBLE_FIELD(onOpen);
+    SHAMBLE_METHOD(Open);
 }
-SHAMBLE_REFLECT_COMPONENT_AS(dt::TestWatcher, "TestWatcher") { t.Field("target", &dt::TestWatcher::target); }
-SHAMBLE_REFLECT_COMPONENT_AS(dt::TestSeeker, "TestSeeker") {}
+SHAMBLE_COMPONENT_AS(dt::TestWatcher, "TestWatcher") { SHAMBLE_FIELD(target); }
+SHAMBLE_COMPONENT_AS(dt::TestSeeker, "TestSeeker") {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterTestsEngineDataTestComponentsTypes(engine::TypeRegistry& types) {
+    types.Register<dt::DoorKind>();
+    types.Register<dt::Stop>();
+    types.Register<dt::TestSetting>();
+    types.Register<dt::TestCounter>();
+    types.Register<dt::TestDoor>();
+    types.Register<dt::TestWatcher>();
+    types.Register<dt::TestSeeker>();
+}
+SHAMBLE_TEST_TYPES(RegisterTestsEngineDataTestComponentsTypes);
+// registered types (convert_registration.py): end

@@ -1,6 +1,7 @@
 // Navigation from level data: components read from a scene file, walkable
 // colliders as build geometry, and the settings asset.
 #include "NavTestScene.h"
+#include "engine/data/Reflection.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
 #include "engine/data/Resources.h"

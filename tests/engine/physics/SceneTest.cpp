@@ -1,4 +1,5 @@
 #include "PhysicsFixture.h"
+#include "engine/data/Reflection.h"
 #include "engine/data/Assets.h"
 #include "engine/data/SceneFile.h"
 

@@ -9,6 +9,7 @@
 #include "engine/scene/SceneManager.h"
 #include <string>
 #include <vector>
+#include "TypeSetup.h"
 
 namespace {
 std::vector<std::string> gEvents;
@@ -34,7 +35,7 @@ engine::StartupHook gBefore(engine::StartupGroup::BeforeSceneLoad, "SceneTest.Be
 engine::StartupHook gAfter(engine::StartupGroup::AfterSceneLoad, "SceneTest.After", [] { gEvents.push_back("after-load"); });
 }  // namespace
 
-SHAMBLE_REFLECT_COMPONENT(SceneProbe) { t.Field("label", &SceneProbe::label); }
+SHAMBLE_COMPONENT(SceneProbe) { SHAMBLE_FIELD(label); }
 
 namespace {
 using engine::LoadSceneMode;
@@ -278,4 +279,13 @@ TEST_F(SceneManagerTest, BadNamesAndFilesAreRefusedWithOneError) {
 
 }  // namespace
 
-SHAMBLE_REFLECT_COMPONENT(Announcer) {}
+SHAMBLE_COMPONENT(Announcer) {}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterTestsEngineSceneSceneManagerTestTypes(engine::TypeRegistry& types) {
+    types.Register<SceneProbe>();
+    types.Register<Announcer>();
+}
+SHAMBLE_TEST_TYPES(RegisterTestsEngineSceneSceneManagerTestTypes);
+// registered types (convert_registration.py): end
