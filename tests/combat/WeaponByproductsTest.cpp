@@ -408,10 +408,11 @@ TEST_F(ByproductsTest, RaycastRegistryIsFoundOrMadeKeepsSourcesAndDropsAllOfOne)
     EXPECT_EQ(rs->raycasterDataList.front().raycaster.Get(), &b->transform());
 
     // A second registry in a scene removes itself; the first stays.
-    GameObject* dup = Make("Dup");
+    // Held by a Ref: the removed object is freed at the end of the frame.
+    engine::Ref<GameObject> dup = Make("Dup");
     dup->AddComponent<RaycastSystem>();
     Tick();
-    EXPECT_FALSE(dup->IsAlive());
+    EXPECT_FALSE(dup);
     EXPECT_EQ(RaycastSystem::Instance(), rs);
     Quorvel::MessageSystem<TrackRaycasterData>::SendMessage(ta);
     EXPECT_EQ(rs->raycasterDataList.size(), 2u) << "the removed one did not take the record";
