@@ -20,7 +20,7 @@
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
-#include "game/Health.h"
+#include "framework/Health.h"
 #include "game/Player.h"
 #include <cmath>
 #include <cstdlib>
