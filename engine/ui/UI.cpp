@@ -20,10 +20,10 @@ Button* UI::FindButton(std::string_view objectName) {
     return found;
 }
 
-bool UI::Click(std::string_view objectName) {
+bool UI::Click(std::string_view objectName, bool ifShown) {
     Button* b = FindButton(objectName);
     if (!b) {
-        Log::Warning("No active button \"{}\" to click", objectName);
+        if (!ifShown) Log::Warning("No active button \"{}\" to click", objectName);
         return false;
     }
     if (!b->Click()) {
@@ -38,7 +38,8 @@ bool UI::Click(std::string_view objectName) {
 namespace {
 // Input scripts click menu buttons by name; the input layer sits below the UI.
 const bool kScriptClicks = [] {
-    engine::ScriptedInputBackend::SetClickHandler([](std::string_view name) { return engine::UI::Click(name); });
+    engine::ScriptedInputBackend::SetClickHandler(
+        [](std::string_view name, bool ifShown) { return engine::UI::Click(name, ifShown); });
     return true;
 }();
 }  // namespace

@@ -365,7 +365,7 @@ void ScriptedInputBackend::Apply(const Entry& e, InputState& s, std::vector<Pend
         case Action::Click:
             if (!ClickHandlerRef())
                 Log::Error("Input script: no UI to click \"{}\" in", e.name);
-            else if (!ClickHandlerRef()(e.name) && !e.optional)
+            else if (!ClickHandlerRef()(e.name, e.optional) && !e.optional)
                 Log::Warning("Input script: \"{}\" took no click", e.name);
             break;
         case Action::Aim: break;  // Poll starts aims: they outlast the frame

@@ -62,7 +62,8 @@ public:
     // What a "click" entry does: the UI layer, above this one, installs a
     // function that clicks a button by the name of its object (headless play
     // has no pointer to aim at menus). Without one, clicks are reported.
-    using ClickHandler = std::function<bool(std::string_view)>;
+    // `ifShown`: a button that is not up is no fault (an optional click).
+    using ClickHandler = std::function<bool(std::string_view name, bool ifShown)>;
     static void SetClickHandler(ClickHandler handler);
 
     bool finished() const { return next_ >= entries_.size() && releases_.empty(); }
