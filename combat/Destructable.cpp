@@ -1,5 +1,8 @@
 #include "combat/Destructable.h"
 
+#include "framework/MessageSystem.h"
+#include "framework/messages/CombatMessages.h"
+
 #include "combat/DirectDamageHandler.h"
 #include "combat/Explosive.h"
 #include "engine/audio/AudioSource.h"
@@ -127,6 +130,9 @@ void Destructable::Break() {
         rb->AddRelativeTorque(Vec3(-ChunksRotation * r2, 0, 0));
     }
     sleepRBTimer_ = kChunkLifetime;
+    static PropBrokenData broken;
+    broken.prop = &gameObject();
+    Quorvel::MessageSystem<PropBrokenData>::SendMessage(broken);
 }
 
 SHAMBLE_REFLECT_COMPONENT(Destructable) {
