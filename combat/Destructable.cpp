@@ -1,8 +1,5 @@
 #include "combat/Destructable.h"
 
-#include "framework/MessageSystem.h"
-#include "framework/messages/CombatMessages.h"
-
 #include "combat/DirectDamageHandler.h"
 #include "combat/Explosive.h"
 #include "engine/audio/AudioSource.h"
@@ -14,6 +11,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderer.h"
+#include "framework/MessageSystem.h"
+#include "framework/messages/CombatMessages.h"
 #include <algorithm>
 #include <climits>
 #include <cmath>

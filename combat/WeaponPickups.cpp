@@ -1,11 +1,10 @@
 #include "combat/WeaponPickups.h"
 
-#include "framework/MessageSystem.h"
-
 #include "combat/WeaponPickupSystem.h"
 #include "engine/audio/Audio.h"
 #include "engine/data/Reflection.h"
 #include "framework/GameObjectFactory.h"
+#include "framework/MessageSystem.h"
 
 void WeaponPickupsExtension::Handle(WeaponPickups& pickup) {
     if (!WeaponPickups::isPreloading_) engine::Audio::Play(SOUND_NAME, 1);
