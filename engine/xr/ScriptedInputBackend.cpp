@@ -155,8 +155,13 @@ struct Parser {
                 if (!Positive(v, key, a.within)) return false;
                 withinGiven = true;
             } else if (key == "fire") {
-                if (!v.is_boolean()) return Error("\"fire\" must be true or false"), false;
-                a.fire = v.get<bool>();
+                if (v.is_string() && v.get<std::string>() == "tap") {
+                    a.fire = a.tap = true;
+                } else if (v.is_boolean()) {
+                    a.fire = v.get<bool>();
+                } else {
+                    return Error("\"fire\" must be true, false or \"tap\""), false;
+                }
                 fireGiven = true;
             }
         }
@@ -487,7 +492,10 @@ void ScriptedInputBackend::StepAim(InputState& state, float realDt) {
     const Vec3 ray = space * rot * kForward;
     const float along = glm::dot(to, ray);
     const float off2 = glm::dot(to, to) - along * along;
-    HoldTrigger(state, along > 0 && off2 <= aim_.within * aim_.within);
+    const bool onTarget = along > 0 && off2 <= aim_.within * aim_.within;
+    // Tapping lets the trigger up every other frame, so that a weapon that
+    // fires once per press fires again.
+    HoldTrigger(state, onTarget && !(aim_.tap && aimHoldsTrigger_));
 }
 
 void ScriptedInputBackend::Poll(InputState& state, float realDt) {

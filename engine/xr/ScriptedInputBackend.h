@@ -31,6 +31,7 @@ public:
         float range = 0;                 // Nearest: farthest distance from the hand; 0 = any
         float turnRate = 360;            // degrees a second the hand turns at most
         bool fire = false;               // hold the trigger while the target is under the aim
+        bool tap = false;                // fire by pressing and letting go in turn (one-shot weapons)
         float within = 0.1f;             // how near the ray must pass the target to fire
     };
 

@@ -165,7 +165,7 @@ TEST_F(ScriptedInputTest, BadEntriesAreReportedAndSkipped) {
         {R"({"at": 1, "aim": "nearest", "type": "Zombiee"})", "unknown component type \"Zombiee\""},
         {R"({"at": 1, "aim": "nearest", "tag": "Zombie", "range": 0})", "\"range\" must be a number above 0"},
         {R"({"at": 1, "aim": "nearest", "tag": "Zombie", "turnRate": 1e40})", "\"turnRate\" must be a number above 0 that fits a float"},
-        {R"({"at": 1, "aim": "nearest", "tag": "Zombie", "fire": "yes"})", "\"fire\" must be true or false"},
+        {R"({"at": 1, "aim": "nearest", "tag": "Zombie", "fire": "yes"})", "\"fire\" must be true, false or \"tap\""},
         {R"({"at": 1, "aim": "nearest", "tag": "Zombie", "within": 0.2})", "\"within\" belongs to a firing aim"},
         {R"({"at": 1, "aim": "nearest", "tag": "Zombie", "name": "Rifle"})", "\"name\" belongs to \"aim\": \"object\""},
         {R"({"at": 1, "aim": "object", "part": "Head", "name": "Rifle"})", "\"part\" belongs to \"aim\": \"nearest\""},
@@ -337,4 +337,19 @@ TEST_F(AimTest, FiringAimHoldsTheTriggerOnlyWhileOnTarget) {
     Tick(5, kDt);  // "none": the hand stays where it was
     EXPECT_LT(Off(Vec3(0, 1, 10)), 0.01f);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(AimTest, TappingFirePressesAndLetsGoInTurnWhileOnTarget) {
+    Target("Zombie", Vec3(0, 1, 10));
+    ASSERT_TRUE(Install(R"({"inputs": [
+        {"frame": 1, "controller": "right"},
+        {"frame": 1, "aim": "nearest", "tag": "Zombie", "turnRate": 100, "fire": "tap"}
+    ]})"));
+    probe->sample = [] {
+        return std::string(1, XRInput::GetDown(XRButton::IndexTrigger) ? 'D' : XRInput::Get(XRButton::IndexTrigger) ? 'H' : '.');
+    };
+    Tick(9, kDt);  // 30 degrees to turn: on target from the third frame
+    std::string trace;
+    for (auto& f : probe->seen) trace += f;
+    EXPECT_EQ(trace, "..D.D.D.D") << trace;
 }
