@@ -28,10 +28,12 @@
 #include "engine/xr/ScriptedInputBackend.h"
 #include "engine/ui/UIScreens.h"
 #include "game/GameManager.h"
+#include "game/PlayTally.h"
 #include "framework/Scoring.h"
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,9 @@ int Run(const shamble_app::Options& o) {
     {
         engine::Random::InitState(o.seed);
         engine::Engine engine;
+        // Counts the run from the game's own events, for the summary.
+        std::unique_ptr<PlayTally> tally;
+        if (play) tally = std::make_unique<PlayTally>();
         // `play` always has a script; `run` only when given one.
         if (play || !o.inputFile.empty()) {
             const std::string script = o.inputFile.empty() ? engine::Assets::PathOf(kPlayScript) : o.inputFile;
@@ -173,9 +178,9 @@ int Run(const shamble_app::Options& o) {
         if (play && rc == 0) {
             engine::Scene* active = engine::SceneManager::GetActiveScene();
             std::fflush(stdout);
-            std::printf("summary: level %s, outcome %s, kills %d, headshots %d, score %d, frames %lld, simulated seconds %.2f\n",
+            std::printf("summary: level %s, outcome %s, kills %d, headshots %d, %s, score %d, frames %lld, simulated seconds %.1f\n",
                         active ? active->name().c_str() : "-", Outcome(active), Scoring::kills, Scoring::headshots,
-                        Scoring::score(), ran, static_cast<double>(engine::Time::time()));
+                        tally->Fields().c_str(), Scoring::score(), ran, static_cast<double>(engine::Time::time()));
         }
     }
     engine::Log::RemoveSink(&sink);

@@ -11,6 +11,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderer.h"
+#include "framework/MessageSystem.h"
+#include "framework/messages/CombatMessages.h"
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -127,6 +129,9 @@ void Destructable::Break() {
         rb->AddRelativeTorque(Vec3(-ChunksRotation * r2, 0, 0));
     }
     sleepRBTimer_ = kChunkLifetime;
+    static PropBrokenData broken;
+    broken.prop = &gameObject();
+    Quorvel::MessageSystem<PropBrokenData>::SendMessage(broken);
 }
 
 SHAMBLE_COMPONENT(Destructable) {

@@ -232,6 +232,11 @@ void Enemy::DeathTest() {
     if (hp <= 0 && currState != AiState::Dead) {
         ChangeState(AiState::Dead);
         Scoring::kills += 1;
+        static ZombieKilledData killed;  // one record, filled in place
+        const IZombieKind* kind = gameObject().GetComponent<IZombieKind>();
+        killed.kindKnown = kind != nullptr;
+        killed.type = kind ? kind->ZombieKind() : SpawnNewEnemyCommandData::ZOMBIE_TYPE::WALKER;
+        Quorvel::MessageSystem<ZombieKilledData>::SendMessage(killed);
     }
 }
 

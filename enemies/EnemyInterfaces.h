@@ -6,6 +6,7 @@
 #include "engine/core/Types.h"
 #include "engine/data/TemplateRef.h"
 #include "engine/physics/Rigidbody.h"
+#include "framework/messages/SpawnMessages.h"
 #include <cstdint>
 
 enum class MoveStyle : std::uint32_t { WALK = 0, CRAWL = 1, RUN = 2 };
@@ -56,6 +57,13 @@ public:
     virtual ~IActivatable() = default;
     virtual void Activate() = 0;
     virtual void OnActivateAnimationExiting() = 0;
+};
+
+// Which of the four kinds a zombie is (its controller knows).
+class IZombieKind {
+public:
+    virtual ~IZombieKind() = default;
+    virtual SpawnNewEnemyCommandData::ZOMBIE_TYPE ZombieKind() const = 0;
 };
 
 class IDeath {

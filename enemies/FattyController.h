@@ -7,6 +7,7 @@ class FattyController : public ZombieKindController, public ITargetDestination {
     SHAMBLE_REFLECTABLE(FattyController);
 
 public:
+    SpawnNewEnemyCommandData::ZOMBIE_TYPE ZombieKind() const override { return SpawnNewEnemyCommandData::ZOMBIE_TYPE::FATTY; }
     static const ZombieSkinSetting* zombieSkinsRes();
 
     void SetDestination(const engine::Vec3& target) override { SetDestinationImpl(target); }

@@ -10,6 +10,7 @@ class HumanoidController : public ZombieController, public ITargetDestination {
     SHAMBLE_REFLECTABLE(HumanoidController);
 
 public:
+    SpawnNewEnemyCommandData::ZOMBIE_TYPE ZombieKind() const override { return SpawnNewEnemyCommandData::ZOMBIE_TYPE::WALKER; }
     std::vector<HURT_STYLE> hurtList;
     WALK_STYLE walkStyle = WALK_STYLE::SHAMBLE;
     ATTACK_STYLE attackStyle = ATTACK_STYLE::LEFT_HOOK;

@@ -9,6 +9,7 @@ class RunnerController : public ZombieKindController, public ITargetDestination 
     SHAMBLE_REFLECTABLE(RunnerController);
 
 public:
+    SpawnNewEnemyCommandData::ZOMBIE_TYPE ZombieKind() const override { return SpawnNewEnemyCommandData::ZOMBIE_TYPE::RUNNER; }
     static const int USE_SPAWN_ACTIVATE_ANIMATION;
     static const int IS_SPAWN_ACTIVATE_ANIMATION_DONE;
 

@@ -8,6 +8,7 @@ class SpitterController : public ZombieKindController {
     SHAMBLE_REFLECTABLE(SpitterController);
 
 public:
+    SpawnNewEnemyCommandData::ZOMBIE_TYPE ZombieKind() const override { return SpawnNewEnemyCommandData::ZOMBIE_TYPE::SPITTER; }
     float attackTimer = 0;
     float attackInterval = 0;
 

@@ -1,6 +1,23 @@
 #include "framework/Health.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/data/Registration.h"
+#include "framework/MessageSystem.h"
+#include "framework/messages/CombatMessages.h"
+
+namespace {
+HealthChangedData healthChangedData_;  // filled in place: sends allocate nothing
+}
+
+void Health::Announce(int changes) {
+    healthChangedData_.source = &gameObject();
+    healthChangedData_.value = value_;
+    healthChangedData_.max = max;
+    healthChangedData_.changes = changes;
+    Quorvel::MessageSystem<HealthChangedData>::SendMessage(healthChangedData_);
+}
+
+void Health::Start() { Announce(0); }
 
 void Health::SetValue(int v) {
     if (v == value_) return;
@@ -15,6 +32,7 @@ void Health::Update() {
         onValueChangedEventCounter_ = onValueChangedEventBuffer_;
         onValueChangedEventBuffer_ = 0;
         needSync_ = false;
+        Announce(onValueChangedEventCounter_);
         return;
     }
     onValueChangedEventCounter_ = 0;

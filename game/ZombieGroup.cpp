@@ -55,6 +55,11 @@ void ZombieGroup::Handle(ZombieDeadData data) {
     if (data.groupTransform.Get() != &transform()) return;
     --counter;
     ++GameManager::Instance()->killed;
+    if (counter == 0) {
+        static ZombieGroupClearedData cleared;
+        cleared.groupTransform = &transform();
+        Quorvel::MessageSystem<ZombieGroupClearedData>::SendMessage(cleared);
+    }
 }
 
 void ZombieGroup::Enqueue(INSTRUCTION order) {

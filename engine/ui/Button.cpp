@@ -22,7 +22,8 @@ namespace {
 // Input scripts click menu buttons by name; the input layer sits below the UI.
 // Here rather than in UI.cpp: this file is always linked (it registers Button).
 const bool kScriptClicks = [] {
-    engine::ScriptedInputBackend::SetClickHandler([](std::string_view name) { return engine::UI::Click(name); });
+    engine::ScriptedInputBackend::SetClickHandler(
+        [](std::string_view name, bool ifShown) { return engine::UI::Click(name, ifShown); });
     return true;
 }();
 }  // namespace

@@ -20,10 +20,10 @@ Button* UI::FindButton(std::string_view objectName) {
     return found;
 }
 
-bool UI::Click(std::string_view objectName) {
+bool UI::Click(std::string_view objectName, bool ifShown) {
     Button* b = FindButton(objectName);
     if (!b) {
-        Log::Warning("No active button \"{}\" to click", objectName);
+        if (!ifShown) Log::Warning("No active button \"{}\" to click", objectName);
         return false;
     }
     if (!b->Click()) {

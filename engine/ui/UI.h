@@ -13,7 +13,8 @@ public:
     // The first button on an active object of that name in the loaded scenes.
     static Button* FindButton(std::string_view objectName);
     // False, with a warning, when there is no such button or it does not take clicks.
-    static bool Click(std::string_view objectName);
+    // `ifShown`: a button that is not up is skipped without a warning.
+    static bool Click(std::string_view objectName, bool ifShown = false);
 };
 
 }  // namespace engine

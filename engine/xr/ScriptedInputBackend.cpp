@@ -1,11 +1,15 @@
 #include "engine/xr/ScriptedInputBackend.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Math.h"
+#include "engine/data/Reflection.h"
+#include "engine/xr/XRCameraRig.h"
 #include <nlohmann/json.hpp>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace engine {
@@ -69,8 +73,8 @@ struct Parser {
                 return false;
             }
             const double v = j[static_cast<std::size_t>(i)].get<double>();
-            if (!std::isfinite(v)) {
-                Error(std::string(what) + " holds a number that is not finite");
+            if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) {
+                Error(std::string(what) + " holds a number too large for a float");
                 return false;
             }
             out[i] = static_cast<float>(v);
@@ -87,6 +91,88 @@ struct Parser {
         return false;
     }
 
+    // A positive number that fits a float.
+    bool Positive(const Json& v, const std::string& key, float& out) {
+        if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() <= 0 ||
+            v.get<double>() > std::numeric_limits<float>::max()) {
+            Error("\"" + key + "\" must be a number above 0 that fits a float");
+            return false;
+        }
+        out = static_cast<float>(v.get<double>());
+        return true;
+    }
+
+    // A name or a non-empty list of names.
+    bool Names(const Json& v, const std::string& key, std::vector<std::string>& out) {
+        const auto one = [&](const Json& n) {
+            if (!n.is_string() || n.get<std::string>().empty()) return false;
+            out.push_back(n.get<std::string>());
+            return true;
+        };
+        bool good = v.is_string() ? one(v) : v.is_array() && !v.empty();
+        if (v.is_array())
+            for (const Json& n : v) good = good && one(n);
+        if (!good) Error("\"" + key + "\" must be a name or a list of names");
+        return good;
+    }
+
+    bool Modifiers(const std::vector<std::pair<std::string, const Json*>>& mods, ScriptedInputBackend::Entry& e) {
+        using A = ScriptedInputBackend::Action;
+        using M = ScriptedInputBackend::AimMode;
+        ScriptedInputBackend::Aim& a = e.aim;
+        bool fireGiven = false, withinGiven = false;
+        for (const auto& [key, vp] : mods) {
+            const Json& v = *vp;
+            if (key == "optional") {
+                if (e.action != A::Click) return Error("\"optional\" belongs to a \"click\" input"), false;
+                if (!v.is_boolean()) return Error("\"optional\" must be true or false"), false;
+                e.optional = v.get<bool>();
+                continue;
+            }
+            if (e.action != A::Aim) return Error("\"" + key + "\" belongs to an \"aim\" input"), false;
+            if (a.mode == M::None) return Error("\"aim\": \"none\" takes no \"" + key + "\""), false;
+            const bool nearestOnly = key == "tag" || key == "type" || key == "part" || key == "range";
+            if (nearestOnly && a.mode != M::Nearest)
+                return Error("\"" + key + "\" belongs to \"aim\": \"nearest\""), false;
+            if (key == "name" && a.mode != M::Object) return Error("\"name\" belongs to \"aim\": \"object\""), false;
+            if (key == "tag") {
+                if (!Names(v, key, a.tags)) return false;
+            } else if (key == "type") {
+                if (!Names(v, key, a.types)) return false;
+                for (const std::string& t : a.types) {
+                    const TypeInfo* info = TypeRegistry::Find(t);
+                    if (!info || info->kind != TypeKind::Component) return Error("unknown component type \"" + t + "\""), false;
+                }
+            } else if (key == "part" || key == "name") {
+                if (!v.is_string() || v.get<std::string>().empty())
+                    return Error("\"" + key + "\" must name an object"), false;
+                (key == "part" ? a.part : a.name) = v.get<std::string>();
+            } else if (key == "range") {
+                if (!Positive(v, key, a.range)) return false;
+            } else if (key == "turnRate") {
+                if (!Positive(v, key, a.turnRate)) return false;
+            } else if (key == "within") {
+                if (!Positive(v, key, a.within)) return false;
+                withinGiven = true;
+            } else if (key == "fire") {
+                if (v.is_string() && v.get<std::string>() == "tap") {
+                    a.fire = a.tap = true;
+                } else if (v.is_boolean()) {
+                    a.fire = v.get<bool>();
+                } else {
+                    return Error("\"fire\" must be true, false or \"tap\""), false;
+                }
+                fireGiven = true;
+            }
+        }
+        if (e.action == A::Aim && a.mode == M::Nearest && a.tags.empty() && a.types.empty())
+            return Error("\"aim\": \"nearest\" needs a \"tag\" or a \"type\" to look for"), false;
+        if (e.action == A::Aim && a.mode == M::Object && a.name.empty())
+            return Error("\"aim\": \"object\" needs the object's \"name\""), false;
+        if (withinGiven && !(fireGiven && a.fire)) return Error("\"within\" belongs to a firing aim (\"fire\": true)"), false;
+        return true;
+    }
+
     bool Read(const Json& j, ScriptedInputBackend::Entry& e) {
         if (!j.is_object()) {
             Error("an input must be an object like {\"at\": 0.5, \"press\": \"trigger\"}");
@@ -95,6 +181,10 @@ struct Parser {
         using A = ScriptedInputBackend::Action;
         bool hasWhen = false, hasAction = false, ok = true;
         const Json* hand = nullptr;
+        // Fields that qualify the action rather than being one.
+        static constexpr const char* kModifiers[] = {"tag", "type", "part", "name", "range",
+                                                     "turnRate", "fire", "within", "optional"};
+        std::vector<std::pair<std::string, const Json*>> modifiers;
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string& key = it.key();
             const Json& v = it.value();
@@ -123,11 +213,16 @@ struct Parser {
                 hand = &v;
                 continue;
             }
+            if (std::find_if(std::begin(kModifiers), std::end(kModifiers), [&](const char* m) { return key == m; }) !=
+                std::end(kModifiers)) {
+                modifiers.emplace_back(key, &v);
+                continue;
+            }
             static const std::pair<const char*, A> kActions[] = {
                 {"press", A::Press},   {"release", A::Release},  {"tap", A::Tap},
                 {"controller", A::Controller}, {"rotation", A::Rotation}, {"head", A::Head},
                 {"touchpad", A::Touchpad}, {"mouseMove", A::MouseMove}, {"mousePosition", A::MousePosition},
-                {"click", A::Click}};
+                {"click", A::Click}, {"aim", A::Aim}};
             const auto* found = std::find_if(std::begin(kActions), std::end(kActions),
                                              [&](const auto& a) { return key == a.first; });
             if (found == std::end(kActions)) {
@@ -158,6 +253,18 @@ struct Parser {
                         e.name = v.get<std::string>();
                     }
                     break;
+                case A::Aim: {
+                    const std::string m = v.is_string() ? v.get<std::string>() : "";
+                    using M = ScriptedInputBackend::AimMode;
+                    if (m == "nearest") e.aim.mode = M::Nearest;
+                    else if (m == "object") e.aim.mode = M::Object;
+                    else if (m == "none") e.aim.mode = M::None;
+                    else {
+                        Error("\"aim\" must be \"nearest\", \"object\" or \"none\"");
+                        ok = false;
+                    }
+                    break;
+                }
             }
         }
         if (!hasWhen) {
@@ -165,9 +272,11 @@ struct Parser {
             return false;
         }
         if (!hasAction) {
-            Error("an input needs an action (press, release, tap, controller, rotation, head, touchpad, mouseMove, mousePosition, click)");
+            Error("an input needs an action (press, release, tap, controller, rotation, head, touchpad, mouseMove, mousePosition, click, aim)");
             return false;
         }
+        if (!ok) return false;
+        if (!Modifiers(modifiers, e)) return false;
         if (hand) {
             if (e.action != A::Rotation) {
                 Error("\"hand\" belongs to a \"rotation\" input");
@@ -261,10 +370,132 @@ void ScriptedInputBackend::Apply(const Entry& e, InputState& s, std::vector<Pend
         case Action::Click:
             if (!ClickHandlerRef())
                 Log::Error("Input script: no UI to click \"{}\" in", e.name);
-            else if (!ClickHandlerRef()(e.name))
+            else if (!ClickHandlerRef()(e.name, e.optional) && !e.optional)
                 Log::Warning("Input script: \"{}\" took no click", e.name);
             break;
+        case Action::Aim: break;  // Poll starts aims: they outlast the frame
     }
+}
+
+namespace {
+
+// The layer that rays pass through: an object there cannot be shot.
+constexpr int kIgnoreRaycastLayer = 2;
+
+bool Live(const GameObject& g) { return g.activeInHierarchy() && g.layer() != kIgnoreRaycastLayer; }
+
+// The first active descendant of that name, depth first.
+const GameObject* FindPart(const GameObject& g, std::string_view name) {
+    for (const Transform* c : g.transform().children()) {
+        const GameObject& child = c->gameObject();
+        if (!child.activeInHierarchy()) continue;
+        if (child.name() == name) return &child;
+        if (const GameObject* found = FindPart(child, name)) return found;
+    }
+    return nullptr;
+}
+
+bool Matches(const GameObject& g, const ScriptedInputBackend::Aim& aim) {
+    for (const std::string& t : aim.tags)
+        if (g.CompareTag(t)) return true;
+    if (aim.types.empty()) return false;
+    for (const auto& c : g.components()) {
+        const TypeInfo* info = TypeRegistry::Of(c.get());
+        if (!info) continue;
+        for (const std::string& t : aim.types)
+            if (info->IsOrDerivesFrom(t)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ScriptedInputBackend::HoldTrigger(InputState& state, bool hold) {
+    ButtonState& trigger = state.xrButtons[static_cast<std::size_t>(XRButton::IndexTrigger)];
+    if (hold && !trigger.held) trigger.Press();
+    if (!hold && aimHoldsTrigger_) trigger.Release();
+    aimHoldsTrigger_ = hold;
+}
+
+void ScriptedInputBackend::StartAim(const Aim& aim, InputState& state) {
+    // The trigger the last aim held comes up unless the new one fires too.
+    if (aimHoldsTrigger_ && !aim.fire) HoldTrigger(state, false);
+    aim_ = aim;
+    hasTarget_ = false;
+}
+
+bool ScriptedInputBackend::FindTarget(const Vec3& origin, Vec3& out) const {
+    if (aim_.mode == AimMode::Object) {
+        const GameObject* g = Engine::Get().Find(aim_.name);
+        if (!g) return false;
+        out = g->transform().position();
+        return true;
+    }
+    struct Search {
+        const Aim* aim;
+        Vec3 origin;
+        float best;
+        Vec3 point;
+        bool found;
+    } s{&aim_, origin, aim_.range > 0 ? aim_.range * aim_.range : std::numeric_limits<float>::max(), {0, 0, 0}, false};
+    // One pointer captured: the callback fits the function's own buffer, so
+    // the search allocates nothing.
+    Search* sp = &s;
+    Engine::Get().ForEachObject(
+        [sp](GameObject* g) {
+            if (!Matches(*g, *sp->aim)) return;
+            const GameObject* at = sp->aim->part.empty() ? g : FindPart(*g, sp->aim->part);
+            if (!at) at = g;  // a candidate without the part is aimed at itself
+            if (!Live(*g) || !Live(*at)) return;
+            const Vec3 p = at->transform().position();
+            const Vec3 d = p - sp->origin;
+            const float d2 = glm::dot(d, d);
+            if (d2 > sp->best) return;
+            sp->best = d2;
+            sp->point = p;
+            sp->found = true;
+        },
+        false);
+    out = s.point;
+    return s.found;
+}
+
+void ScriptedInputBackend::StepAim(InputState& state, float realDt) {
+    hasTarget_ = false;
+    XRCameraRig* rig = XRCameraRig::instance();
+    const XRController hand = state.activeController;
+    Transform* anchor = nullptr;
+    if (rig && hand == XRController::LTrackedRemote) anchor = rig->leftHandAnchor.Get();
+    if (rig && hand == XRController::RTrackedRemote) anchor = rig->rightHandAnchor.Get();
+    if (!anchor) {
+        if (aimHoldsTrigger_) HoldTrigger(state, false);
+        return;
+    }
+    const Vec3 origin = anchor->position();
+    Vec3 point;
+    if (!FindTarget(origin, point)) {
+        if (aimHoldsTrigger_) HoldTrigger(state, false);
+        return;
+    }
+    hasTarget_ = true;
+    target_ = point;
+    // The controller's rotation is local to the tracking space the anchor hangs in.
+    const Quat space = anchor->parent() ? anchor->parent()->rotation() : kIdentity;
+    const Vec3 to = point - origin;
+    Quat& rot = state.controllerRotation[static_cast<std::size_t>(hand)];
+    if (glm::dot(to, to) > 1e-12f) {
+        const Quat wanted = math::Inverse(space) * math::LookRotation(to);
+        rot = math::RotateTowards(rot, wanted, aim_.turnRate * realDt);
+    }
+    if (!aim_.fire) return;
+    // Under the aim: in front of the hand and no farther from the ray than `within`.
+    const Vec3 ray = space * rot * kForward;
+    const float along = glm::dot(to, ray);
+    const float off2 = glm::dot(to, to) - along * along;
+    const bool onTarget = along > 0 && off2 <= aim_.within * aim_.within;
+    // Tapping lets the trigger up every other frame, so that a weapon that
+    // fires once per press fires again.
+    HoldTrigger(state, onTarget && !(aim_.tap && aimHoldsTrigger_));
 }
 
 void ScriptedInputBackend::Poll(InputState& state, float realDt) {
@@ -280,10 +511,14 @@ void ScriptedInputBackend::Poll(InputState& state, float realDt) {
         if (e.applied) continue;
         const bool due = e.frame >= 0 ? e.frame <= frame_ : e.at <= clock_ + 1e-9;
         if (!due) continue;
-        Apply(e, state, releases_);
+        if (e.action == Action::Aim)
+            StartAim(e.aim, state);
+        else
+            Apply(e, state, releases_);
         e.applied = true;
     }
     while (next_ < entries_.size() && entries_[next_].applied) ++next_;
+    if (aim_.mode != AimMode::None) StepAim(state, realDt);
 }
 
 }  // namespace engine

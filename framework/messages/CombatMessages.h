@@ -47,6 +47,20 @@ struct BulletImpactData {
     engine::Vec3 fxScale{0, 0, 0};  // every sender sets (1, 1, 1)
 };
 
+// A destructible prop broke.
+struct PropBrokenData {
+    engine::Ref<engine::GameObject> prop;
+};
+
+// A Health published its changes (`changes` of them since the last time),
+// or announced its starting value (`changes` 0) before its first frame.
+struct HealthChangedData {
+    engine::Ref<engine::GameObject> source;
+    int value = 0;
+    int max = 0;
+    int changes = 0;
+};
+
 struct PlayerIsHurtData {
     float healthPercentageLeft = 0;  // 0 to 1
 };

@@ -42,6 +42,18 @@ struct ZombieDeadData {
     engine::Ref<engine::Transform> groupTransform;
 };
 
+// A zombie died (sent once per zombie, when it first dies), for whoever
+// keeps the tally of a run.
+struct ZombieKilledData {
+    SpawnNewEnemyCommandData::ZOMBIE_TYPE type = SpawnNewEnemyCommandData::ZOMBIE_TYPE::WALKER;
+    bool kindKnown = false;  // false for a zombie without a kind controller
+};
+
+// A group's last zombie to kill has died.
+struct ZombieGroupClearedData {
+    engine::Ref<engine::Transform> groupTransform;
+};
+
 struct SpawnNewPickupCommandData {
     // Chooses a pickup spawner's template; numbered differently from
     // WeaponPickupData::PICKUP_TYPE, which the chosen template carries.

@@ -120,6 +120,13 @@ TEST(ShambleRun, PlayRidesTheBundledLevelFromTheMenuToTheWin) {
     EXPECT_EQ(play.all.find("[error]"), std::string::npos) << play.all;
     ASSERT_FALSE(play.lines.empty());
     EXPECT_EQ(play.lines.back().rfind("summary: level Level01, outcome won,", 0), 0u) << play.all;
+    // Again with the checkpoint the first run stored: New Game now asks to
+    // confirm, and the script's optional click confirms. No warnings either way.
+    EXPECT_EQ(play.all.find("[warning]"), std::string::npos) << play.all;
+    RunResult again = RunShamble("play", "SHAMBLE_SETTINGS_DIR=" + dir);
+    EXPECT_EQ(again.all.find("[warning]"), std::string::npos) << again.all;
+    ASSERT_FALSE(again.lines.empty());
+    EXPECT_EQ(again.lines.back().rfind("summary: level Level01, outcome won,", 0), 0u) << again.all;
     std::filesystem::remove_all(dir);
 }
 

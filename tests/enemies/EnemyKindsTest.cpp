@@ -442,3 +442,33 @@ TEST_F(EnemyKindsTest, OnlyTheWalkerHoldsItsRootMotionTurnWhileTheAgentsRotation
 }
 
 }  // namespace
+
+namespace {
+
+// Hears the kill records that the run's tally counts.
+class KillListener : public Quorvel::IMessageSystemHandler<ZombieKilledData> {
+public:
+    KillListener() { Quorvel::MessageSystem<ZombieKilledData>::AddListener(this); }
+    ~KillListener() override { Quorvel::MessageSystem<ZombieKilledData>::RemoveListener(this); }
+    engine::GameObject* GetGameObject() override { return nullptr; }
+    void Handle(ZombieKilledData d) override { heard.push_back(d.kindKnown ? static_cast<int>(d.type) : -1); }
+    std::vector<int> heard;
+};
+
+TEST_F(EnemyKindsTest, EachKindsFirstDeathIsToldOnTheBusWithItsKind) {
+    SkinTable("[]");
+    KillListener kills;
+    ProjectileShotData shot;
+    shot.damage = 1000;
+    Walker w = MakeWalker();
+    w.enemy->Handle(shot);
+    w.enemy->Handle(shot);  // already dead: no second record
+    for (auto& [name, make] : AllKinds()) {
+        Kind k = make(*this);
+        k.enemy->Handle(shot);
+        Drop(k);
+    }
+    EXPECT_EQ(kills.heard, (std::vector<int>{0, 1, 2, 3}));  // walker, runner, fatty, spitter
+}
+
+}  // namespace

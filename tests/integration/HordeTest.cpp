@@ -21,7 +21,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "framework/Health.h"
-#include "game/Player.h"
+#include "framework/PlayerRig.h"
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -71,7 +71,7 @@ protected:
         floor->AddComponent<NavMeshSurface>()->size = Vec3(2 * kFloorHalf, 0.2f, 2 * kFloorHalf);
         ASSERT_TRUE(NavMesh::Build());
         player = Make("Player");
-        player->AddComponent<Player>();
+        player->AddComponent<PlayerRig>();
         player->AddComponent<DirectDamageHandler>();
         health = player->GetComponent<Health>();
         health->SetValue(kPlayerHealth);

@@ -45,6 +45,34 @@ TEST_F(ZombieGroupDeathTest, OverkillLeavesZeroAndKillsOnceReportingToItsGroup) 
     EXPECT_EQ(z.ctl->Count("Hurt"), 1);
 }
 
+// Hears the group-cleared records (the run's tally writes them to the log).
+class ClearedListener : public Quorvel::IMessageSystemHandler<ZombieGroupClearedData> {
+public:
+    ClearedListener() { MessageSystem<ZombieGroupClearedData>::AddListener(this); }
+    ~ClearedListener() override { MessageSystem<ZombieGroupClearedData>::RemoveListener(this); }
+    GameObject* GetGameObject() override { return nullptr; }
+    void Handle(ZombieGroupClearedData d) override { heard.push_back(d.groupTransform.Get()); }
+    std::vector<Transform*> heard;
+};
+
+TEST_F(ZombieGroupDeathTest, TheLastKillToMakeClearsTheGroupOnce) {
+    GameObject* groupObj = Make("group");
+    auto* group = groupObj->AddComponent<ZombieGroup>();
+    GameObject* spawnPoint = Make("spawn", groupObj);
+    Zombie a = MakeZombie("a", spawnPoint);
+    Zombie b = MakeZombie("b", spawnPoint);
+    Zombie c = MakeZombie("c", spawnPoint);
+    for (Zombie* z : {&a, &b, &c}) z->enemy->Handle(NewEnemySpawnData{z->go, &groupObj->transform()});
+    group->counter = 2;  // two to kill
+    ClearedListener cleared;
+    a.enemy->Handle(Shot(1000));
+    EXPECT_TRUE(cleared.heard.empty());
+    b.enemy->Handle(Shot(1000));
+    EXPECT_EQ(cleared.heard, (std::vector<Transform*>{&groupObj->transform()}));
+    c.enemy->Handle(Shot(1000));  // an extra kill below zero clears nothing more
+    EXPECT_EQ(cleared.heard.size(), 1u);
+}
+
 TEST_F(ZombieGroupDeathTest, DeathReportedWithAnotherGroupsTransformIsNotCounted) {
     GameObject* groupObj = Make("group");
     auto* group = groupObj->AddComponent<ZombieGroup>();

@@ -4,6 +4,8 @@
 #include "engine/xr/Input.h"
 #include "engine/xr/InputSystem.h"
 #include "engine/xr/ScriptedInputBackend.h"
+#include "engine/render/Renderer.h"
+#include "engine/xr/XRCameraRig.h"
 #include "engine/xr/XRInput.h"
 #include <cstdio>
 #include <fstream>
@@ -155,6 +157,22 @@ TEST_F(ScriptedInputTest, BadEntriesAreReportedAndSkipped) {
         {R"({"at": 1, "controller": "middle"})", "a hand must be"},
         {R"({"at": 1, "press": "back", "hand": "left"})", "\"hand\" belongs to"},
         {R"(42)", "an input must be an object"},
+        {R"({"at": 1, "rotation": [1e39, 0, 0]})", "too large for a float"},
+        {R"({"at": 1, "aim": "closest", "tag": "Zombie"})", "\"aim\" must be"},
+        {R"({"at": 1, "aim": "nearest"})", "needs a \"tag\" or a \"type\""},
+        {R"({"at": 1, "aim": "nearest", "tag": ""})", "a name or a list of names"},
+        {R"({"at": 1, "aim": "nearest", "tag": ["Zombie", 3]})", "a name or a list of names"},
+        {R"({"at": 1, "aim": "nearest", "type": "Zombiee"})", "unknown component type \"Zombiee\""},
+        {R"({"at": 1, "aim": "nearest", "tag": "Zombie", "range": 0})", "\"range\" must be a number above 0"},
+        {R"({"at": 1, "aim": "nearest", "tag": "Zombie", "turnRate": 1e40})", "\"turnRate\" must be a number above 0 that fits a float"},
+        {R"({"at": 1, "aim": "nearest", "tag": "Zombie", "fire": "yes"})", "\"fire\" must be true, false or \"tap\""},
+        {R"({"at": 1, "aim": "nearest", "tag": "Zombie", "within": 0.2})", "\"within\" belongs to a firing aim"},
+        {R"({"at": 1, "aim": "nearest", "tag": "Zombie", "name": "Rifle"})", "\"name\" belongs to \"aim\": \"object\""},
+        {R"({"at": 1, "aim": "object", "part": "Head", "name": "Rifle"})", "\"part\" belongs to \"aim\": \"nearest\""},
+        {R"({"at": 1, "aim": "object"})", "needs the object's \"name\""},
+        {R"({"at": 1, "aim": "none", "fire": true})", "takes no \"fire\""},
+        {R"({"at": 1, "press": "trigger", "tag": "Zombie"})", "\"tag\" belongs to an \"aim\" input"},
+        {R"({"at": 1, "press": "trigger", "optional": true})", "\"optional\" belongs to a \"click\""},
     };
     for (auto& c : cases) {
         log.Clear();
@@ -203,3 +221,135 @@ TEST_F(ScriptedInputTest, LoadsFromAFile) {
 }
 
 }  // namespace
+
+// A camera rig turned 30 degrees about y (the tracking space the controller's
+// rotation is local to), with the right hand 1 unit up.
+class AimTest : public ScriptedInputTest {
+protected:
+    Transform* hand = nullptr;
+
+    void SetUp() override {
+        ScriptedInputTest::SetUp();
+        GameObject* rigObj = Make("Rig");
+        rigObj->transform().SetRotation(math::Euler(0, 30, 0));
+        XRCameraRig* rig = rigObj->AddComponent<XRCameraRig>();
+        hand = rig->rightHandAnchor.Get();
+        hand->SetLocalPosition(Vec3(0, 1, 0));
+    }
+    GameObject* Target(const char* name, Vec3 at, const char* tag = "Zombie") {
+        GameObject* g = Make(name);
+        g->SetTag(tag);
+        g->transform().SetPosition(at);
+        return g;
+    }
+    // Degrees between the hand's ray and the direction to `p`.
+    float Off(Vec3 p) const { return math::Angle(hand->forward(), p - hand->position()); }
+};
+
+TEST_F(AimTest, NearestLiveTargetIsTurnedOntoAtTheTurnRate) {
+    const Vec3 nearer(-3, 1, 6), farther(-2, 1, 20), off(0, 1, 3);
+    Target("Near", nearer);
+    Target("Far", farther);
+    Target("Asleep", off)->SetActive(false);  // nearest of all, but not live
+    Target("Dead", Vec3(1, 1, 2))->SetLayer(2);  // rays pass through it
+    Target("Other", Vec3(0, 1, 1.5f), "Untagged");
+    ASSERT_TRUE(Install(R"({"inputs": [
+        {"frame": 1, "controller": "right"},
+        {"frame": 1, "aim": "nearest", "tag": "Zombie", "turnRate": 100}
+    ]})"));
+    float last = Off(nearer);
+    ASSERT_GT(last, 20.0f);
+    int frames = 0;
+    while (Off(nearer) > 0.01f && frames < 50) {
+        Tick(1, kDt);
+        ++frames;
+        const float now = Off(nearer);
+        EXPECT_GE(last - now, -1e-3f);         // only ever closer...
+        EXPECT_LE(last - now, 10.0f + 1e-3f);  // ...at 100 degrees a second
+        last = now;
+    }
+    EXPECT_LT(Off(nearer), 0.01f) << frames;
+    EXPECT_GT(frames, 2);
+    EXPECT_TRUE(backend->hasAimTarget());
+    // The nearer one dies: the aim moves on to the other.
+    Engine::Destroy(Engine::Get().Find("Near"));
+    Tick(30, kDt);
+    EXPECT_LT(Off(farther), 0.01f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(AimTest, PartTypeAndRangeChooseTheAimPoint) {
+    GameObject* z = Make("Walker");
+    z->transform().SetPosition(Vec3(0, 0, 8));
+    z->AddComponent<MeshRenderer>();  // found as a "Renderer", its registered base
+    GameObject* body = Make("Hips", z);
+    body->transform().SetLocalPosition(Vec3(0, 1, 0));
+    GameObject* head = Make("Head", body);
+    head->transform().SetLocalPosition(Vec3(0, 0.6f, 0));
+    GameObject* far = Make("FarWalker");
+    far->transform().SetPosition(Vec3(0, 0, 40));
+    far->AddComponent<MeshRenderer>();
+    ASSERT_TRUE(Install(R"({"inputs": [
+        {"frame": 1, "controller": "right"},
+        {"frame": 1, "aim": "nearest", "type": "Renderer", "part": "Head"},
+        {"frame": 20, "aim": "nearest", "type": ["MeshRenderer"], "part": "Head", "range": 5},
+        {"frame": 21, "aim": "nearest", "type": "Renderer", "part": "Head", "range": 50}
+    ]})"));
+    Tick(19, kDt);
+    EXPECT_EQ(backend->aimTarget(), head->transform().position());
+    EXPECT_LT(Off(head->transform().position()), 0.01f);
+    Tick(1, kDt);
+    EXPECT_FALSE(backend->hasAimTarget());  // nothing within 5 units: nothing to aim at
+    // Without its head (the object switched off) the zombie itself is aimed at.
+    head->SetActive(false);
+    Tick(1, kDt);
+    EXPECT_TRUE(backend->hasAimTarget());
+    EXPECT_EQ(backend->aimTarget(), z->transform().position());
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(AimTest, FiringAimHoldsTheTriggerOnlyWhileOnTarget) {
+    GameObject* t = Target("Zombie", Vec3(-0.8716f, 1, 9.9619f));  // 35 degrees off the hand
+    GameObject* pickup = Target("RiflePickup", Vec3(0, 1, 10), "Untagged");
+    ASSERT_TRUE(Install(R"({"inputs": [
+        {"frame": 1, "controller": "right"},
+        {"frame": 1, "aim": "nearest", "tag": "Zombie", "turnRate": 100, "fire": true, "within": 0.05},
+        {"frame": 30, "aim": "object", "name": "RiflePickup"},
+        {"frame": 40, "aim": "none"}
+    ]})"));
+    std::string trace;
+    probe->sample = [] { return std::string(1, XRInput::Get(XRButton::IndexTrigger) ? 'F' : '.'); };
+    Tick(12, kDt);
+    t->SetActive(false);
+    Tick(2, kDt);
+    t->SetActive(true);
+    Tick(15, kDt);
+    for (auto& f : probe->seen) trace += f;
+    // Off target while turning, firing once on it, released when it is gone.
+    EXPECT_EQ(trace.substr(0, 14), std::string("...FFFFFFFFF..")) << trace;
+    EXPECT_TRUE(XRInput::Get(XRButton::IndexTrigger));
+    Tick(1, kDt);  // frame 30: the new aim does not fire, so the trigger comes up
+    EXPECT_FALSE(XRInput::Get(XRButton::IndexTrigger));
+    EXPECT_TRUE(XRInput::GetUp(XRButton::IndexTrigger));
+    Tick(9, kDt);
+    EXPECT_LT(Off(pickup->transform().position()), 0.01f);
+    pickup->transform().SetPosition(Vec3(10, 1, 0));
+    Tick(5, kDt);  // "none": the hand stays where it was
+    EXPECT_LT(Off(Vec3(0, 1, 10)), 0.01f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(AimTest, TappingFirePressesAndLetsGoInTurnWhileOnTarget) {
+    Target("Zombie", Vec3(0, 1, 10));
+    ASSERT_TRUE(Install(R"({"inputs": [
+        {"frame": 1, "controller": "right"},
+        {"frame": 1, "aim": "nearest", "tag": "Zombie", "turnRate": 100, "fire": "tap"}
+    ]})"));
+    probe->sample = [] {
+        return std::string(1, XRInput::GetDown(XRButton::IndexTrigger) ? 'D' : XRInput::Get(XRButton::IndexTrigger) ? 'H' : '.');
+    };
+    Tick(9, kDt);  // 30 degrees to turn: on target from the third frame
+    std::string trace;
+    for (auto& f : probe->seen) trace += f;
+    EXPECT_EQ(trace, "..D.D.D.D") << trace;
+}
