@@ -111,11 +111,11 @@ TEST(ShambleRun, PlayStartsInTheMenuAndLogLevelsFilter) {
 
 TEST(ShambleRun, PlayRidesFromTheMenuIntoTheLevelWhereAPlayerWhoNeverFiresLoses) {
     // A fresh settings folder: no stored checkpoint, so New Game loads at once.
-    // The bundled script only starts a new game; the first walkers come up and
+    // The idle script only starts a new game; the first walkers come up and
     // the player, who never fires, is killed about half a minute in.
     const std::string dir = ::testing::TempDir() + "shamble-play-settings";
     std::filesystem::remove_all(dir);
-    RunResult play = RunShamble("play --sound-log --seconds 33", "SHAMBLE_SETTINGS_DIR=" + dir);
+    RunResult play = RunShamble("play --sound-log --seconds 33 --input " SHAMBLE_ASSET_DIR "/input/NewGameIdle.json", "SHAMBLE_SETTINGS_DIR=" + dir);
     EXPECT_EQ(play.exitCode, 0) << play.all;
     for (const char* line : {"Send current level data", "Got current level data Level01", "Level01: the ride begins",
                              "Player was killed by zombie!"})
