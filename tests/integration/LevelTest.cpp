@@ -5,6 +5,7 @@
 // player who does nothing.
 #include "EngineFixture.h"
 
+#include "combat/BulletImpactFxSystem.h"
 #include "combat/Destructable.h"
 #include "combat/ExplosionBarrel.h"
 #include "combat/WeaponBehavior.h"
@@ -23,6 +24,7 @@
 #include "engine/xr/InputState.h"
 #include "engine/xr/InputSystem.h"
 #include "framework/FastPoolManager.h"
+#include "framework/FastTag.h"
 #include "framework/Health.h"
 #include "framework/Scoring.h"
 #include "game/GameManager.h"
@@ -178,6 +180,20 @@ TEST_F(LevelTest, TheLevelHoldsARailOfEncountersWithEveryKindAndTheWeaponRig) {
     EXPECT_EQ(pickups.size(), 3u);
     EXPECT_FALSE(engine().FindAll<Destructable>().empty());
     EXPECT_FALSE(engine().FindAll<ExplosionBarrel>().empty());
+
+    // Every surface of the level and of the pooled zombies shows an impact
+    // (a tag the impact service does not know logs an error at every hit).
+    BulletImpactFxSystem* fx = BulletImpactFxSystem::Instance();
+    ASSERT_NE(fx, nullptr);
+    std::set<FastTag::TAGS> tags;
+    for (FastTag* t : engine().FindAll<FastTag>(true)) tags.insert(t->tag);
+    EXPECT_TRUE(tags.count(FastTag::TAGS::ZOMBIE_HEAD)) << "the pooled zombies' heads";
+    for (FastTag::TAGS tag : tags) {
+        BulletImpactData hit;
+        hit.tag = tag;
+        hit.normal = Vec3(0, 1, 0);
+        fx->Handle(hit);
+    }
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
