@@ -19,6 +19,7 @@
 #include "engine/nav/NavMesh.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/store/SavedSettings.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UIScreens.h"
 #include "engine/xr/InputBackend.h"
 #include "engine/xr/InputState.h"
@@ -174,6 +175,11 @@ TEST_F(LevelTest, TheLevelHoldsARailOfEncountersWithEveryKindAndTheWeaponRig) {
         EXPECT_EQ(sw->wbs[i]->pickupType, order[i]);
         EXPECT_EQ(sw->wbs[i]->gameObject().activeSelf(), i == 0);
     }
+    // The HUD shows the weapon in hand: the pistol's clip count is blank.
+    EXPECT_TRUE(UIScreens::IsVisible("Game Playing", "VRMenu"));
+    GameObject* clip = engine().Find("ClipCount");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetComponent<Text>()->text, "");
     // One pickup of each other weapon in the level.
     std::set<int> pickups;
     for (WeaponPickups* p : engine().FindAll<WeaponPickups>()) pickups.insert(static_cast<int>(p->type));
@@ -248,6 +254,9 @@ TEST_F(LevelTest, AFighterClearsEveryEncounterAndWins) {
     std::vector<Destructable*> props = engine().FindAll<Destructable>();
     std::set<std::string> killed;
     int checkpointAtHalfway = -1;
+    int clipShown = 0;  // frames in which the HUD's clip count matched a picked-up weapon's
+    Text* clip = engine().Find("ClipCount") ? engine().Find("ClipCount")->GetComponent<Text>() : nullptr;
+    ASSERT_NE(clip, nullptr);
     int frames = 0;
     input->aim = [&](Quat& rot) {
         const WeaponBehavior* w = sw->currentActiveIndex >= 0 ? sw->wbs[static_cast<std::size_t>(sw->currentActiveIndex)].Get() : nullptr;
@@ -282,6 +291,10 @@ TEST_F(LevelTest, AFighterClearsEveryEncounterAndWins) {
         if (UIScreens::IsVisible("Game Win", "PopupOverlay") || GameManager::Instance()->gameLose) break;
         Tick();
         Watch();
+        // While a picked-up weapon is in hand, the HUD shows its clip.
+        if (const WeaponBehavior* w = sw->wbs[static_cast<std::size_t>(sw->currentActiveIndex)].Get();
+            w && w->pickupType != WeaponPickupData::PICKUP_TYPE::PISTOL && clip->text == std::to_string(w->bulletsLeft))
+            ++clipShown;
         for (auto& [go, s] : seen)
             if (s.states.count(Enemy::AiState::Dead)) killed.insert(KindOf(*go));
         if (checkpointAtHalfway < 0 && log.Contains("Level01: checkpoint at the crossing"))
@@ -300,6 +313,7 @@ TEST_F(LevelTest, AFighterClearsEveryEncounterAndWins) {
     int collected = 0;
     for (WeaponPickups* p : pickups) collected += p->root && !p->root->activeSelf();
     EXPECT_GE(collected, 1);
+    EXPECT_GE(clipShown, 30) << "the HUD's clip count never followed a picked-up weapon";
     int broken = 0;
     for (Destructable* d : props) broken += d->alreadyTriggered();
     EXPECT_GE(broken, 1);
