@@ -1,5 +1,6 @@
 #include "engine/xr/XRCameraRig.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 
@@ -31,7 +32,16 @@ void XRCameraRig::OnCreate() {
 }
 
 void XRCameraRig::OnDestroy() {
-    if (gInstance.Get() == this) gInstance.Reset();
+    if (gInstance.Get() != this) return;
+    gInstance.Reset();
+    // A rig made while this one stood (the level's, loaded before the menu
+    // that held this one unloads) takes over the tracking.
+    if (!Engine::Exists()) return;
+    for (XRCameraRig* other : Engine::Get().FindAll<XRCameraRig>(true))
+        if (other != this) {
+            gInstance = other;
+            return;
+        }
 }
 
 void XRCameraRig::ApplyPoses(const InputState& state) {

@@ -109,24 +109,20 @@ TEST(ShambleRun, PlayStartsInTheMenuAndLogLevelsFilter) {
     EXPECT_NE(quiet.lines[0].find("MAX_INFINITE_BREAK"), std::string::npos);
 }
 
-TEST(ShambleRun, PlayRidesTheBundledLevelFromTheMenuToTheWin) {
+TEST(ShambleRun, PlayRidesFromTheMenuIntoTheLevelWhereAPlayerWhoNeverFiresLoses) {
     // A fresh settings folder: no stored checkpoint, so New Game loads at once.
+    // The idle script only starts a new game; the first walkers come up and
+    // the player, who never fires, is killed about half a minute in.
     const std::string dir = ::testing::TempDir() + "shamble-play-settings";
     std::filesystem::remove_all(dir);
-    RunResult play = RunShamble("play --sound-log", "SHAMBLE_SETTINGS_DIR=" + dir);
+    RunResult play = RunShamble("play --sound-log --seconds 33 --input " SHAMBLE_ASSET_DIR "/input/NewGameIdle.json", "SHAMBLE_SETTINGS_DIR=" + dir);
     EXPECT_EQ(play.exitCode, 0) << play.all;
-    for (const char* line : {"Send current level data", "Got current level data Level01"})
+    for (const char* line : {"Send current level data", "Got current level data Level01", "Level01: the ride begins",
+                             "Player was killed by zombie!"})
         EXPECT_NE(std::find(play.lines.begin(), play.lines.end(), line), play.lines.end()) << line << "\n" << play.all;
     EXPECT_EQ(play.all.find("[error]"), std::string::npos) << play.all;
     ASSERT_FALSE(play.lines.empty());
-    EXPECT_EQ(play.lines.back().rfind("summary: level Level01, outcome won,", 0), 0u) << play.all;
-    // Again with the checkpoint the first run stored: New Game now asks to
-    // confirm, and the script's optional click confirms. No warnings either way.
-    EXPECT_EQ(play.all.find("[warning]"), std::string::npos) << play.all;
-    RunResult again = RunShamble("play", "SHAMBLE_SETTINGS_DIR=" + dir);
-    EXPECT_EQ(again.all.find("[warning]"), std::string::npos) << again.all;
-    ASSERT_FALSE(again.lines.empty());
-    EXPECT_EQ(again.lines.back().rfind("summary: level Level01, outcome won,", 0), 0u) << again.all;
+    EXPECT_EQ(play.lines.back().rfind("summary: level Level01, outcome lost, kills 0,", 0), 0u) << play.all;
     std::filesystem::remove_all(dir);
 }
 

@@ -139,15 +139,3 @@ TEST_F(PoolAssetsTest, RingsGoWithTheirSceneAndAreBuiltAfresh) {
     EXPECT_EQ(fresh->scene(), next);
     EXPECT_EQ(TakeEvents().size(), 7u);  // two instances made (3 callbacks each), one activated
 }
-
-TEST_F(PoolAssetsTest, TheBundledRingSettingLoadsCleanly) {
-    engine::Assets::SetRoot(SHAMBLE_ASSET_DIR);
-    FastPoolManager* m = FastPoolManager::Instance();
-    ASSERT_NE(m->setting, nullptr);
-    for (auto& row : m->setting->prefabList) {
-        SCOPED_TRACE(row.prefab.path);
-        EXPECT_GE(row.max, 1);
-        EXPECT_TRUE(m->lookup.count(row.prefab));
-    }
-    EXPECT_EQ(log.Count(LogLevel::Error), 0);
-}

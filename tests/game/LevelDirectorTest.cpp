@@ -8,6 +8,7 @@
 #include "engine/path/PathMover.h"
 #include "engine/store/SavedSettings.h"
 #include "framework/messages/LevelFlowMessages.h"
+#include "enemies/Enemy.h"
 #include "game/CheckpointSystem.h"
 #include "game/LevelDirector.h"
 #include "framework/Scoring.h"
@@ -424,7 +425,7 @@ protected:
     BundledLevelTest() { Assets::SetRoot(SHAMBLE_ASSET_DIR); }
 };
 
-TEST_F(BundledLevelTest, Level01RidesThroughItsListsToTheWin) {
+TEST_F(BundledLevelTest, Level01HoldsAtEachEncounterUntilItsGroupIsClearedThenWins) {
     game_test::BusListener<GameWinData> wins;
     ASSERT_NE(SceneManager::LoadScene("Level01"), nullptr);
     auto* director = engine().FindFirst<LevelDirector>(true);  // the level waits for the shared scene
@@ -432,26 +433,40 @@ TEST_F(BundledLevelTest, Level01RidesThroughItsListsToTheWin) {
     GameObject* rig = &director->gameObject();
     EXPECT_EQ(rig->name(), "PlayerRig");
     ASSERT_NE(rig->GetComponent<WaypointReachedTellDirector>(), nullptr);
-    ASSERT_EQ(director->actions.size(), 3u);
-    EXPECT_EQ(director->actions[2].eventName, "Gate");
+    ASSERT_EQ(director->actions.size(), 5u);
+    const char* names[] = {"Start", "Yard", "Crossing", "Alley", "Gate"};
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(director->actions[i].eventName, names[i]);
     EXPECT_EQ(director->actions[0].actionSequence[0].FriendlyName(), "Wait: 1s");
-    EXPECT_EQ(director->actions[2].actionSequence.back().FriendlyName(), "Invoke: {WinGame}");
+    EXPECT_EQ(director->actions[4].actionSequence.back().FriendlyName(), "Invoke: {WinGame}");
 
+    // Left alone, the ride stops at the first encounter.
+    Tick(600);
+    EXPECT_TRUE(wins.got.empty());
+    EXPECT_TRUE(log.Contains("Level01: the ride begins"));
+    EXPECT_FALSE(log.Contains("Level01: the yard is clear"));
+    EXPECT_GT(director->zombieLeft, 0);
+    PathMover* mover = rig->GetComponent<PathMover>();
+    ASSERT_NE(mover, nullptr);
+    EXPECT_EQ(rig->transform().position(), Vec3(0)) << "held at the start";
+
+    // Every zombie that comes is killed at once: the ride goes on to the win.
+    ProjectileShotData lethal;
+    lethal.damage = 10000;
     int frames = 0;
-    while (wins.got.empty() && frames < 1800) {
+    while (wins.got.empty() && frames < 60 * 120) {
+        for (Enemy* e : engine().FindAll<Enemy>())
+            if (e->GetCurrentState() != Enemy::AiState::Dead) e->Handle(lethal);
         Tick();
         ++frames;
     }
     EXPECT_EQ(wins.got.size(), 1u);
-    EXPECT_TRUE(log.Contains("Level01: the ride begins"));
-    EXPECT_TRUE(log.Contains("Level01: corridor passed"));
+    EXPECT_EQ(Scoring::kills, 14);
+    EXPECT_TRUE(log.Contains("Level01: checkpoint at the crossing"));
     EXPECT_TRUE(log.Contains("Level01: gate reached"));
     // Gate's list is done in the frame of the win, and stored.
-    EXPECT_EQ(SavedSettings::GetInt("Level01_checkpoint", -1), 2);
+    EXPECT_EQ(SavedSettings::GetInt("Level01_checkpoint", -1), 5);
     EXPECT_EQ(SavedSettings::GetString(CheckpointSystem::LEVEL_KEY), "Level01");
-    // The shared scene's own file has its own tests; this one checks the level and the ride.
-    for (const auto& m : log.Messages(LogLevel::Error))
-        if (m.rfind("scenes/engine.json", 0) != 0) ADD_FAILURE() << m;
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class HordeTest : public EnemyTest {
 protected:
     HordeTest() {
         // The shipped assets in a throw-away copy, with a ring pool that holds
-        // the spitter's projectile (the bundled level has no spitters).
+        // only the spitter's projectile (none of the level's effects).
         std::string tmpl = (std::filesystem::temp_directory_path() / "shamble-horde-XXXXXX").string();
         dir_ = mkdtemp(tmpl.data());
         oldRoot_ = Assets::Root();

@@ -61,6 +61,15 @@ TEST_F(HeadsetTest, CameraRigHeadIsTheMainCameraAndFollowsThePoses) {
     other->SetActive(true);
     EXPECT_EQ(rig2->centerEyeAnchor.Get(), &eye->transform());
     EXPECT_EQ(XRCameraRig::instance(), rig);  // the first stays the one
+
+    // When the first goes (the menu's rig, unloaded after the level's came),
+    // the one left takes the tracking over: its hand follows the controller.
+    Engine::Destroy(rigObj);
+    Tick();
+    EXPECT_EQ(XRCameraRig::instance(), rig2);
+    desk->PushControllerRotation(XRController::RTrackedRemote, math::Euler(0, 30, 0));
+    Tick();
+    EXPECT_LT(math::Angle(rig2->rightHandAnchor->localRotation(), math::Euler(0, 30, 0)), 1e-3f);
 }
 
 TEST_F(HeadsetTest, ManagerAndGazePointerRegisterWhileTheyLive) {
