@@ -1,6 +1,7 @@
 #include "game/PickupSpawner.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/data/Registration.h"
 #include "framework/MessageSystem.h"
@@ -43,6 +44,13 @@ void PickupSpawner::Handle(SpawnNewPickupCommandData data) {
     if (!go) return;  // the factory said why
     Transform& t = go->transform();
     t.SetParent(data.parent.Get(), true);
+    // A new object goes to the active scene, which during a level load is
+    // still the menu: a pickup at the top level belongs to the level that
+    // asked for it, or it would go with the menu.
+    if (!t.parent()) {
+        Scene* own = placement ? placement->gameObject().scene() : gameObject().scene();
+        if (own && own != go->scene()) go->MoveToScene(own);
+    }
     // Scale stays the template's.
     if (placement) t.SetPositionAndRotation(placement->position(), placement->rotation());
 }

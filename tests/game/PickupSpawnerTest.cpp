@@ -92,6 +92,38 @@ TEST_F(PickupTest, ManualPointsAndUnknownTypes) {
     EXPECT_EQ(factory->asked.size(), 1u);
 }
 
+// During a level load the menu is still the active scene when the level's
+// points ask: the pickup must stay with the level when the menu goes.
+TEST_F(PickupTest, TopLevelPickupBelongsToTheSceneOfItsPoint) {
+    Engine& e = Engine::Get();
+    Scene* level = e.CreateScene("Level");
+    Scene* menu = e.CreateScene("Menu");
+    ASSERT_TRUE(e.SetActiveScene(menu));
+    SpawnPickupOnEnable* p = Point("Point", Pickup::RIFLE, false);
+    p->gameObject().MoveToScene(level);
+    spawner->gameObject().MoveToScene(level);
+    p->Spawn();
+    ASSERT_EQ(factory->made.size(), 1u);
+    GameObject* made = factory->made[0].Get();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->scene(), level);
+    e.UnloadScene(menu);
+    Tick();
+    EXPECT_TRUE(factory->made[0].Get() != nullptr) << "the pickup went with the menu";
+
+    // Under a parent it keeps the parent's scene.
+    GameObject* shelf = Make("Shelf");
+    SpawnPickupOnEnable* q = Point("Shelved", Pickup::RIFLE, false, shelf);
+    SpawnNewPickupCommandData data;
+    data.type = Pickup::RIFLE;
+    data.placement = &q->transform();
+    data.parent = &shelf->transform();
+    spawner->Handle(data);
+    ASSERT_EQ(factory->made.size(), 2u);
+    EXPECT_EQ(factory->made[1].Get()->transform().parent(), &shelf->transform());
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 TEST_F(PickupTest, SpawnerWithoutFactorySaysSoOnce) {
     spawner->factory.Reset();
     SpawnPickupOnEnable* p = Point("Manual", Pickup::RIFLE, false);
