@@ -37,6 +37,8 @@ const char* Usage() {
            "  shamble play [--frames N | --seconds S] [--seed S] [--fixed-dt D] [--log LEVEL] [--assets DIR]\n"
            "               [--input FILE] [--sound-log]\n"
            "  shamble types [TYPE]      the registered types with their fields, defaults and methods\n"
+           "`run` runs 60 frames unless told otherwise; `play` runs until the level is won or lost and 2 s\n"
+           "more (at most 300 s), unless told otherwise.\n"
            "LEVEL is info, warning, error, exception or none. D is the real time of one frame in seconds.\n"
            "The assets folder is --assets DIR, else $SHAMBLE_ASSETS, else the bundled one.\n";
 }

@@ -80,7 +80,10 @@ private:
 constexpr const char* kPlayScene = "MainMenu";
 constexpr const char* kPlayScript = "input/NewGame.json";
 constexpr long long kDefaultFrames = 60;
-constexpr double kDefaultPlaySeconds = 30.0;
+// Without --frames or --seconds, `play` runs until the level is won or lost,
+// then a little longer so that the popup is up, and never past the bound.
+constexpr double kPlayAfterOutcomeSeconds = 2.0;
+constexpr double kPlayMaxSeconds = 300.0;
 
 // What the run came to, as a player would say it.
 const char* Outcome(const engine::Scene* active) {
@@ -135,9 +138,11 @@ int Run(const shamble_app::Options& o) {
     }
     const bool play = o.command == shamble_app::Options::Command::Play;
     const std::string scene = play ? kPlayScene : o.scene;
-    long long frames = play ? static_cast<long long>(std::ceil(kDefaultPlaySeconds / o.frameDt - 1e-9)) : kDefaultFrames;
+    const auto FramesOf = [&](double seconds) { return static_cast<long long>(std::ceil(seconds / o.frameDt - 1e-9)); };
+    const bool untilDecided = play && !o.frames && !o.seconds;
+    long long frames = untilDecided ? FramesOf(kPlayMaxSeconds) : kDefaultFrames;
     if (o.frames) frames = *o.frames;
-    if (o.seconds) frames = static_cast<long long>(std::ceil(*o.seconds / o.frameDt - 1e-9));
+    if (o.seconds) frames = FramesOf(*o.seconds);
 
     engine::Log::SetStderrLevel(engine::LogLevel::None);
     StdoutSink sink(o.logLevel);
@@ -173,7 +178,18 @@ int Run(const shamble_app::Options& o) {
             std::fprintf(stderr, "shamble: cannot load the scene \"%s\" (see the log above)\n", scene.c_str());
             rc = 1;
         } else {
-            for (; ran < frames && !engine.quitRequested(); ++ran) engine.Tick(o.frameDt);
+            long long decidedAt = -1;
+            for (; ran < frames && !engine.quitRequested(); ++ran) {
+                engine.Tick(o.frameDt);
+                if (!untilDecided) continue;
+                if (decidedAt < 0) {
+                    const std::string_view outcome = Outcome(engine::SceneManager::GetActiveScene());
+                    if (outcome == "won" || outcome == "lost") decidedAt = ran;
+                } else if (ran - decidedAt >= FramesOf(kPlayAfterOutcomeSeconds)) {
+                    ++ran;
+                    break;
+                }
+            }
         }
         if (play && rc == 0) {
             engine::Scene* active = engine::SceneManager::GetActiveScene();

@@ -11,7 +11,6 @@
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -85,7 +84,6 @@ bool NavigationService::BuildFromScenes() {
 
 bool NavigationService::Build(const NavGeometry& geometry) {
     buildRequested_ = false;
-    const auto t0 = std::chrono::steady_clock::now();
     std::string error;
     if (!data_.Build(geometry, settings_, error)) {
         Log::Error("NavMesh: build failed: {}", error);
@@ -94,11 +92,12 @@ bool NavigationService::Build(const NavGeometry& geometry) {
         MeshChanged();
         return false;
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (data_.skippedTriangles() > 0)
         Log::Warning("NavMesh: {} triangles with bad indices or non-finite corners were left out", data_.skippedTriangles());
-    Log::Info("NavMesh: built {} polygons in {} tiles from {} triangles ({:.1f} ms)", data_.polygonCount(),
-              data_.tileCount(), geometry.triangleCount(), ms);
+    // No build time here: a run's log is the same from run to run (the
+    // build's speed is measured in bench/).
+    Log::Info("NavMesh: built {} polygons in {} tiles from {} triangles", data_.polygonCount(), data_.tileCount(),
+              geometry.triangleCount());
     MeshChanged();
     return true;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,6 +125,60 @@ TEST(ShambleRun, PlayRidesFromTheMenuIntoTheLevelWhereAPlayerWhoNeverFiresLoses)
     ASSERT_FALSE(play.lines.empty());
     EXPECT_EQ(play.lines.back().rfind("summary: level Level01, outcome lost, kills 0,", 0), 0u) << play.all;
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// The number after "NAME " in the summary line, or -1.
+int SummaryCount(const std::string& summary, const std::string& name) {
+    const std::size_t at = summary.find(", " + name + " ");
+    if (at == std::string::npos) return -1;
+    return std::atoi(summary.c_str() + at + name.size() + 3);
+}
+
+}  // namespace
+
+TEST(ShambleRun, DefaultPlayFightsTheLevelToTheEndAndPlaysAgainOverTheCheckpoint) {
+    // A fresh settings folder first: New Game loads at once. The second run
+    // finds the checkpoint the first stored, so New Game asks to confirm.
+    const std::string dir = ::testing::TempDir() + "shamble-default-play";
+    std::filesystem::remove_all(dir);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "fresh settings" : "a checkpoint stored");
+        RunResult play = RunShamble("play", "SHAMBLE_SETTINGS_DIR=" + dir);
+        EXPECT_EQ(play.exitCode, 0) << play.all;
+        EXPECT_EQ(play.all.find("[warning]"), std::string::npos) << play.all;
+        EXPECT_EQ(play.all.find("[error]"), std::string::npos) << play.all;
+        ASSERT_FALSE(play.lines.empty());
+        const std::string& summary = play.lines.back();
+        EXPECT_EQ(summary.rfind("summary: level Level01, outcome won,", 0), 0u) << play.all;
+        if (run == 0) {
+            for (const char* kind : {"walker", "runner", "fatty", "spitter"})
+                EXPECT_GE(SummaryCount(summary, kind), 1) << kind << ": " << summary;
+            EXPECT_GE(SummaryCount(summary, "pickups"), 1) << summary;
+            EXPECT_GE(SummaryCount(summary, "props"), 1) << summary;
+            EXPECT_NE(std::find(play.lines.begin(), play.lines.end(), "Level01: checkpoint at the crossing"),
+                      play.lines.end())
+                << play.all;
+        }
+        // It stops soon after the win, not at the bound.
+        const int frames = SummaryCount(summary, "frames");
+        EXPECT_GT(frames, 0) << summary;
+        EXPECT_LT(frames, 300 * 60) << summary;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ShambleRun, SameSeedAndScriptGiveTheSameLog) {
+    std::string logs[2];
+    for (int run = 0; run < 2; ++run) {
+        const std::string dir = ::testing::TempDir() + "shamble-same-log-" + std::to_string(run);
+        std::filesystem::remove_all(dir);
+        logs[run] = RunShamble("play --seed 7 --sound-log", "SHAMBLE_SETTINGS_DIR=" + dir).all;
+        std::filesystem::remove_all(dir);
+    }
+    EXPECT_NE(logs[0].find("summary: level Level01"), std::string::npos) << logs[0];
+    EXPECT_TRUE(logs[0] == logs[1]) << "first run:\n" << logs[0] << "\nsecond run:\n" << logs[1];
 }
 
 TEST(ShambleRun, TypesListsEveryRegisteredTypeWithDefaults) {
