@@ -700,14 +700,20 @@ void Engine::ForEachObject(const std::function<void(GameObject*)>& fn, bool incl
 }
 
 void Engine::ForEachObjectUntil(const std::function<bool(GameObject*)>& fn, bool includeInactive) const {
-    std::function<bool(GameObject*)> walk = [&](GameObject* g) {
-        if (g->destroyed_) return false;
-        if (!includeInactive && !g->activeInHierarchy_) return false;
-        if (fn(g)) return true;
-        for (std::size_t i = 0; i < g->transform_->children().size(); ++i)
-            if (walk(&g->transform_->children()[i]->gameObject())) return true;
-        return false;
-    };
+    // A plain recursive walker: a std::function holding this closure would
+    // allocate on every search, and scripted aims search every frame.
+    struct Walk {
+        const std::function<bool(GameObject*)>& fn;
+        bool includeInactive;
+        bool operator()(GameObject* g) const {
+            if (g->destroyed_) return false;
+            if (!includeInactive && !g->activeInHierarchy_) return false;
+            if (fn(g)) return true;
+            for (std::size_t i = 0; i < g->transform_->children().size(); ++i)
+                if ((*this)(&g->transform_->children()[i]->gameObject())) return true;
+            return false;
+        }
+    } walk{fn, includeInactive};
     for (auto& s : scenes_) {
         if (!s->loaded_) continue;
         for (std::size_t i = 0; i < s->roots_.size(); ++i)
