@@ -32,10 +32,12 @@ struct SettingsDir {
     }
 };
 
+// `seconds` 0 plays until the level is won or lost.
 RunResult Play(const SettingsDir& settings, const std::string& script, int seconds) {
     RunResult r;
-    const std::string cmd = "SHAMBLE_SETTINGS_DIR='" + settings.dir.string() + "' " + SHAMBLE_BIN + " play --seconds " +
-                            std::to_string(seconds) + " --input " + SHAMBLE_ASSET_DIR "/input/" + script + " 2>&1";
+    const std::string length = seconds > 0 ? " --seconds " + std::to_string(seconds) : std::string();
+    const std::string cmd = "SHAMBLE_SETTINGS_DIR='" + settings.dir.string() + "' " + SHAMBLE_BIN + " play" + length +
+                            " --input " + SHAMBLE_ASSET_DIR "/input/" + script + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf;
@@ -83,7 +85,7 @@ TEST(Continue, ADeathAfterTheCheckpointResumesAtTheCrossing) {
 
     // The first sitting shoots walkers, runners and fatties only: it clears the
     // encounters up to the crossing, and the alley's spitters wear it down.
-    RunResult first = Play(settings, "DieAfterCheckpoint.json", 200);
+    RunResult first = Play(settings, "DieAfterCheckpoint.json", 0);
     ASSERT_EQ(first.exitCode, 0) << first.all;
     const int checkpoint = LineOf(first, kCheckpoint);
     const int alley = LineOf(first, "Level01: waypoint Alley reached");
@@ -93,9 +95,8 @@ TEST(Continue, ADeathAfterTheCheckpointResumesAtTheCrossing) {
     EXPECT_LT(alley, lost) << first.all;
     EXPECT_GT(LineOf(first, "Player was killed by zombie!"), checkpoint) << first.all;
     EXPECT_EQ(LineOf(first, "Level01: waypoint Gate reached"), -1) << first.all;
-    // A lost game goes back to the main menu after its popup.
     const std::string firstSummary = Summary(first);
-    EXPECT_EQ(firstSummary.find("outcome won"), std::string::npos) << first.all;
+    EXPECT_EQ(firstSummary.rfind("summary: level Level01, outcome lost, ", 0), 0u) << first.all;
     EXPECT_LE(SummaryHealth(firstSummary), 0) << firstSummary;
     EXPECT_EQ(first.all.find("[error]"), std::string::npos) << first.all;
 
