@@ -1,4 +1,5 @@
 // shamble: loads a bundled scene and runs it headless, printing the log.
+#include "devtools/AllTypes.h"
 #include "app/Options.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -7,21 +8,6 @@
 #include "engine/data/Assets.h"
 #include "engine/data/Reflection.h"
 #include "engine/scene/SceneManager.h"
-#include "engine/physics/PhysicsTypes.h"
-#include "engine/nav/NavTypes.h"
-#include "engine/anim/AnimTypes.h"
-#include "engine/fx/FxTypes.h"
-#include "engine/render/RenderTypes.h"
-#include "engine/audio/AudioTypes.h"
-#include "engine/ui/UiTypes.h"
-#include "engine/pool/PoolTypes.h"
-#include "engine/path/PathTypes.h"
-#include "engine/xr/XrTypes.h"
-#include "framework/FrameworkTypes.h"
-#include "combat/CombatTypes.h"
-#include "enemies/EnemiesTypes.h"
-#include "game/GameTypes.h"
-#include "devtools/DevtoolsTypes.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/xr/InputSystem.h"
@@ -38,26 +24,6 @@
 #include <vector>
 
 namespace {
-
-// Every module's types, engine first; the order is the same in the test
-// programs (tests/support/TestMain.cpp).
-void RegisterAllTypes(engine::TypeRegistry& types) {
-    engine::RegisterPhysicsTypes(types);
-    engine::RegisterNavTypes(types);
-    engine::RegisterAnimTypes(types);
-    engine::RegisterFxTypes(types);
-    engine::RegisterRenderTypes(types);
-    engine::RegisterAudioTypes(types);
-    engine::RegisterUiTypes(types);
-    engine::RegisterPoolTypes(types);
-    engine::RegisterPathTypes(types);
-    engine::RegisterXrTypes(types);
-    RegisterFrameworkTypes(types);
-    RegisterCombatTypes(types);
-    RegisterEnemiesTypes(types);
-    RegisterGameTypes(types);
-    RegisterDevtoolsTypes(types);
-}
 
 // The log goes to stdout: information as plain lines, the rest with its level.
 class StdoutSink : public engine::LogSink {

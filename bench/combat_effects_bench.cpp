@@ -14,21 +14,7 @@
 #include "engine/data/Resources.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/physics/BoxCollider.h"
-#include "engine/physics/PhysicsTypes.h"
-#include "engine/nav/NavTypes.h"
-#include "engine/anim/AnimTypes.h"
-#include "engine/fx/FxTypes.h"
-#include "engine/render/RenderTypes.h"
-#include "engine/audio/AudioTypes.h"
-#include "engine/ui/UiTypes.h"
-#include "engine/pool/PoolTypes.h"
-#include "engine/path/PathTypes.h"
-#include "engine/xr/XrTypes.h"
-#include "framework/FrameworkTypes.h"
-#include "combat/CombatTypes.h"
-#include "enemies/EnemiesTypes.h"
-#include "game/GameTypes.h"
-#include "devtools/DevtoolsTypes.h"
+#include "devtools/AllTypes.h"
 #include "engine/data/Registration.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -196,21 +182,7 @@ BENCHMARK(BM_BlastService);
 
 int main(int argc, char** argv) {
     auto& types = engine::TypeRegistry::Instance();
-    engine::RegisterPhysicsTypes(types);
-    engine::RegisterNavTypes(types);
-    engine::RegisterAnimTypes(types);
-    engine::RegisterFxTypes(types);
-    engine::RegisterRenderTypes(types);
-    engine::RegisterAudioTypes(types);
-    engine::RegisterUiTypes(types);
-    engine::RegisterPoolTypes(types);
-    engine::RegisterPathTypes(types);
-    engine::RegisterXrTypes(types);
-    RegisterFrameworkTypes(types);
-    RegisterCombatTypes(types);
-    RegisterEnemiesTypes(types);
-    RegisterGameTypes(types);
-    RegisterDevtoolsTypes(types);
+    RegisterAllTypes(types);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

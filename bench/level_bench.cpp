@@ -19,21 +19,7 @@
 #include "engine/ui/UIScreens.h"
 #include "engine/xr/InputSystem.h"
 #include "engine/xr/ScriptedInputBackend.h"
-#include "engine/physics/PhysicsTypes.h"
-#include "engine/nav/NavTypes.h"
-#include "engine/anim/AnimTypes.h"
-#include "engine/fx/FxTypes.h"
-#include "engine/render/RenderTypes.h"
-#include "engine/audio/AudioTypes.h"
-#include "engine/ui/UiTypes.h"
-#include "engine/pool/PoolTypes.h"
-#include "engine/path/PathTypes.h"
-#include "engine/xr/XrTypes.h"
-#include "framework/FrameworkTypes.h"
-#include "combat/CombatTypes.h"
-#include "enemies/EnemiesTypes.h"
-#include "game/GameTypes.h"
-#include "devtools/DevtoolsTypes.h"
+#include "devtools/AllTypes.h"
 #include "framework/Scoring.h"
 #include "engine/data/Registration.h"
 #include <benchmark/benchmark.h>
@@ -185,21 +171,7 @@ BENCHMARK(BM_PlayLevel01)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     auto& types = engine::TypeRegistry::Instance();
-    engine::RegisterPhysicsTypes(types);
-    engine::RegisterNavTypes(types);
-    engine::RegisterAnimTypes(types);
-    engine::RegisterFxTypes(types);
-    engine::RegisterRenderTypes(types);
-    engine::RegisterAudioTypes(types);
-    engine::RegisterUiTypes(types);
-    engine::RegisterPoolTypes(types);
-    engine::RegisterPathTypes(types);
-    engine::RegisterXrTypes(types);
-    RegisterFrameworkTypes(types);
-    RegisterCombatTypes(types);
-    RegisterEnemiesTypes(types);
-    RegisterGameTypes(types);
-    RegisterDevtoolsTypes(types);
+    RegisterAllTypes(types);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

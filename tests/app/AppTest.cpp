@@ -1,6 +1,8 @@
 // The shamble program: option parsing, and whole runs of the bundled
 // bus self-test scenes through the real binary.
 #include "app/Options.h"
+#include "RunProgram.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <algorithm>
@@ -15,24 +17,11 @@
 namespace {
 using shamble_app::Options;
 
-struct RunResult {
-    int exitCode = -1;
-    std::vector<std::string> lines;  // stdout
-    std::string all;                 // stdout and stderr
-};
+using shamble_test::RunResult;
 
 RunResult RunShamble(const std::string& args, const std::string& env = "") {
-    RunResult r;
-    std::string cmd = env + " " SHAMBLE_BIN " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    while (fgets(buf.data(), buf.size(), p)) r.all += buf.data();
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream in(r.all);
-    for (std::string line; std::getline(in, line);) r.lines.push_back(line);
-    return r;
+    std::string cmd = env + " " SHAMBLE_BIN " " + args;
+    return shamble_test::RunCommand(cmd);
 }
 
 TEST(ShambleOptions, ParsesEveryOptionAndRefusesBadOnes) {

@@ -1,5 +1,7 @@
 // New Game, a death after the checkpoint, then Continue: two runs of the
 // shamble program sharing one settings folder, as two sittings of a player.
+#include "RunProgram.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <algorithm>
@@ -13,11 +15,7 @@
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::vector<std::string> lines;
-    std::string all;
-};
+using shamble_test::RunResult;
 
 // A throw-away settings folder: the saves of the runs that share it.
 struct SettingsDir {
@@ -34,27 +32,14 @@ struct SettingsDir {
 
 // `seconds` 0 plays until the level is won or lost.
 RunResult Play(const SettingsDir& settings, const std::string& script, int seconds) {
-    RunResult r;
     const std::string length = seconds > 0 ? " --seconds " + std::to_string(seconds) : std::string();
     const std::string cmd = "SHAMBLE_SETTINGS_DIR='" + settings.dir.string() + "' " + SHAMBLE_BIN + " play" + length +
-                            " --input " + SHAMBLE_ASSET_DIR "/input/" + script + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    while (fgets(buf.data(), buf.size(), p)) r.all += buf.data();
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream in(r.all);
-    for (std::string line; std::getline(in, line);) r.lines.push_back(line);
-    return r;
+                            " --input " + SHAMBLE_ASSET_DIR "/input/" + script;
+    return shamble_test::RunCommand(cmd);
 }
 
-// The lines that start with `prefix`, in order.
 std::vector<std::string> Starting(const RunResult& r, const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const auto& l : r.lines)
-        if (l.rfind(prefix, 0) == 0) out.push_back(l);
-    return out;
+    return shamble_test::LinesStarting(r, prefix);
 }
 
 // The index of the first line equal to `line`, or -1.

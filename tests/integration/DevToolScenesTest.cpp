@@ -1,5 +1,7 @@
 // The weapon and explosion test scenes, played headless by the shamble
 // program with their input scripts: each run's log shows its tool at work.
+#include "RunProgram.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <algorithm>
@@ -11,33 +13,16 @@
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::vector<std::string> lines;
-    std::string all;
-};
+using shamble_test::RunResult;
 
 RunResult RunScene(const std::string& scene, int frames) {
-    RunResult r;
     const std::string cmd = std::string(SHAMBLE_BIN) + " run " + scene + " --frames " + std::to_string(frames) +
-                            " --input " + SHAMBLE_ASSET_DIR "/input/" + scene + ".json 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    while (fgets(buf.data(), buf.size(), p)) r.all += buf.data();
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream in(r.all);
-    for (std::string line; std::getline(in, line);) r.lines.push_back(line);
-    return r;
+                            " --input " + SHAMBLE_ASSET_DIR "/input/" + scene + ".json";
+    return shamble_test::RunCommand(cmd);
 }
 
-// The lines that start with `prefix`, in order.
 std::vector<std::string> Starting(const RunResult& r, const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const auto& l : r.lines)
-        if (l.rfind(prefix, 0) == 0) out.push_back(l);
-    return out;
+    return shamble_test::LinesStarting(r, prefix);
 }
 
 TEST(DevToolScenes, PointToShootShowsOneConcreteImpactOnTheWoodenWall) {
