@@ -41,9 +41,10 @@ namespace engine {
 class SettingsStore {
 public:
     // How long Flush waits by default at a scene change, and the destructor
-    // at exit, for queued changes to be committed.
-    static constexpr std::chrono::milliseconds kSceneChangeFlush{1000};
-    static constexpr std::chrono::milliseconds kExitFlush{2000};
+    // at exit, for queued changes to be committed. Only a slow disk that
+    // works waits that long: a failing one returns after one attempt.
+    static constexpr std::chrono::milliseconds kSceneChangeFlush{2000};
+    static constexpr std::chrono::milliseconds kExitFlush{10000};
 
     // Opens (or creates) the file and reads it. Never throws and never waits
     // long: when the file cannot be read (locked by another program, folder

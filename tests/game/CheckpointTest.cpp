@@ -166,8 +166,10 @@ TEST_F(CheckpointTest, UnwritableFileStillResumesAtTheReachedWaypoint) {
     SavedSettings::Close();
     CheckpointSystem* s = Service();
     Finish(s, "Level01", 2);
-    ASSERT_TRUE(SavedSettings::Flush());
+    ASSERT_TRUE(SavedSettings::Flush(std::chrono::seconds(60)));
     disk.Refuse(true);
+    Finish(s, "Level01", 4);
+    EXPECT_FALSE(SavedSettings::Flush());
     Finish(s, "Level01", 5);
     Tick();
     // Lost, then Continue from the menu.
@@ -181,7 +183,7 @@ TEST_F(CheckpointTest, UnwritableFileStillResumesAtTheReachedWaypoint) {
     EXPECT_TRUE(log.Contains(LogLevel::Error, "Saved settings: cannot save in"));
     // The disk takes writes again: the waypoint reached lands.
     disk.Refuse(false);
-    EXPECT_TRUE(SavedSettings::Flush());
+    EXPECT_TRUE(SavedSettings::Flush(std::chrono::seconds(60)));
     SavedSettings::Close();
     EXPECT_EQ(SavedSettings::GetInt("Level01_checkpoint", -1), 5);
 }

@@ -4,10 +4,14 @@
 // made in SQLite's file layer: while `refuse` is set, a database file opens
 // read-only and no journal can be made, which is what a read-only file in a
 // read-only folder does to SQLite. Every connection opened while the disk is
-// installed goes through it (it is the default file layer meanwhile).
+// installed goes through it (it is the default file layer meanwhile). It also
+// counts the database files opened on each thread, so a test can tell on
+// which thread the store touches the disk.
 #include <sqlite3.h>
 #include <atomic>
-#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
 
 namespace shamble_test {
 
@@ -32,6 +36,11 @@ public:
     FaultyDisk& operator=(const FaultyDisk&) = delete;
 
     void Refuse(bool on) { Refuse() = on; }
+    // Database files (not journals) opened on `thread` while installed.
+    static int OpensOn(std::thread::id thread) {
+        std::lock_guard lock(OpensMutex());
+        return Opens()[thread];
+    }
 
 private:
     static sqlite3_vfs*& Real() {
@@ -42,7 +51,19 @@ private:
         static std::atomic<bool> refuse{false};
         return refuse;
     }
+    static std::mutex& OpensMutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::map<std::thread::id, int>& Opens() {
+        static std::map<std::thread::id, int> opens;
+        return opens;
+    }
     static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+        if (flags & SQLITE_OPEN_MAIN_DB) {
+            std::lock_guard lock(OpensMutex());
+            ++Opens()[std::this_thread::get_id()];
+        }
         if (Refuse()) {
             if (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL | SQLITE_OPEN_SUPER_JOURNAL)) {
                 file->pMethods = nullptr;

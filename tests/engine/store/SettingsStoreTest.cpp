@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,10 @@ using engine::LogLevel;
 using engine::SettingsStore;
 
 namespace {
+
+// Long enough for any commit on a loaded machine: a flush expected to land
+// must not fail on a slow disk (a failing disk returns after one attempt).
+constexpr std::chrono::seconds kAmple{60};
 
 // A fresh folder per test, removed afterwards.
 class StoreTest : public ::testing::Test {
@@ -206,7 +211,7 @@ TEST_F(StoreTest, WriterKilledMidWriteLeavesLastCommittedValue) {
             // so "text" may lag "counter" by at most one.
             if (!s.SetInt("counter", i)) _exit(2);
             if (!s.SetString("text", std::string(200 + i % 50, static_cast<char>('a' + i % 26)))) _exit(2);
-            if (!s.Flush()) _exit(2);  // reported only once committed
+            if (!s.Flush(kAmple)) _exit(2);  // reported only once committed
             if (write(pipefd[1], &i, sizeof i) != sizeof i) _exit(3);
         }
         _exit(0);
@@ -256,7 +261,7 @@ TEST_F(StoreTest, DiskThatRefusesWritesLosesNothingForTheRun) {
         if (!c.refuseBeforeOpen) {
             // The writer's connection is open and has committed before.
             s.SetFloat("bgm", 0.5f);
-            ASSERT_TRUE(s.Flush());
+            ASSERT_TRUE(s.Flush(kAmple));
         }
         disk.Refuse(true);
         EXPECT_TRUE(s.SetInt("Level01_checkpoint", 5));
@@ -275,7 +280,7 @@ TEST_F(StoreTest, DiskThatRefusesWritesLosesNothingForTheRun) {
         EXPECT_EQ(OnDisk("Level01_checkpoint"), 2);
         // The disk recovers: the kept changes land, one line says so.
         disk.Refuse(false);
-        EXPECT_TRUE(s.Flush());
+        EXPECT_TRUE(s.Flush(kAmple));
         EXPECT_EQ(s.pending(), 0u);
         EXPECT_EQ(OnDisk("Level01_checkpoint"), 8);
         EXPECT_EQ(log.Count(LogLevel::Info, "Saved settings: saving in " + file.string() + " works again"), 1);
@@ -285,7 +290,7 @@ TEST_F(StoreTest, DiskThatRefusesWritesLosesNothingForTheRun) {
         EXPECT_FALSE(s.Flush());
         EXPECT_EQ(log.Count(LogLevel::Error), 2);
         disk.Refuse(false);
-        EXPECT_TRUE(s.Flush());
+        EXPECT_TRUE(s.Flush(kAmple));
         EXPECT_EQ(OnDisk("Level01_checkpoint"), 9);
         EXPECT_EQ(log.Count(LogLevel::Error), 2);
     }
@@ -301,17 +306,17 @@ TEST_F(StoreTest, FileDeletedMidRunIsMadeAgain) {
         SettingsStore s(file);
         s.SetInt("Level01_checkpoint", 3);
         s.SetFloat("bgm", 0.5f);
-        ASSERT_TRUE(s.Flush());
+        ASSERT_TRUE(s.Flush(kAmple));
         ASSERT_EQ(OnDisk("Level01_checkpoint"), 3);
         if (folderToo)
             fs::remove_all(sub);
         else
             fs::remove(file);
         s.SetInt("Level01_checkpoint", 4);
-        EXPECT_TRUE(s.Flush());
+        EXPECT_TRUE(s.Flush(kAmple));
         EXPECT_EQ(OnDisk("Level01_checkpoint"), 4);
         s.SetString("checkpoint_level", "Level01");
-        EXPECT_TRUE(s.Flush());
+        EXPECT_TRUE(s.Flush(kAmple));
         SettingsStore again(file);
         EXPECT_EQ(again.GetInt("Level01_checkpoint"), 4);
         EXPECT_FLOAT_EQ(again.GetFloat("bgm"), 0.5f);
@@ -321,9 +326,9 @@ TEST_F(StoreTest, FileDeletedMidRunIsMadeAgain) {
 }
 
 // Another program holding the file never holds up a setter: the call returns
-// with the change still queued (a write made in the call would have waited
-// out the lock and either landed or failed), the value reads back at once, and
-// it lands after the lock is released and a flush.
+// with the change still queued, the value reads back at once, no write is
+// tried on the caller's thread (only the open at start reads the file there),
+// and the change lands after the lock is released and a flush.
 TEST_F(StoreTest, LockedFileNeverHoldsUpTheCaller) {
     struct Case {
         const char* name;
@@ -337,7 +342,11 @@ TEST_F(StoreTest, LockedFileNeverHoldsUpTheCaller) {
         log.Clear();
         std::optional<OtherProgram> other;
         if (c.lockAtStart) other.emplace(file);
+        shamble_test::FaultyDisk disk;
+        const auto self = std::this_thread::get_id();
+        const int opensBefore = disk.OpensOn(self);
         SettingsStore s(file);
+        EXPECT_EQ(disk.OpensOn(self), opensBefore + 1);
         if (c.lockAtStart) {
             ASSERT_TRUE(other->locked());
             // The file could not be read: defaults for this run, said once.
@@ -349,6 +358,7 @@ TEST_F(StoreTest, LockedFileNeverHoldsUpTheCaller) {
             other.emplace(file);
             ASSERT_TRUE(other->locked());
         }
+        const int opensBeforeWrites = disk.OpensOn(self);
         EXPECT_TRUE(s.SetInt("Level01_checkpoint", 2));
         EXPECT_TRUE(s.SetString("checkpoint_level", "Level01"));
         EXPECT_EQ(s.pending(), 2u);
@@ -357,7 +367,8 @@ TEST_F(StoreTest, LockedFileNeverHoldsUpTheCaller) {
         EXPECT_FALSE(s.Flush());
         EXPECT_EQ(log.Count(LogLevel::Error), 1);
         other->Release();
-        EXPECT_TRUE(s.Flush());
+        EXPECT_TRUE(s.Flush(kAmple));
+        EXPECT_EQ(disk.OpensOn(self), opensBeforeWrites);
         EXPECT_EQ(OnDisk("Level01_checkpoint"), 2);
         EXPECT_EQ(log.Count(LogLevel::Info, "Saved settings: saving in " + file.string() + " works again"), 1);
         other.reset();

@@ -60,7 +60,7 @@ int Run(const fs::path& dir) {
             SavedSettings::SetFloat(kVolume, VolumeOf(n));
             SavedSettings::SetString(kText, TextOf(n));
         }
-        if (!SavedSettings::Flush()) return 1;
+        if (!SavedSettings::Flush(std::chrono::seconds(60))) return 1;
         std::printf("committed %d\n", n);
         std::fflush(stdout);
     }
