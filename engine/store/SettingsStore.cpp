@@ -253,18 +253,30 @@ bool SettingsStore::Queue(Change change) {
     }
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(change));
+        HandOver(std::move(change));
     }
     wake_.notify_one();
     Poll();
     return true;
 }
 
+void SettingsStore::HandOver(Change change) {
+    // The writer commits the whole queue in one transaction, so dropping an
+    // older change that a later one overrides never commits a state the game
+    // did not have.
+    if (change.type == Change::kDeleteAll)
+        queue_.clear();
+    else
+        std::erase_if(queue_, [&](const Change& c) { return c.type != Change::kDeleteAll && c.key == change.key; });
+    change.seq = nextSeq_++;
+    queue_.push_back(std::move(change));
+}
+
 void SettingsStore::EndGroup() {
     if (groupDepth_ == 0 || --groupDepth_ > 0 || held_.empty()) return;
     {
         std::lock_guard lock(mutex_);
-        for (Change& c : held_) queue_.push_back(std::move(c));
+        for (Change& c : held_) HandOver(std::move(c));
     }
     held_.clear();
     wake_.notify_one();
@@ -345,8 +357,10 @@ void SettingsStore::WriterLoop() {
         lock.lock();
         ++attemptsDone_;
         if (ok) {
-            // Changes queued meanwhile stay behind the committed ones.
-            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(batch.size()));
+            // Changes handed over meanwhile stay (some may have replaced
+            // entries of the batch, which are gone already).
+            const unsigned long long last = batch.back().seq;
+            while (!queue_.empty() && queue_.front().seq <= last) queue_.pop_front();
             if (failing_) turns_.push_back({false, {}});
             failing_ = false;
             delay = kRetryFirst;

@@ -106,6 +106,7 @@ private:
         enum Type { kSet, kDelete, kDeleteAll } type;
         std::string key;
         Value value;
+        unsigned long long seq = 0;  // order of hand-over to the writer
     };
     // A spell beginning (with its error) or ending, for the caller's log.
     struct Turn {
@@ -118,6 +119,7 @@ private:
     std::filesystem::path MoveAside();
     const Value* Find(std::string_view key) const;
     bool Queue(Change change);
+    void HandOver(Change change);  // under mutex_
 
     // Writer thread.
     void WriterLoop();
@@ -138,7 +140,11 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;  // the writer waits on it
     std::condition_variable done_;  // Flush waits on it
-    std::deque<Change> queue_;      // committed changes leave from the front
+    // In hand-over order; a change replaces a queued one of the same key, so
+    // a disk that fails for hours holds one entry per key, not one per call.
+    // Committed changes leave from the front.
+    std::deque<Change> queue_;
+    unsigned long long nextSeq_ = 1;
     std::vector<Turn> turns_;       // not yet logged
     std::string lastError_;
     bool failing_ = false;

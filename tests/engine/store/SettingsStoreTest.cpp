@@ -275,6 +275,8 @@ TEST_F(StoreTest, DiskThatRefusesWritesLosesNothingForTheRun) {
         }
         EXPECT_EQ(s.GetInt("Level01_checkpoint"), 8);
         EXPECT_FLOAT_EQ(s.GetFloat("sfx", 1.0f), 0.0f);
+        // What waits is one change per key, however long the spell.
+        EXPECT_EQ(s.pending(), 2u);
         EXPECT_EQ(log.Count(LogLevel::Error), 1);
         EXPECT_TRUE(log.Contains(LogLevel::Error, file.string()));
         EXPECT_EQ(OnDisk("Level01_checkpoint"), 2);
