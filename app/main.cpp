@@ -8,6 +8,7 @@
 #include "engine/data/Assets.h"
 #include "engine/data/Reflection.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/store/SavedSettings.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/xr/InputSystem.h"
@@ -117,6 +118,9 @@ int Run(const shamble_app::Options& o) {
     {
         engine::Random::InitState(o.seed);
         engine::Engine engine;
+        // Saves queued by the scene being left reach the disk before the next
+        // one starts (a bounded wait: a failing disk costs one attempt).
+        engine::SceneManager::AddActiveSceneChanged([](engine::Scene*, engine::Scene*) { engine::SavedSettings::Flush(); });
         // Counts the run from the game's own events, for the summary.
         std::unique_ptr<PlayTally> tally;
         if (play) tally = std::make_unique<PlayTally>();
@@ -165,6 +169,8 @@ int Run(const shamble_app::Options& o) {
                         tally->Fields().c_str(), Scoring::score(), ran, static_cast<double>(engine::Time::time()));
         }
     }
+    // The last saves are committed (a bounded wait) while the log still prints.
+    engine::SavedSettings::Close();
     engine::Log::RemoveSink(&sink);
     std::fflush(stdout);
     return rc;

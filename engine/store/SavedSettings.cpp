@@ -50,5 +50,11 @@ bool SavedSettings::SetString(std::string_view key, std::string_view value) { re
 bool SavedSettings::DeleteKey(std::string_view key) { return Store().DeleteKey(key); }
 bool SavedSettings::DeleteAll() { return Store().DeleteAll(); }
 bool SavedSettings::Save() { return Store().Save(); }
+SavedSettingsGroup::~SavedSettingsGroup() {
+    // A store closed meanwhile handed the group over when it closed.
+    if (Current().get() == store_) store_->EndGroup();
+}
+
+bool SavedSettings::Flush(std::chrono::milliseconds bound) { return Current() ? Current()->Flush(bound) : true; }
 
 }  // namespace engine

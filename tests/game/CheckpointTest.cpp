@@ -1,5 +1,7 @@
 #include "GameTestSupport.h"
 
+#include "FaultyDisk.h"
+
 #include "engine/store/SavedSettings.h"
 #include "framework/messages/LevelFlowMessages.h"
 #include "game/CheckpointSystem.h"
@@ -154,6 +156,36 @@ TEST_F(CheckpointTest, ContinuePreparesTheLoadFromTheStoredIndex) {
     // A new game clears the resume flag.
     Make("New")->AddComponent<NewGameButton>()->PushButton();
     EXPECT_FALSE(CheckpointSystem::resumeFromCheckpoint);
+}
+
+// A settings file that takes no writes: the run still resumes at the waypoint
+// it reached, and says once that saving fails.
+TEST_F(CheckpointTest, UnwritableFileStillResumesAtTheReachedWaypoint) {
+    // The store opens afresh on a disk that can be made to refuse writes.
+    shamble_test::FaultyDisk disk;
+    SavedSettings::Close();
+    CheckpointSystem* s = Service();
+    Finish(s, "Level01", 2);
+    ASSERT_TRUE(SavedSettings::Flush(std::chrono::seconds(60)));
+    disk.Refuse(true);
+    Finish(s, "Level01", 4);
+    EXPECT_FALSE(SavedSettings::Flush());
+    Finish(s, "Level01", 5);
+    Tick();
+    // Lost, then Continue from the menu.
+    ContinueGameButton* b = ContinueButton();
+    ASSERT_TRUE(b->gameObject().activeSelf());
+    b->PushButton();
+    EXPECT_EQ(LoadingManager::LevelToLoad(), "Level01");
+    EXPECT_EQ(CheckpointSystem::checkpointIndexToResumeFrom, 5);
+    EXPECT_FALSE(SavedSettings::Flush());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Saved settings: cannot save in"));
+    // The disk takes writes again: the waypoint reached lands.
+    disk.Refuse(false);
+    EXPECT_TRUE(SavedSettings::Flush(std::chrono::seconds(60)));
+    SavedSettings::Close();
+    EXPECT_EQ(SavedSettings::GetInt("Level01_checkpoint", -1), 5);
 }
 
 TEST_F(CheckpointTest, CheckpointSurvivesARestart) {

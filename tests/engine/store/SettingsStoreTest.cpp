@@ -1,14 +1,17 @@
 #include "engine/core/Log.h"
 #include "engine/store/SavedSettings.h"
 #include "engine/store/SettingsStore.h"
+#include "FaultyDisk.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +21,10 @@ using engine::LogLevel;
 using engine::SettingsStore;
 
 namespace {
+
+// Long enough for any commit on a loaded machine: a flush expected to land
+// must not fail on a slow disk (a failing disk returns after one attempt).
+constexpr std::chrono::seconds kAmple{60};
 
 // A fresh folder per test, removed afterwards.
 class StoreTest : public ::testing::Test {
@@ -37,8 +44,43 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
+    // A value as it stands in the file, read past any store.
+    std::optional<long long> OnDisk(const std::string& key) {
+        sqlite3* db = nullptr;
+        std::optional<long long> out;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* q = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &q, nullptr) == SQLITE_OK) {
+                sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+                if (sqlite3_step(q) == SQLITE_ROW) out = sqlite3_column_int64(q, 0);
+            }
+            sqlite3_finalize(q);
+        }
+        sqlite3_close(db);
+        return out;
+    }
     fs::path dir, file;
     LogCapture log;
+};
+
+// A second program holding the file: an exclusive transaction on a
+// connection of its own, released on Release or destruction.
+class OtherProgram {
+public:
+    explicit OtherProgram(const fs::path& file) {
+        sqlite3_open(file.c_str(), &db_);
+        locked_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~OtherProgram() { Release(); sqlite3_close(db_); }
+    bool locked() const { return locked_; }
+    void Release() {
+        if (locked_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        locked_ = false;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool locked_ = false;
 };
 
 TEST_F(StoreTest, ValuesOfEachKindSurviveReopening) {
@@ -169,6 +211,7 @@ TEST_F(StoreTest, WriterKilledMidWriteLeavesLastCommittedValue) {
             // so "text" may lag "counter" by at most one.
             if (!s.SetInt("counter", i)) _exit(2);
             if (!s.SetString("text", std::string(200 + i % 50, static_cast<char>('a' + i % 26)))) _exit(2);
+            if (!s.Flush(kAmple)) _exit(2);  // reported only once committed
             if (write(pipefd[1], &i, sizeof i) != sizeof i) _exit(3);
         }
         _exit(0);
@@ -194,6 +237,169 @@ TEST_F(StoreTest, WriterKilledMidWriteLeavesLastCommittedValue) {
     const std::string text = s.GetString("text");
     const int textStep = text == std::string(200 + counter % 50, static_cast<char>('a' + counter % 26)) ? counter : counter - 1;
     EXPECT_EQ(text, std::string(200 + textStep % 50, static_cast<char>('a' + textStep % 26)));
+}
+
+// Whatever the disk does, the game reads back what it set; the failure is
+// logged once per spell, the change retried, and it lands once the disk
+// takes writes again.
+TEST_F(StoreTest, DiskThatRefusesWritesLosesNothingForTheRun) {
+    struct Case {
+        const char* name;
+        bool refuseBeforeOpen;  // else: the disk turns read-only mid-run
+    } cases[] = {{"read-only file and folder from the start", true}, {"folder turns read-only mid-run", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove(file, ec);
+        { SettingsStore s(file); s.SetInt("Level01_checkpoint", 2); }
+        log.Clear();
+        shamble_test::FaultyDisk disk;
+        disk.Refuse(c.refuseBeforeOpen);
+        SettingsStore s(file);
+        EXPECT_TRUE(s.persistent());  // reading still works
+        EXPECT_EQ(s.GetInt("Level01_checkpoint"), 2);
+        if (!c.refuseBeforeOpen) {
+            // The writer's connection is open and has committed before.
+            s.SetFloat("bgm", 0.5f);
+            ASSERT_TRUE(s.Flush(kAmple));
+        }
+        disk.Refuse(true);
+        EXPECT_TRUE(s.SetInt("Level01_checkpoint", 5));
+        EXPECT_TRUE(s.SetFloat("sfx", 0.0f));
+        EXPECT_EQ(s.GetInt("Level01_checkpoint"), 5);
+        EXPECT_FALSE(s.Flush());
+        // More writes and attempts in the same spell: still one error.
+        for (int i = 6; i <= 8; ++i) {
+            s.SetInt("Level01_checkpoint", i);
+            EXPECT_FALSE(s.Flush());
+        }
+        EXPECT_EQ(s.GetInt("Level01_checkpoint"), 8);
+        EXPECT_FLOAT_EQ(s.GetFloat("sfx", 1.0f), 0.0f);
+        // What waits is one change per key, however long the spell.
+        EXPECT_EQ(s.pending(), 2u);
+        EXPECT_EQ(log.Count(LogLevel::Error), 1);
+        EXPECT_TRUE(log.Contains(LogLevel::Error, file.string()));
+        EXPECT_EQ(OnDisk("Level01_checkpoint"), 2);
+        // The disk recovers: the kept changes land, one line says so.
+        disk.Refuse(false);
+        EXPECT_TRUE(s.Flush(kAmple));
+        EXPECT_EQ(s.pending(), 0u);
+        EXPECT_EQ(OnDisk("Level01_checkpoint"), 8);
+        EXPECT_EQ(log.Count(LogLevel::Info, "Saved settings: saving in " + file.string() + " works again"), 1);
+        // A second spell is a second error.
+        disk.Refuse(true);
+        s.SetInt("Level01_checkpoint", 9);
+        EXPECT_FALSE(s.Flush());
+        EXPECT_EQ(log.Count(LogLevel::Error), 2);
+        disk.Refuse(false);
+        EXPECT_TRUE(s.Flush(kAmple));
+        EXPECT_EQ(OnDisk("Level01_checkpoint"), 9);
+        EXPECT_EQ(log.Count(LogLevel::Error), 2);
+    }
+}
+
+// The file (or its whole folder) deleted while the game runs is made again,
+// holding every value of the run, and later values land in it.
+TEST_F(StoreTest, FileDeletedMidRunIsMadeAgain) {
+    for (bool folderToo : {false, true}) {
+        SCOPED_TRACE(folderToo ? "folder deleted" : "file deleted");
+        fs::path sub = dir / (folderToo ? "gone" : "kept");
+        file = sub / "settings.db";
+        SettingsStore s(file);
+        s.SetInt("Level01_checkpoint", 3);
+        s.SetFloat("bgm", 0.5f);
+        ASSERT_TRUE(s.Flush(kAmple));
+        ASSERT_EQ(OnDisk("Level01_checkpoint"), 3);
+        if (folderToo)
+            fs::remove_all(sub);
+        else
+            fs::remove(file);
+        s.SetInt("Level01_checkpoint", 4);
+        EXPECT_TRUE(s.Flush(kAmple));
+        EXPECT_EQ(OnDisk("Level01_checkpoint"), 4);
+        s.SetString("checkpoint_level", "Level01");
+        EXPECT_TRUE(s.Flush(kAmple));
+        SettingsStore again(file);
+        EXPECT_EQ(again.GetInt("Level01_checkpoint"), 4);
+        EXPECT_FLOAT_EQ(again.GetFloat("bgm"), 0.5f);
+        EXPECT_EQ(again.GetString("checkpoint_level"), "Level01");
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// Another program holding the file never holds up a setter: the call returns
+// with the change still queued, the value reads back at once, no write is
+// tried on the caller's thread (only the open at start reads the file there),
+// and the change lands after the lock is released and a flush.
+TEST_F(StoreTest, LockedFileNeverHoldsUpTheCaller) {
+    struct Case {
+        const char* name;
+        bool lockAtStart;
+    } cases[] = {{"locked while running", false}, {"locked at start", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove(file, ec);
+        { SettingsStore s(file); s.SetInt("Level01_checkpoint", 1); s.SetFloat("bgm", 0.25f); }
+        log.Clear();
+        std::optional<OtherProgram> other;
+        if (c.lockAtStart) other.emplace(file);
+        shamble_test::FaultyDisk disk;
+        const auto self = std::this_thread::get_id();
+        const int opensBefore = disk.OpensOn(self);
+        SettingsStore s(file);
+        EXPECT_EQ(disk.OpensOn(self), opensBefore + 1);
+        if (c.lockAtStart) {
+            ASSERT_TRUE(other->locked());
+            // The file could not be read: defaults for this run, said once.
+            EXPECT_FALSE(s.persistent());
+            EXPECT_EQ(log.Count(LogLevel::Error), 1);
+            EXPECT_TRUE(log.Contains(LogLevel::Error, "cannot read " + file.string()));
+        } else {
+            EXPECT_EQ(s.GetInt("Level01_checkpoint"), 1);
+            other.emplace(file);
+            ASSERT_TRUE(other->locked());
+        }
+        const int opensBeforeWrites = disk.OpensOn(self);
+        EXPECT_TRUE(s.SetInt("Level01_checkpoint", 2));
+        EXPECT_TRUE(s.SetString("checkpoint_level", "Level01"));
+        EXPECT_EQ(s.pending(), 2u);
+        EXPECT_EQ(s.GetInt("Level01_checkpoint"), 2);
+        EXPECT_EQ(s.GetString("checkpoint_level"), "Level01");
+        EXPECT_FALSE(s.Flush());
+        EXPECT_EQ(log.Count(LogLevel::Error), 1);
+        other->Release();
+        EXPECT_TRUE(s.Flush(kAmple));
+        EXPECT_EQ(disk.OpensOn(self), opensBeforeWrites);
+        EXPECT_EQ(OnDisk("Level01_checkpoint"), 2);
+        EXPECT_EQ(log.Count(LogLevel::Info, "Saved settings: saving in " + file.string() + " works again"), 1);
+        other.reset();
+        SettingsStore again(file);
+        EXPECT_EQ(again.GetInt("Level01_checkpoint"), 2);
+        EXPECT_EQ(again.GetString("checkpoint_level"), "Level01");
+        EXPECT_FLOAT_EQ(again.GetFloat("bgm"), 0.25f);  // untouched keys stay
+    }
+}
+
+// At exit a disk that never recovers costs one bounded flush: the store
+// closes, says what was not saved, and the file keeps its last commit.
+TEST_F(StoreTest, ExitWithADiskThatNeverRecoversIsBounded) {
+    { SettingsStore s(file); s.SetInt("Level01_checkpoint", 2); }
+    {
+        shamble_test::FaultyDisk disk;
+        disk.Refuse(true);
+        {
+            SettingsStore s(file);
+            s.SetInt("Level01_checkpoint", 6);
+            s.SetFloat("sfx", 0.0f);
+        }
+        ASSERT_EQ(log.Count(LogLevel::Error), 2);
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "cannot save in " + file.string()));
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "2 change(s) could not be saved in " + file.string() + " before exit"));
+    }
+    EXPECT_EQ(OnDisk("Level01_checkpoint"), 2);
+    SettingsStore s(file);
+    EXPECT_EQ(s.GetInt("Level01_checkpoint"), 2);
 }
 
 TEST_F(StoreTest, FacadeFindsItsFolder) {
