@@ -28,12 +28,15 @@ void CheckpointSystem::Handle(CurrentLevelData data) {
 }
 
 void CheckpointSystem::Handle(const LevelWaypointReachedData& data) {
+    // The level and its waypoint land together or not at all.
+    SavedSettingsGroup together;
     SavedSettings::SetInt(data.levelName + SUFFIX, data.checkpointIndexInLevel);
     SavedSettings::SetString(LEVEL_KEY, data.levelName);
 }
 
 void CheckpointUtil::EraseAllProgress() {
     if (!SavedSettings::HasKey(CheckpointSystem::LEVEL_KEY)) return;
+    SavedSettingsGroup together;
     std::string level = SavedSettings::GetString(CheckpointSystem::LEVEL_KEY, "");
     SavedSettings::DeleteKey(CheckpointSystem::LEVEL_KEY);
     std::string key = level + CheckpointSystem::SUFFIX;
@@ -42,6 +45,7 @@ void CheckpointUtil::EraseAllProgress() {
 
 void CheckpointUtil::EraseProgressAndSetToStartOfLevel() {
     const std::string& level = LoadingManager::LevelToLoad();
+    SavedSettingsGroup together;
     SavedSettings::SetString(CheckpointSystem::LEVEL_KEY, level);
     SavedSettings::SetInt(level + CheckpointSystem::SUFFIX, 0);
 }
