@@ -277,15 +277,58 @@ TEST_F(SceneManagerTest, BadNamesAndFilesAreRefusedWithOneError) {
     EXPECT_TRUE(gEvents.empty());  // no hooks for loads that did not happen
 }
 
+// Loads a scene at once as it wakes (a scene whose awake step loads itself
+// recursed until the stack ran out).
+class LoadOnCreate : public engine::Component {
+public:
+    std::string scene;
+    static inline std::vector<engine::Scene*> returned;
+
+protected:
+    void OnCreate() override { returned.push_back(SceneManager::LoadScene(scene)); }
+};
+
+TEST_F(SceneManagerTest, ALoadAskedForWhileASceneWakesWaitsForTheNextFrame) {
+    struct Case {
+        const char* scene;  // the scene loaded first; it asks for `next` as it wakes
+        const char* next;
+    };
+    for (const Case c : {Case{"SelfLoad", "SelfLoad"}, Case{"LoadsFirst", "First"}}) {
+        log.Clear();
+        gEvents.clear();
+        LoadOnCreate::returned.clear();
+        engine::Scene* s = SceneManager::LoadScene(c.scene);
+        ASSERT_NE(s, nullptr) << c.scene;
+        EXPECT_EQ(SceneManager::GetActiveScene(), s);
+        EXPECT_EQ(LoadOnCreate::returned, std::vector<engine::Scene*>{nullptr}) << c.scene;
+        const std::string warning = "Scene \"" + std::string(c.next) + "\" is asked for while scene \"" + c.scene +
+                                    "\" wakes; it loads at the start of the next frame";
+        EXPECT_EQ(log.Count(LogLevel::Warning, warning), 1) << c.scene;
+        EXPECT_TRUE(SceneManager::GetSceneByName(c.next).isLoading) << c.scene;
+        Tick();
+        engine::Scene* now = SceneManager::GetActiveScene();
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->name(), c.next);
+        EXPECT_NE(now, s) << c.scene;
+        EXPECT_EQ(SceneManager::sceneCount(), 1) << c.scene;
+        Tick(3);  // the scene that loads itself goes on doing so, once a frame
+        EXPECT_EQ(SceneManager::sceneCount(), 1) << c.scene;
+        EXPECT_EQ(LoadOnCreate::returned.size(), std::string(c.next) == c.scene ? 5u : 1u) << c.scene;
+        EXPECT_EQ(log.Count(LogLevel::Error), 0) << c.scene;
+    }
+}
+
 }  // namespace
 
 SHAMBLE_COMPONENT(Announcer) {}
+SHAMBLE_COMPONENT(LoadOnCreate) { SHAMBLE_FIELD(scene); }
 
 // registered types (convert_registration.py): begin
 // The types of this file, in the order they register.
 void RegisterTestsEngineSceneSceneManagerTestTypes(engine::TypeRegistry& types) {
     types.Register<SceneProbe>();
     types.Register<Announcer>();
+    types.Register<LoadOnCreate>();
 }
 SHAMBLE_TEST_TYPES(RegisterTestsEngineSceneSceneManagerTestTypes);
 // registered types (convert_registration.py): end
