@@ -158,7 +158,7 @@ std::optional<Json> Assets::ParseJsonText(std::string_view text, std::string& er
                     if (open.size() > kShown) pointer += "/...";
                     throw TooDeep{pointer.empty() ? "/" : pointer};
                 }
-                open.push_back({event == Json::parse_event_t::array_start});
+                open.push_back({event == Json::parse_event_t::array_start, 0, {}});
                 break;
             case Json::parse_event_t::key:
                 if (!open.empty()) open.back().key = parsed.get<std::string>();

@@ -354,6 +354,16 @@ void EventList::RemoveListener(int id) {
 
 namespace detail {
 
+std::string ShortDump(const Json& j) {
+    constexpr std::size_t kShown = 80;
+    std::string s = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (s.size() <= kShown) return s;
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // not inside a UTF-8 sequence
+    s.resize(cut);
+    return s + "...";
+}
+
 const char* JsonTypeName(const Json& j) {
     switch (j.type()) {
         case Json::value_t::null: return "null";
@@ -480,7 +490,7 @@ bool ReadEnumValue(const EnumInfo* info, const char* cppName, const Json& j, lon
             std::string known;
             if (info)
                 for (auto& [n, v] : info->values) known += (known.empty() ? "" : ", ") + n + " = " + std::to_string(v);
-            ctx.Error(j.dump() + " is not a value of " + name +
+            ctx.Error(ShortDump(j) + " is not a value of " + name +
                       (info && info->kind == EnumKind::Flags ? " (flags: " : " (") + known + ")");
             return false;
         }
@@ -831,12 +841,12 @@ bool ReadValueOf(const ValueType& vt, void* v, const Json& j, ReadContext& ctx) 
                 std::string why;
                 Object* o = ctx.resolve(copy, why);
                 if (!o) {
-                    ctx.ErrorAt(path, why.empty() ? "dangling reference " + copy.dump() : why);
+                    ctx.ErrorAt(path, why.empty() ? "dangling reference " + ShortDump(copy) : why);
                     return;
                 }
                 if (!type->assign(v, o)) {
                     std::string name = TypeNameOf(*type);
-                    ctx.ErrorAt(path, "reference " + copy.dump() + " does not point at a " + name.substr(4, name.size() - 5));
+                    ctx.ErrorAt(path, "reference " + ShortDump(copy) + " does not point at a " + name.substr(4, name.size() - 5));
                 }
             });
             return true;

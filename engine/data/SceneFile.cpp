@@ -144,7 +144,7 @@ private:
         if (IsInteger(v)) {
             auto it = ids_.find(v.get<long long>());
             if (it == ids_.end()) {
-                why = "dangling reference: no object or component has id " + v.dump() + " in this file";
+                why = "dangling reference: no object or component has id " + detail::ShortDump(v) + " in this file";
                 return nullptr;
             }
             return it->second;
@@ -157,7 +157,7 @@ private:
                 return o;
             }
         }
-        why = "expected a reference (a local id or null), got " + v.dump();
+        why = "expected a reference (a local id or null), got " + detail::ShortDump(v);
         return nullptr;
     }
 
@@ -317,6 +317,9 @@ private:
             stack_.push_back(path);
             ++budget_->open;
             Builder sub(inner, scene_, stack_, nullptr, budget_);
+            // The depth limit spans templates (the entry and the template's
+            // root are one object): a deep tree risks the stack however it is cut.
+            sub.depth_ = depth_ - 1;
             go = sub.Build(*doc, parent, topActive);
             inner.RunDeferred();
             --budget_->open;

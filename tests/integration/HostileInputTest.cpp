@@ -17,6 +17,7 @@
 #include "engine/xr/ScriptedInputBackend.h"
 #include "framework/FastPoolManagerSetting.h"
 #include "framework/FastTag.h"
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -101,7 +102,9 @@ TEST_F(HostileInputTest, EnumerationFieldsRefuseNumbersOutsideThem) {
                                  R"(", "fields": )" + c.fields + "}]}]}";
         EXPECT_EQ(Build(text), 1) << c.component << " " << c.fields;
         EXPECT_EQ(log.Count(LogLevel::Error), c.error ? 1 : 0) << c.component << " " << c.fields << ": " << First();
-        if (c.error) EXPECT_TRUE(log.Contains(LogLevel::Error, std::string("hostile.json: ") + c.error)) << First();
+        if (c.error) {
+            EXPECT_TRUE(log.Contains(LogLevel::Error, std::string("hostile.json: ") + c.error)) << First();
+        }
         Tick();
     }
     auto* light = engine().Find("Accepted")->GetComponent<Light>();
@@ -145,6 +148,10 @@ TEST_F(HostileInputTest, AButtonThatClicksItselfAsItWakesStopsWithOneError) {
 
 // A scene whose awake step loads itself: each load waits for the next frame.
 TEST_F(HostileInputTest, ASceneThatLoadsItselfAsItWakesReloadsOncePerFrame) {
+    // The game's start-up hooks run with the first scene and read the bundled settings.
+    for (const char* folder : {"resources", "templates"})
+        std::filesystem::copy(std::filesystem::path(assets.previousRoot()) / folder, assets.dir() / folder,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     assets.Write("scenes/Again.json", R"({"objects": [{"name": "Loader", "id": 1, "components": [
         {"type": "LoadSceneSingle"},
         {"type": "CallFunctionOnAwake", "fields": {"func": [{"target": 1, "component": "LoadSceneSingle", "method": "Load", "argument": "Again"}]}}]}]})");

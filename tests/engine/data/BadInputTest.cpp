@@ -178,6 +178,7 @@ TEST_F(BadInputTest, DeepValuesAreRefusedWhileParsing) {
             std::string text = c.head;
             text.reserve(text.size() + static_cast<std::size_t>(levels) * 8);
             for (int i = 0; i < levels; ++i) text += c.unit;
+            text += "0";
             for (int i = 0; i < levels; ++i) text += c.close;
             text += c.tail;
             log.Clear();

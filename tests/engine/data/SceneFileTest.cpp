@@ -180,6 +180,30 @@ TEST_F(SceneFileTest, TemplateThatContainsItselfIsCut) {
     EXPECT_TRUE(log.Contains("templates/Loop.json: /children/0/template: template \"templates/Loop.json\" contains itself"));
 }
 
+// Objects nested `levels` deep, the innermost holding `inner`.
+std::string Nested(int levels, const std::string& inner) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += R"({"name": "n", "children": [)";
+    text += inner;
+    for (int i = 0; i < levels; ++i) text += "]}";
+    return text;
+}
+
+// The object depth limit spans the templates a tree is cut into.
+TEST_F(SceneFileTest, ObjectDepthLimitSpansTemplates) {
+    shamble_test::TempAssets assets("depth");
+    assets.Write("templates/Deep.json", Nested(200, R"({"template": "templates/Deeper.json"})"));
+    assets.Write("templates/Deeper.json", Nested(56, ""));   // 200 + 56 = 256 levels: allowed
+    assets.Write("templates/Deeper2.json", Nested(57, ""));  // one more: its innermost is cut
+    assets.Write("templates/Deep2.json", Nested(200, R"({"template": "templates/Deeper2.json"})"));
+    EXPECT_NE(engine::Instantiate(engine::TemplateRef("templates/Deep.json")), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << (log.Messages().empty() ? "" : log.Messages()[0]);
+    EXPECT_NE(engine::Instantiate(engine::TemplateRef("templates/Deep2.json")), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "templates/Deeper2.json: /children/0/"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "objects are nested too deep (more than 256 levels)"));
+}
+
 int CountObjects(const engine::Scene& s) {
     int n = 0;
     std::vector<const engine::Transform*> open;

@@ -7,6 +7,7 @@
 #include "engine/data/Reflection.h"
 #include "engine/routines/Routine.h"
 #include "engine/scene/SceneManager.h"
+#include <functional>
 #include <string>
 #include <vector>
 #include "TypeSetup.h"
@@ -288,34 +289,36 @@ protected:
     void OnCreate() override { returned.push_back(SceneManager::LoadScene(scene)); }
 };
 
+// Loads `scene`, whose awake step asks for `next` at once.
+void ExpectTheLoadToWaitForTheNextFrame(const char* scene, const char* next, engine::LogCapture& log,
+                                        const std::function<void(int)>& tick) {
+    LoadOnCreate::returned.clear();
+    engine::Scene* s = SceneManager::LoadScene(scene);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(SceneManager::GetActiveScene(), s);
+    EXPECT_EQ(LoadOnCreate::returned, std::vector<engine::Scene*>{nullptr});
+    const std::string warning = "Scene \"" + std::string(next) + "\" is asked for while scene \"" + scene +
+                                "\" wakes; it loads at the start of the next frame";
+    EXPECT_EQ(log.Count(LogLevel::Warning, warning), 1);
+    EXPECT_TRUE(SceneManager::GetSceneByName(next).isLoading);
+    tick(1);
+    engine::Scene* now = SceneManager::GetActiveScene();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->name(), next);
+    EXPECT_NE(now, s);
+    EXPECT_EQ(SceneManager::sceneCount(), 1);
+    tick(3);  // a scene that loads itself goes on doing so, once a frame
+    EXPECT_EQ(SceneManager::sceneCount(), 1);
+    EXPECT_EQ(LoadOnCreate::returned.size(), std::string(next) == scene ? 5u : 1u);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(SceneManagerTest, ASceneThatLoadsItselfAsItWakesReloadsOncePerFrame) {
+    ExpectTheLoadToWaitForTheNextFrame("SelfLoad", "SelfLoad", log, [this](int n) { Tick(n); });
+}
+
 TEST_F(SceneManagerTest, ALoadAskedForWhileASceneWakesWaitsForTheNextFrame) {
-    struct Case {
-        const char* scene;  // the scene loaded first; it asks for `next` as it wakes
-        const char* next;
-    };
-    for (const Case c : {Case{"SelfLoad", "SelfLoad"}, Case{"LoadsFirst", "First"}}) {
-        log.Clear();
-        gEvents.clear();
-        LoadOnCreate::returned.clear();
-        engine::Scene* s = SceneManager::LoadScene(c.scene);
-        ASSERT_NE(s, nullptr) << c.scene;
-        EXPECT_EQ(SceneManager::GetActiveScene(), s);
-        EXPECT_EQ(LoadOnCreate::returned, std::vector<engine::Scene*>{nullptr}) << c.scene;
-        const std::string warning = "Scene \"" + std::string(c.next) + "\" is asked for while scene \"" + c.scene +
-                                    "\" wakes; it loads at the start of the next frame";
-        EXPECT_EQ(log.Count(LogLevel::Warning, warning), 1) << c.scene;
-        EXPECT_TRUE(SceneManager::GetSceneByName(c.next).isLoading) << c.scene;
-        Tick();
-        engine::Scene* now = SceneManager::GetActiveScene();
-        ASSERT_NE(now, nullptr);
-        EXPECT_EQ(now->name(), c.next);
-        EXPECT_NE(now, s) << c.scene;
-        EXPECT_EQ(SceneManager::sceneCount(), 1) << c.scene;
-        Tick(3);  // the scene that loads itself goes on doing so, once a frame
-        EXPECT_EQ(SceneManager::sceneCount(), 1) << c.scene;
-        EXPECT_EQ(LoadOnCreate::returned.size(), std::string(c.next) == c.scene ? 5u : 1u) << c.scene;
-        EXPECT_EQ(log.Count(LogLevel::Error), 0) << c.scene;
-    }
+    ExpectTheLoadToWaitForTheNextFrame("LoadsFirst", "First", log, [this](int n) { Tick(n); });
 }
 
 }  // namespace
