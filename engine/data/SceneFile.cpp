@@ -50,6 +50,10 @@ public:
         cache_[path] = {doc, missing};
         return doc;
     }
+    // A template whose instance went over the object limit: later instances
+    // are refused without making its objects again.
+    void MarkTooBig(const std::string& path) { tooBig_.insert(path); }
+    bool IsTooBig(const std::string& path) const { return tooBig_.count(path) != 0; }
 
 private:
     struct Entry {
@@ -57,6 +61,7 @@ private:
         bool missing = false;
     };
     std::unordered_map<std::string, Entry> cache_;
+    std::unordered_set<std::string> tooBig_;
 };
 
 bool IsInteger(const Json& j) { return j.is_number_integer(); }
@@ -309,8 +314,15 @@ private:
             ctx_.Error((missing ? "missing template \"" : "unreadable template \"") + path + "\"");
             return nullptr;
         }
-        GameObject* go = nullptr;
         const bool outermost = budget_->open == 0;
+        auto tooBig = [&] {
+            ReadContext::Scope s(ctx_, "template");
+            ctx_.Error("template \"" + path + "\" makes more than " + std::to_string(kMaxInstanceObjects) +
+                       " objects (its nested templates included); it is left out");
+            return nullptr;
+        };
+        if (outermost && Engine::Get().Service<TemplateCache>().IsTooBig(path)) return tooBig();
+        GameObject* go = nullptr;
         if (outermost) budget_->start = budget_->made;
         {
             ReadContext inner(path);
@@ -328,10 +340,8 @@ private:
         if (outermost && budget_->over) {
             budget_->over = false;
             if (go) Engine::DestroyImmediate(go);
-            ReadContext::Scope s(ctx_, "template");
-            ctx_.Error("template \"" + path + "\" makes more than " + std::to_string(kMaxInstanceObjects) +
-                       " objects (its nested templates included); it is left out");
-            return nullptr;
+            Engine::Get().Service<TemplateCache>().MarkTooBig(path);
+            return tooBig();
         }
         if (!go) return nullptr;
         RegisterId(e, go);
@@ -491,6 +501,7 @@ GameObject* BuildTopLevel(const Json& doc, const std::string& file, const std::v
     }
     if (budget.over) {
         if (go) Engine::DestroyImmediate(go);
+        Engine::Get().Service<TemplateCache>().MarkTooBig(file);
         Log::Error("Template \"{}\" makes more than {} objects (its nested templates included); it is refused", file,
                    kMaxInstanceObjects);
         return nullptr;
@@ -514,11 +525,13 @@ GameObject* InstantiateTemplate(const TemplateRef& t, Transform* parent, const V
         return nullptr;
     }
     bool missing = false;
-    auto doc = Engine::Get().Service<TemplateCache>().Get(path, missing);
+    auto& cache = Engine::Get().Service<TemplateCache>();
+    auto doc = cache.Get(path, missing);
     if (!doc) {
         if (missing) Log::Error("Template \"{}\" not found (no file {})", path, Assets::PathOf(path));
         return nullptr;
     }
+    if (cache.IsTooBig(path)) return nullptr;  // said when it was first refused, like a malformed file
     bool active = true;
     GameObject* go = BuildTopLevel(*doc, path, nullptr, &active, true);
     if (go) go->SetName(go->name() + "(Clone)");

@@ -266,18 +266,25 @@ TEST_F(SceneFileTest, TemplatesThatFanOutAreRefusedPastTheObjectLimit) {
             EXPECT_TRUE(log.Contains(LogLevel::Error, "Template \"" + std::string(c.path) +
                                                           "\" makes more than 10000 objects (its nested templates included); it is refused"))
                 << c.path;
+            // Asked again (a pool, every frame): refused at once, said once.
+            EXPECT_EQ(engine::Instantiate(engine::TemplateRef(c.path)), nullptr);
+            Tick();
+            EXPECT_EQ(CountObjects(*scene), 0) << c.path;
+            EXPECT_EQ(log.Count(LogLevel::Error), 1) << c.path;
         }
     }
-    // Named by a scene: the instance is left out, the rest of the file loads.
-    log.Clear();
-    auto doc = engine::Assets::ParseJson(R"({"objects": [{"template": "templates/F1.json"}, {"name": "ok"}]})", "fan.json");
+    // Named by a scene: the instance is left out, the rest of the file loads;
+    // each file naming it is told so at the place.
+    auto doc = engine::Assets::ParseJson(R"({"objects": [{"name": "ok"}, {"template": "templates/F2.json"}]})", "fan.json");
     ASSERT_TRUE(doc.has_value());
-    engine::BuildResult r;
-    ASSERT_TRUE(SceneFile::Build(*doc, "fan.json", scene, &r));
-    Tick();
-    EXPECT_EQ(CountObjects(*scene), 1);
-    EXPECT_EQ(log.Count(LogLevel::Error), 1);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "fan.json: /objects/0/template: template \"templates/F1.json\" makes more than 10000 objects"));
+    for (int round = 1; round <= 2; ++round) {
+        log.Clear();
+        ASSERT_TRUE(SceneFile::Build(*doc, "fan.json", scene, nullptr));
+        Tick();
+        EXPECT_EQ(CountObjects(*scene), round);
+        EXPECT_EQ(log.Count(LogLevel::Error), 1);
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "fan.json: /objects/1/template: template \"templates/F2.json\" makes more than 10000 objects"));
+    }
 }
 
 }  // namespace
