@@ -205,6 +205,19 @@ TEST_F(BadInputTest, DeepValuesAreRefusedWhileParsing) {
     EXPECT_TRUE(log.Contains(LogLevel::Error, "bad.json: malformed JSON: line 2, column 1023, at /objects/1/0/0"));
 }
 
+// A value quoted in an error is cut short: a wide reference value gives one
+// readable line, not the whole value again.
+TEST_F(BadInputTest, ValuesQuotedInErrorsAreCutShort) {
+    const std::string wide = R"({"objects": [{"components": [{"type": "TestDoor", "fields": {"partner": {"k": ")" +
+                             std::string(100000, 'a') + R"("}}}]}]})";
+    EXPECT_EQ(Feed(wide), 1);
+    ASSERT_EQ(log.Count(LogLevel::Error), 1);
+    const std::string m = log.Messages()[0];
+    EXPECT_TRUE(log.Contains(LogLevel::Error, R"(bad.json: /objects/0/components/0/fields/partner: expected a reference (a local id or null), got {"k":"aaaa)")) << m;
+    EXPECT_LT(m.size(), 250u);
+    EXPECT_EQ(m.substr(m.size() - 3), "...");
+}
+
 // A door whose open event opens itself: the chain stops at the nesting
 // limit with one error, and the next open is refused (and reported) alike.
 TEST_F(BadInputTest, AnEventListCallingItselfStopsAtTheNestingLimit) {
