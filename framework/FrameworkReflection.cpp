@@ -33,7 +33,8 @@ SHAMBLE_ENUM(FastTag::TAGS, {{"NONE", 0},
                                      {"TOXIC", 256},
                                      {"WOOD_NO_BULLET_HOLE", 512},
                                      {"METAL_NO_BULLET_HOLE", 1024},
-                                     {"BRICK", 2048}});
+                                     {"BRICK", 2048}},
+             engine::EnumKind::Flags);
 SHAMBLE_ENUM(SpawnNewEnemyCommandData::ZOMBIE_TYPE, {{"WALKER", 0}, {"RUNNER", 1}, {"FATTY", 2}, {"SPITTER", 3}});
 SHAMBLE_ENUM(SpawnNewPickupCommandData::PICKUP_TYPE, {{"RIFLE", 0}, {"PISTOL", 1}, {"HMG", 2}, {"SHOTGUN", 3}});
 SHAMBLE_ENUM(WeaponPickupData::PICKUP_TYPE,

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #ifndef SHAMBLE_ASSET_DIR
 #define SHAMBLE_ASSET_DIR "assets"
@@ -84,18 +85,115 @@ bool Assets::Exists(std::string_view relative) {
     return std::filesystem::is_regular_file(PathOf(relative), ec);
 }
 
-std::optional<Json> Assets::ParseJson(std::string_view text, const std::string& shownName) {
+namespace {
+struct TooDeep {
+    std::string pointer;
+};
+
+// The 1-based line and column of the bracket that opens the first container
+// nested deeper than `limit`; the text before it is well-formed JSON, so
+// brackets outside strings are exactly its containers.
+std::string WhereNestingExceeds(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    std::size_t line = 1, lineStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return "line " + std::to_string(line) + ", column " + std::to_string(i - lineStart + 1);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+        if (c == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return "an unknown place";
+}
+
+std::string PointerPart(const std::string& key) {
+    std::string out;
+    for (char c : key) {
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
+    }
+    return out;
+}
+}  // namespace
+
+std::optional<Json> Assets::ParseJsonText(std::string_view text, std::string& error) {
+    // The open containers: for an array the count of its elements so far,
+    // for an object its current key; together the JSON pointer of the place.
+    struct Open {
+        bool array;
+        std::size_t count = 0;
+        std::string key;
+    };
+    std::vector<Open> open;
+    auto step = [&](int depth, Json::parse_event_t event, Json& parsed) -> bool {
+        switch (event) {
+            case Json::parse_event_t::object_start:
+            case Json::parse_event_t::array_start:
+                if (!open.empty() && open.back().array) ++open.back().count;
+                if (depth >= kMaxJsonDepth) {
+                    // The first levels say which field it is; the rest repeat.
+                    constexpr std::size_t kShown = 16;
+                    std::string pointer;
+                    for (std::size_t i = 0; i < open.size() && i < kShown; ++i)
+                        pointer += "/" + (open[i].array ? std::to_string(open[i].count - 1) : PointerPart(open[i].key));
+                    if (open.size() > kShown) pointer += "/...";
+                    throw TooDeep{pointer.empty() ? "/" : pointer};
+                }
+                open.push_back({event == Json::parse_event_t::array_start, 0, {}});
+                break;
+            case Json::parse_event_t::key:
+                if (!open.empty()) open.back().key = parsed.get<std::string>();
+                break;
+            case Json::parse_event_t::value:
+                if (!open.empty() && open.back().array) ++open.back().count;
+                break;
+            case Json::parse_event_t::object_end:
+            case Json::parse_event_t::array_end:
+                if (!open.empty()) open.pop_back();
+                break;
+        }
+        return true;
+    };
     try {
-        return Json::parse(text.begin(), text.end());
+        return Json::parse(text.begin(), text.end(), step);
+    } catch (const TooDeep& deep) {
+        error = WhereNestingExceeds(text, kMaxJsonDepth) + ", at " + deep.pointer + ": values are nested deeper than " +
+                std::to_string(kMaxJsonDepth) + " levels";
     } catch (const Json::parse_error& e) {
         // nlohmann's message carries the line and column.
         std::string what = e.what();
         auto pos = what.find("parse error");
-        Log::Error("{}: malformed JSON: {}", shownName, pos == std::string::npos ? what : what.substr(pos));
+        error = pos == std::string::npos ? what : what.substr(pos);
     } catch (const std::exception& e) {
-        Log::Error("{}: malformed JSON: {}", shownName, e.what());
+        error = e.what();
     }
     return std::nullopt;
+}
+
+std::optional<Json> Assets::ParseJson(std::string_view text, const std::string& shownName) {
+    std::string error;
+    auto doc = ParseJsonText(text, error);
+    if (!doc) Log::Error("{}: malformed JSON: {}", shownName, error);
+    return doc;
 }
 
 std::optional<Json> Assets::ReadJsonFile(const std::string& fullPath, const std::string& shownName, bool* missing) {

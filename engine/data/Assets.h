@@ -36,6 +36,15 @@ public:
     static std::optional<Json> ReadJsonFile(const std::string& fullPath, const std::string& shownName, bool* missing = nullptr);
     // Parses text; errors name `shownName`.
     static std::optional<Json> ParseJson(std::string_view text, const std::string& shownName);
+    // The one JSON parser of every file the game reads. Arrays and objects
+    // nested deeper than kMaxJsonDepth are refused while parsing, before any
+    // copy, dump or walk of the value could recurse that deep. Returns
+    // nothing and says why in `error` (the line and column, and for too deep
+    // a value its JSON pointer) when the text is malformed.
+    static std::optional<Json> ParseJsonText(std::string_view text, std::string& error);
+    // Two levels per object of a scene (the object and its children list)
+    // for 256 nested objects, with room for their fields.
+    static constexpr int kMaxJsonDepth = 1024;
 };
 
 }  // namespace engine

@@ -26,6 +26,11 @@ class EventList {
 public:
     std::vector<EventCall> calls;
 
+    // Event lists may call methods that invoke event lists; nested deeper
+    // than this (a cycle, say) the innermost list is skipped, with one error
+    // for the whole chain.
+    static constexpr int kMaxNesting = 32;
+
     void Invoke() const;
     // Returns an id for RemoveListener.
     int AddListener(std::function<void()> fn);

@@ -124,6 +124,17 @@ const char* EnumInfo::NameOf(long long v) const {
     return nullptr;
 }
 
+bool EnumInfo::Allows(long long v) const {
+    if (kind == EnumKind::Flags) {
+        long long all = 0;
+        for (auto& [n, val] : values) all |= val;
+        return v >= 0 && (v & ~all) == 0;
+    }
+    for (auto& [n, val] : values)
+        if (val == v) return true;
+    return false;
+}
+
 // ------------------------------------------------------------ TypeInfo
 
 void TypeInfo::ForEachField(void* self, const std::function<void(const FieldInfo&, void*)>& fn) const {
@@ -258,7 +269,32 @@ bool CallMethod(Component* c, std::string_view method, const EventArg& arg, std:
 
 // ------------------------------------------------------------ EventList
 
+namespace {
+// Event lists calling event lists, on this (the one component) thread.
+int gEventNesting = 0;
+bool gEventNestingReported = false;
+}  // namespace
+
 void EventList::Invoke() const {
+    if (gEventNesting >= kMaxNesting) {
+        // A cycle (a button whose click clicks itself): refuse the innermost
+        // call, say so once for the whole chain, and let the chain unwind.
+        if (!gEventNestingReported) {
+            gEventNestingReported = true;
+            if (GameObject* go = calls.empty() ? nullptr : calls.front().target.Get())
+                Log::Error("Event calls nest more than {} deep (does an event list call itself?); {}.{} on \"{}\" is skipped",
+                           kMaxNesting, calls.front().component, calls.front().method, go->name());
+            else
+                Log::Error("Event calls nest more than {} deep (does an event list call itself?); the innermost is skipped", kMaxNesting);
+        }
+        return;
+    }
+    struct Nesting {
+        Nesting() { ++gEventNesting; }
+        ~Nesting() {
+            if (--gEventNesting == 0) gEventNestingReported = false;
+        }
+    } nesting;
     // Copies: a call may change this list (remove a listener, destroy the owner).
     if (!calls.empty()) {
         auto copy = calls;
@@ -317,6 +353,16 @@ void EventList::RemoveListener(int id) {
 // ------------------------------------------------------------ value helpers
 
 namespace detail {
+
+std::string ShortDump(const Json& j) {
+    constexpr std::size_t kShown = 80;
+    std::string s = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (s.size() <= kShown) return s;
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // not inside a UTF-8 sequence
+    s.resize(cut);
+    return s + "...";
+}
 
 const char* JsonTypeName(const Json& j) {
     switch (j.type()) {
@@ -438,6 +484,16 @@ bool ReadColor(const Json& j, Color& c, ReadContext& ctx) {
 bool ReadEnumValue(const EnumInfo* info, const char* cppName, const Json& j, long long& out, ReadContext& ctx) {
     std::string name = info ? info->name : DemangledName(cppName);
     if (j.is_number_integer()) {
+        const bool tooBig = j.is_number_unsigned() &&
+                            j.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max());
+        if (tooBig || (info && !info->Allows(j.get<long long>()))) {
+            std::string known;
+            if (info)
+                for (auto& [n, v] : info->values) known += (known.empty() ? "" : ", ") + n + " = " + std::to_string(v);
+            ctx.Error(ShortDump(j) + " is not a value of " + name +
+                      (info && info->kind == EnumKind::Flags ? " (flags: " : " (") + known + ")");
+            return false;
+        }
         out = j.get<long long>();
         return true;
     }
@@ -635,8 +691,9 @@ void WriteRecord(std::type_index type, const void* self, Json& j, WriteContext& 
 
 namespace detail {
 
-EnumInfo MakeEnumInfo(const char* name, std::initializer_list<std::pair<const char*, long long>> values) {
+EnumInfo MakeEnumInfo(const char* name, std::initializer_list<std::pair<const char*, long long>> values, EnumKind kind) {
     EnumInfo info;
+    info.kind = kind;
     std::string n = name;
     auto pos = n.rfind("::");
     info.name = pos == std::string::npos ? n : n.substr(pos + 2);
@@ -784,12 +841,12 @@ bool ReadValueOf(const ValueType& vt, void* v, const Json& j, ReadContext& ctx) 
                 std::string why;
                 Object* o = ctx.resolve(copy, why);
                 if (!o) {
-                    ctx.ErrorAt(path, why.empty() ? "dangling reference " + copy.dump() : why);
+                    ctx.ErrorAt(path, why.empty() ? "dangling reference " + ShortDump(copy) : why);
                     return;
                 }
                 if (!type->assign(v, o)) {
                     std::string name = TypeNameOf(*type);
-                    ctx.ErrorAt(path, "reference " + copy.dump() + " does not point at a " + name.substr(4, name.size() - 5));
+                    ctx.ErrorAt(path, "reference " + ShortDump(copy) + " does not point at a " + name.substr(4, name.size() - 5));
                 }
             });
             return true;

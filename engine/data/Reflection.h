@@ -67,6 +67,9 @@ public:
 namespace detail {
 
 const char* JsonTypeName(const Json& j);
+// A value as JSON text for an error message: cut to a readable length, and
+// never throwing (text that is not UTF-8 is shown with replacement marks).
+std::string ShortDump(const Json& j);
 bool ReadFloats(const Json& j, float* out, int n, const char* what, ReadContext& ctx);
 bool ReadQuat(const Json& j, Quat& q, ReadContext& ctx);
 bool ReadColor(const Json& j, Color& c, ReadContext& ctx);

@@ -117,10 +117,18 @@ struct MethodInfo {
     std::function<bool(void* self, const EventArg& arg, std::string& why)> call;
 };
 
+// How the values of an enumeration combine: one value at a time, or a set
+// of bit flags (any bitwise or of the registered values).
+enum class EnumKind { Values, Flags };
+
 struct EnumInfo {
     std::string name;
     std::vector<std::pair<std::string, long long>> values;
+    EnumKind kind = EnumKind::Values;
     const char* NameOf(long long v) const;
+    // A registered value, or for flags a combination of them. Data giving a
+    // number outside the enumeration is refused with this.
+    bool Allows(long long v) const;
 };
 
 class TypeInfo {
@@ -346,7 +354,14 @@ bool ConvertArg(const EventArg& a, P& out, std::string& why) {
         if (auto* b = std::get_if<bool>(&a)) return out = *b, true;
         if (auto* i = std::get_if<int>(&a)) return out = *i != 0, true;
     } else if constexpr (std::is_enum_v<P>) {
-        if (auto* i = std::get_if<int>(&a)) return out = static_cast<P>(*i), true;
+        if (auto* i = std::get_if<int>(&a)) {
+            const EnumInfo* e = TypeRegistry::FindEnum(typeid(P));
+            if (e && !e->Allows(*i)) {
+                why = std::to_string(*i) + " is not a value of " + e->name;
+                return false;
+            }
+            return out = static_cast<P>(*i), true;
+        }
         if (auto* s = std::get_if<std::string>(&a)) {
             if (const EnumInfo* e = TypeRegistry::FindEnum(typeid(P)))
                 for (auto& [n, val] : e->values)
@@ -497,7 +512,8 @@ private:
 namespace detail {
 
 // "FastTag::TAGS" -> "TAGS".
-EnumInfo MakeEnumInfo(const char* name, std::initializer_list<std::pair<const char*, long long>> values);
+EnumInfo MakeEnumInfo(const char* name, std::initializer_list<std::pair<const char*, long long>> values,
+                      EnumKind kind = EnumKind::Values);
 
 }  // namespace detail
 }  // namespace engine
@@ -525,6 +541,7 @@ EnumInfo MakeEnumInfo(const char* name, std::initializer_list<std::pair<const ch
 #define SHAMBLE_FIELD_AS(NAME, member) t.Field(NAME, &Self::member)
 #define SHAMBLE_METHOD(member) t.Method(#member, &Self::member)
 // SHAMBLE_ENUM(ZOMBIE_TYPE, {{"WALKER", 0}, {"RUNNER", 1}});
+// SHAMBLE_ENUM(TAGS, {{"NONE", 0}, {"ZOMBIE", 1}, {"GUN", 2}}, ::engine::EnumKind::Flags);
 #define SHAMBLE_ENUM(E, ...)                                                                                     \
     template <>                                                                                                  \
     void ::engine::Reflector<E>::Register(::engine::TypeRegistry& types) {                                       \

@@ -16,6 +16,20 @@ constexpr int kMaxTemplateDepth = 32;
 SceneFile::LayerResolver gLayerResolver = nullptr;
 // Deeper object trees are refused rather than risking the stack.
 constexpr int kMaxObjectDepth = 256;
+// The most objects one template instance may make, its nested templates
+// included: the nesting limit does not bound a template that names the next
+// one several times (twelve files naming the next four times each make
+// millions). The largest bundled level has under a hundred.
+constexpr long kMaxInstanceObjects = 10000;
+
+// Objects made so far by one build, and the outermost template instance
+// under way, shared by the builders of its nested templates.
+struct InstanceBudget {
+    long made = 0;
+    long start = 0;     // `made` when the outermost instance began
+    int open = 0;       // template instances under way
+    bool over = false;  // the outermost instance went over the limit: stop making objects
+};
 
 // Parsed template files of this engine; a missing or malformed one is
 // remembered too, so a pool asking every frame logs its error once.
@@ -36,6 +50,10 @@ public:
         cache_[path] = {doc, missing};
         return doc;
     }
+    // A template whose instance went over the object limit: later instances
+    // are refused without making its objects again.
+    void MarkTooBig(const std::string& path) { tooBig_.insert(path); }
+    bool IsTooBig(const std::string& path) const { return tooBig_.count(path) != 0; }
 
 private:
     struct Entry {
@@ -43,14 +61,16 @@ private:
         bool missing = false;
     };
     std::unordered_map<std::string, Entry> cache_;
+    std::unordered_set<std::string> tooBig_;
 };
 
 bool IsInteger(const Json& j) { return j.is_number_integer(); }
 
 class Builder {
 public:
-    Builder(ReadContext& ctx, Scene* scene, std::vector<std::string>& stack, const std::vector<Ref<Object>>* externals = nullptr)
-        : ctx_(ctx), scene_(scene), stack_(stack), externals_(externals) {
+    Builder(ReadContext& ctx, Scene* scene, std::vector<std::string>& stack, const std::vector<Ref<Object>>* externals = nullptr,
+            InstanceBudget* budget = nullptr)
+        : ctx_(ctx), scene_(scene), stack_(stack), externals_(externals), budget_(budget ? budget : &ownBudget_) {
         ctx_.resolve = [this](const Json& v, std::string& why) -> Object* { return Resolve(v, why); };
     }
 
@@ -72,6 +92,12 @@ public:
             ~Depth() { --d; }
         } depthGuard(depth_);
         if (e.contains("template")) return BuildInstance(e, parent, topActive);
+        if (budget_->over) return nullptr;
+        ++budget_->made;
+        if (budget_->open > 0 && budget_->made - budget_->start > kMaxInstanceObjects) {
+            budget_->over = true;  // the outermost instance says so and takes back what it made
+            return nullptr;
+        }
 
         static const char* kKeys[] = {"id", "name", "tag", "layer", "active", "transform", "components", "children"};
         CheckKeys(e, kKeys, std::size(kKeys));
@@ -123,7 +149,7 @@ private:
         if (IsInteger(v)) {
             auto it = ids_.find(v.get<long long>());
             if (it == ids_.end()) {
-                why = "dangling reference: no object or component has id " + v.dump() + " in this file";
+                why = "dangling reference: no object or component has id " + detail::ShortDump(v) + " in this file";
                 return nullptr;
             }
             return it->second;
@@ -136,7 +162,7 @@ private:
                 return o;
             }
         }
-        why = "expected a reference (a local id or null), got " + v.dump();
+        why = "expected a reference (a local id or null), got " + detail::ShortDump(v);
         return nullptr;
     }
 
@@ -288,14 +314,34 @@ private:
             ctx_.Error((missing ? "missing template \"" : "unreadable template \"") + path + "\"");
             return nullptr;
         }
+        const bool outermost = budget_->open == 0;
+        auto tooBig = [&] {
+            ReadContext::Scope s(ctx_, "template");
+            ctx_.Error("template \"" + path + "\" makes more than " + std::to_string(kMaxInstanceObjects) +
+                       " objects (its nested templates included); it is left out");
+            return nullptr;
+        };
+        if (outermost && Engine::Get().Service<TemplateCache>().IsTooBig(path)) return tooBig();
         GameObject* go = nullptr;
+        if (outermost) budget_->start = budget_->made;
         {
             ReadContext inner(path);
             stack_.push_back(path);
-            Builder sub(inner, scene_, stack_);
+            ++budget_->open;
+            Builder sub(inner, scene_, stack_, nullptr, budget_);
+            // The depth limit spans templates (the entry and the template's
+            // root are one object): a deep tree risks the stack however it is cut.
+            sub.depth_ = depth_ - 1;
             go = sub.Build(*doc, parent, topActive);
             inner.RunDeferred();
+            --budget_->open;
             stack_.pop_back();
+        }
+        if (outermost && budget_->over) {
+            budget_->over = false;
+            if (go) Engine::DestroyImmediate(go);
+            Engine::Get().Service<TemplateCache>().MarkTooBig(path);
+            return tooBig();
         }
         if (!go) return nullptr;
         RegisterId(e, go);
@@ -365,6 +411,8 @@ private:
     Scene* scene_;
     std::vector<std::string>& stack_;
     const std::vector<Ref<Object>>* externals_;
+    InstanceBudget ownBudget_;
+    InstanceBudget* budget_;
     std::unordered_map<long long, Object*> ids_;
     int depth_ = 0;
 };
@@ -436,16 +484,27 @@ private:
     std::vector<Ref<Object>>* externals_;
 };
 
-GameObject* BuildTopLevel(const Json& doc, const std::string& file, const std::vector<Ref<Object>>* externals, bool* active) {
+// `asTemplate`: the whole build is one template instance, bounded in size.
+GameObject* BuildTopLevel(const Json& doc, const std::string& file, const std::vector<Ref<Object>>* externals, bool* active,
+                          bool asTemplate) {
     ReadContext ctx(file);
     std::vector<std::string> stack{file};
-    Builder b(ctx, Engine::Get().activeScene(), stack, externals);
+    InstanceBudget budget;
+    budget.open = asTemplate ? 1 : 0;
+    Builder b(ctx, Engine::Get().activeScene(), stack, externals, &budget);
     GameObject* go = nullptr;
     try {
         go = b.Build(doc, nullptr, active);
         ctx.RunDeferred();
     } catch (const std::exception& e) {
         ctx.Error(std::string("could not be built: ") + e.what());
+    }
+    if (budget.over) {
+        if (go) Engine::DestroyImmediate(go);
+        Engine::Get().Service<TemplateCache>().MarkTooBig(file);
+        Log::Error("Template \"{}\" makes more than {} objects (its nested templates included); it is refused", file,
+                   kMaxInstanceObjects);
+        return nullptr;
     }
     return go;
 }
@@ -466,13 +525,15 @@ GameObject* InstantiateTemplate(const TemplateRef& t, Transform* parent, const V
         return nullptr;
     }
     bool missing = false;
-    auto doc = Engine::Get().Service<TemplateCache>().Get(path, missing);
+    auto& cache = Engine::Get().Service<TemplateCache>();
+    auto doc = cache.Get(path, missing);
     if (!doc) {
         if (missing) Log::Error("Template \"{}\" not found (no file {})", path, Assets::PathOf(path));
         return nullptr;
     }
+    if (cache.IsTooBig(path)) return nullptr;  // said when it was first refused, like a malformed file
     bool active = true;
-    GameObject* go = BuildTopLevel(*doc, path, nullptr, &active);
+    GameObject* go = BuildTopLevel(*doc, path, nullptr, &active, true);
     if (go) go->SetName(go->name() + "(Clone)");
     return Finish(go, parent, position, rotation, active);
 }
@@ -487,7 +548,7 @@ GameObject* Clone(const GameObject* original, Transform* parent, const Vec3* pos
     w.Number(original);
     Json doc = w.Write(original);
     bool active = true;
-    GameObject* go = BuildTopLevel(doc, "copy of \"" + original->name() + "\"", &externals, &active);
+    GameObject* go = BuildTopLevel(doc, "copy of \"" + original->name() + "\"", &externals, &active, false);
     if (!go) return nullptr;
     go->SetName(original->name() + "(Clone)");
     // Without a placement and a parent the copy keeps the original's world

@@ -30,6 +30,7 @@ public:
         LoadSceneMode mode = LoadSceneMode::Single;
         bool unload = false;
         int stage = 0;
+        bool atOnce = false;  // a load at once that had to wait: read and activated in one step
         std::string file;
         std::optional<Json> doc;
         Scene* target = nullptr;  // unloads
@@ -59,6 +60,18 @@ public:
     }
 
     Scene* Activate(const std::string& name, const std::string& file, const Json& doc, LoadSceneMode mode) {
+        struct Activating {
+            SceneManagerService& m;
+            std::string previous;
+            Activating(SceneManagerService& s, const std::string& n) : m(s), previous(s.activating_) {
+                ++m.activations_;
+                m.activating_ = n;
+            }
+            ~Activating() {
+                --m.activations_;
+                m.activating_ = previous;
+            }
+        } activating(*this, name);
         const bool first = !StartupHooks::HasRun(StartupGroup::BeforeSceneLoad);
         Scene* s = engine_.CreateScene(name);
         s->SetPath(file);
@@ -79,6 +92,25 @@ public:
     }
 
     Scene* LoadNow(std::string_view name, LoadSceneMode mode) {
+        if (activations_ > 0) {
+            // Asked for while a scene wakes (from an OnCreate): loading now
+            // would build a scene inside the activation of another, and a
+            // scene that loads itself would do so until the stack ran out.
+            std::string why;
+            if (SceneManager::ScenePath(name, why).empty()) {
+                Log::Error("Scene \"{}\" is refused: {}", name, why);
+                return nullptr;
+            }
+            Log::Warning("Scene \"{}\" is asked for while scene \"{}\" wakes; it loads at the start of the next frame", name,
+                         activating_);
+            Pending p;
+            p.op = std::make_shared<AsyncOperation>();
+            p.op->name_ = std::string(name);
+            p.mode = mode;
+            p.atOnce = true;
+            pending_.push_back(std::move(p));
+            return nullptr;
+        }
         std::string file;
         auto doc = Read(std::string(name), file);
         if (!doc) return nullptr;
@@ -155,9 +187,12 @@ public:
                     Fail(op);
                     continue;
                 }
-                p.stage = 1;
-                op.progress_ = 0.3f;
-                continue;
+                if (!p.atOnce) {
+                    p.stage = 1;
+                    op.progress_ = 0.3f;
+                    continue;
+                }
+                p.stage = 2;
             }
             if (p.stage == 1) {
                 PreloadTemplates(*p.doc);
@@ -205,6 +240,8 @@ public:
     Engine& engine_;
     int hook_;
     std::vector<Pending> pending_;
+    int activations_ = 0;     // scenes being activated (nested when one loads another as it wakes)
+    std::string activating_;  // the innermost of them
     std::vector<std::string> preloaded_;
     std::vector<std::pair<int, std::function<void(Scene*, LoadSceneMode)>>> loaded_;
     int nextId_ = 1;

@@ -60,7 +60,9 @@ struct SceneInfo {
 class SceneManager {
 public:
     // Loads at once. Returns the scene, or null (with an error) when the name
-    // is refused or the file is missing or malformed.
+    // is refused or the file is missing or malformed. Asked for while a
+    // scene is being activated (by a component as it wakes), the load waits
+    // for the next frame's load step, with a warning, and null is returned.
     static Scene* LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
     // Unloads at once / at the start of the next frame. Unloading the active scene

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
+#include "engine/data/Assets.h"
 #include "engine/data/Reflection.h"
 #include "engine/xr/XRCameraRig.h"
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 namespace engine {
@@ -315,13 +317,13 @@ std::unique_ptr<ScriptedInputBackend> ScriptedInputBackend::LoadFile(const std::
 }
 
 std::unique_ptr<ScriptedInputBackend> ScriptedInputBackend::FromJson(std::string_view text, std::string_view source) {
-    Json doc;
-    try {
-        doc = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-        Log::Error("{}: malformed input script: {}", source, e.what());
+    std::string error;
+    std::optional<Json> parsed = Assets::ParseJsonText(text, error);
+    if (!parsed) {
+        Log::Error("{}: malformed input script: {}", source, error);
         return nullptr;
     }
+    Json doc = std::move(*parsed);
     if (!doc.is_object() || !doc.contains("inputs") || !doc["inputs"].is_array()) {
         Log::Error("{}: an input script is an object with an \"inputs\" array", source);
         return nullptr;

@@ -6,6 +6,7 @@
 #include "engine/data/Assets.h"
 #include "engine/data/Resources.h"
 #include "engine/data/SceneFile.h"
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -56,6 +57,12 @@ TEST_F(BadInputTest, EachFaultGivesOneErrorWithFileAndPlace) {
          "bad.json: /objects/0/components/0/fields/speed: expected a number, got a string", 1},
         {"bad enum", R"({"objects": [{"components": [{"type": "TestDoor", "fields": {"kind": "Revolving"}}]}]})",
          "/fields/kind: \"Revolving\" is not a value of DoorKind (Swing, Sliding)", 1},
+        {"enum number above", R"({"objects": [{"components": [{"type": "TestDoor", "fields": {"kind": 2}}]}]})",
+         "bad.json: /objects/0/components/0/fields/kind: 2 is not a value of DoorKind (Swing = 0, Sliding = 1)", 1},
+        {"enum number below", R"({"objects": [{"components": [{"type": "TestDoor", "fields": {"kind": -5}}]}]})",
+         "/fields/kind: -5 is not a value of DoorKind", 1},
+        {"enum number beyond 64 bits", R"({"objects": [{"components": [{"type": "TestDoor", "fields": {"kind": 18446744073709551615}}]}]})",
+         "/fields/kind: 18446744073709551615 is not a value of DoorKind", 1},
         {"dangling reference", R"({"objects": [{"components": [{"type": "TestDoor", "fields": {"partner": 99}}]}]})",
          "bad.json: /objects/0/components/0/fields/partner: dangling reference: no object or component has id 99", 1},
         {"reference of the wrong kind", R"({"objects": [{"id": 1, "components": [{"type": "TestDoor", "fields": {"partner": 1}}]}]})",
@@ -128,8 +135,9 @@ TEST_F(BadInputTest, TruncatedAndMangledCopiesOfARealSceneNeverCrash) {
 }
 
 TEST_F(BadInputTest, DeepNestingIsRefusedNotOverflowed) {
+    // 300 objects deep is 600 JSON levels: past the object limit, within the parser's.
     std::string deep = R"({"objects": [)";
-    const int depth = 5000;
+    const int depth = 300;
     for (int i = 0; i < depth; ++i) deep += R"({"children": [)";
     for (int i = 0; i < depth; ++i) deep += "]}";
     deep += "]}";
@@ -137,6 +145,94 @@ TEST_F(BadInputTest, DeepNestingIsRefusedNotOverflowed) {
     EXPECT_EQ(Feed(deep), 1);
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
     EXPECT_TRUE(log.Contains("objects are nested too deep"));
+}
+
+// Values nested deeper than the parser allows are refused while the text is
+// parsed, before anything copies, dumps or walks them: one error naming the
+// file, the line and column and the JSON pointer of the place.
+TEST_F(BadInputTest, DeepValuesAreRefusedWhileParsing) {
+    const int limit = engine::Assets::kMaxJsonDepth;
+    struct Case {
+        const char* what;
+        std::string head;  // the text before the deep value
+        int open;          // containers open where the deep value starts
+        const char* unit;  // one level of it: "[" or {"a": ...}
+        const char* close;
+        std::string tail;
+        const char* pointer;  // the start of the pointer in the error
+    };
+    const std::string door = R"({"objects": [{"id": 1, "components": [{"type": "TestDoor", "fields": )";
+    const Case cases[] = {
+        {"rotation as nested arrays", R"({"objects": [{"transform": {"rotation": )", 4, "[", "]", "}}]}",
+         "at /objects/0/transform/rotation/0/0/0"},
+        {"reference as a nested object", door + R"({"partner": )", 6, R"({"a": )", "}", "}}]}]}",
+         "at /objects/0/components/0/fields/partner/a/a/a"},
+        {"event argument holding an object", door + R"({"onOpen": [{"component": "TestCounter", "method": "Add", "argument": {"object": )",
+         9, "[", "]", "}}]}}]}]}", "at /objects/0/components/0/fields/onOpen/0/argument/object/0/0"},
+        {"material ints entry", R"({"shader": "Standard", "ints": {"_Mode": )", 2, "[", "]", "}}", "at /ints/_Mode/0/0"},
+        {"a bare array", "", 0, "[", "]", "", "at /0/0/0"},
+    };
+    for (const Case& c : cases) {
+        for (int total : {limit, limit + 1, 100000}) {
+            const int levels = total - c.open;
+            std::string text = c.head;
+            text.reserve(text.size() + static_cast<std::size_t>(levels) * 8);
+            for (int i = 0; i < levels; ++i) text += c.unit;
+            text += "0";
+            for (int i = 0; i < levels; ++i) text += c.close;
+            text += c.tail;
+            log.Clear();
+            auto doc = engine::Assets::ParseJson(text, "bad.json");
+            if (total <= limit) {
+                EXPECT_TRUE(doc.has_value()) << c.what << " at exactly the limit";
+                EXPECT_EQ(log.Count(LogLevel::Error), 0) << c.what;
+                continue;
+            }
+            EXPECT_FALSE(doc.has_value()) << c.what;
+            EXPECT_EQ(log.Count(LogLevel::Error), 1) << c.what;
+            // The container that opens level limit + 1.
+            const std::size_t column = c.head.size() + std::strlen(c.unit) * static_cast<std::size_t>(limit - c.open) + 1;
+            const std::string place = "bad.json: malformed JSON: line 1, column " + std::to_string(column) + ", " + c.pointer;
+            EXPECT_TRUE(log.Contains(LogLevel::Error, place)) << c.what << ": " << (log.Messages().empty() ? "" : log.Messages()[0]);
+            EXPECT_TRUE(log.Contains(LogLevel::Error, "values are nested deeper than 1024 levels")) << c.what;
+        }
+    }
+    // Brackets inside strings are text, and lines are counted.
+    std::string text = "{\"objects\": [{\"name\": \"" + std::string(5000, '[') + "\"},\n";
+    for (int i = 0; i < 2000; ++i) text += "[";
+    log.Clear();
+    EXPECT_FALSE(engine::Assets::ParseJson(text, "bad.json").has_value());
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "bad.json: malformed JSON: line 2, column 1023, at /objects/1/0/0"));
+}
+
+// A value quoted in an error is cut short: a wide reference value gives one
+// readable line, not the whole value again.
+TEST_F(BadInputTest, ValuesQuotedInErrorsAreCutShort) {
+    const std::string wide = R"({"objects": [{"components": [{"type": "TestDoor", "fields": {"partner": {"k": ")" +
+                             std::string(100000, 'a') + R"("}}}]}]})";
+    EXPECT_EQ(Feed(wide), 1);
+    ASSERT_EQ(log.Count(LogLevel::Error), 1);
+    const std::string m = log.Messages()[0];
+    EXPECT_TRUE(log.Contains(LogLevel::Error, R"(bad.json: /objects/0/components/0/fields/partner: expected a reference (a local id or null), got {"k":"aaaa)")) << m;
+    EXPECT_LT(m.size(), 250u);
+    EXPECT_EQ(m.substr(m.size() - 3), "...");
+}
+
+// A door whose open event opens itself: the chain stops at the nesting
+// limit with one error, and the next open is refused (and reported) alike.
+TEST_F(BadInputTest, AnEventListCallingItselfStopsAtTheNestingLimit) {
+    ASSERT_EQ(Feed(R"({"objects": [{"name": "Door", "id": 1, "components": [{"type": "TestDoor", "fields": {"onOpen": [{"target": 1, "component": "TestDoor", "method": "Open"}]}}]}]})"),
+              1);
+    auto* door = engine().Find("Door")->GetComponent<dt::TestDoor>();
+    ASSERT_NE(door, nullptr);
+    log.Clear();
+    door->Open();
+    EXPECT_EQ(door->opened, 1 + engine::EventList::kMaxNesting);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Event calls nest more than 32 deep (does an event list call itself?); TestDoor.Open on \"Door\" is skipped"));
+    door->Open();
+    EXPECT_EQ(door->opened, 2 * (1 + engine::EventList::kMaxNesting));
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
 }
 
 TEST_F(BadInputTest, SettingsAssets) {

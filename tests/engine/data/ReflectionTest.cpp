@@ -34,6 +34,7 @@ public:
     int secret() const { return secret_; }
     void Take(float f) { got = f; }
     void Say(const std::string& s) { said = s; }
+    void Become(Kind k) { kind = k; }
 
 protected:
     void Update() override {}
@@ -70,6 +71,7 @@ SHAMBLE_COMPONENT_AS(rt::Thing, "RtThing") {
     SHAMBLE_FIELD_AS("secret", secret_);
     SHAMBLE_METHOD(Take);
     SHAMBLE_METHOD(Say);
+    SHAMBLE_METHOD(Become);
 }
 
 namespace {
@@ -181,6 +183,14 @@ TEST_F(ReflectionTest, MethodsByNameIncludingBaseAndArgumentChecks) {
     EXPECT_FALSE(engine::CallMethod(c, "Say", engine::EventArg(2.0f), why));
     EXPECT_NE(why.find("string"), std::string::npos);
     EXPECT_FALSE(engine::CallMethod(c, "Fly", {}, why));
+    // An enum parameter takes a name or one of its numbers, nothing else.
+    EXPECT_TRUE(engine::CallMethod(c, "Become", engine::EventArg(1), why));
+    EXPECT_EQ(c->kind, rt::Kind::Runner);
+    EXPECT_TRUE(engine::CallMethod(c, "Become", engine::EventArg(std::string("Walker")), why));
+    EXPECT_EQ(c->kind, rt::Kind::Walker);
+    EXPECT_FALSE(engine::CallMethod(c, "Become", engine::EventArg(7), why));
+    EXPECT_EQ(why, "7 is not a value of Kind");
+    EXPECT_EQ(c->kind, rt::Kind::Walker);
     EXPECT_EQ(engine::FindComponentByName(&c->gameObject(), "RtBase"), c);
 }
 

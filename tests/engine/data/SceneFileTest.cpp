@@ -6,6 +6,8 @@
 #include "engine/core/Math.h"
 #include "engine/data/Assets.h"
 #include "engine/data/SceneFile.h"
+#include "TempAssets.h"
+#include <vector>
 
 namespace {
 using engine::GameObject;
@@ -176,6 +178,113 @@ TEST_F(SceneFileTest, TemplateThatContainsItselfIsCut) {
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->transform().childCount(), 0);
     EXPECT_TRUE(log.Contains("templates/Loop.json: /children/0/template: template \"templates/Loop.json\" contains itself"));
+}
+
+// Objects nested `levels` deep, the innermost holding `inner`.
+std::string Nested(int levels, const std::string& inner) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += R"({"name": "n", "children": [)";
+    text += inner;
+    for (int i = 0; i < levels; ++i) text += "]}";
+    return text;
+}
+
+// The object depth limit spans the templates a tree is cut into.
+TEST_F(SceneFileTest, ObjectDepthLimitSpansTemplates) {
+    shamble_test::TempAssets assets("depth");
+    assets.Write("templates/Deep.json", Nested(200, R"({"template": "templates/Deeper.json"})"));
+    assets.Write("templates/Deeper.json", Nested(56, ""));   // 200 + 56 = 256 levels: allowed
+    assets.Write("templates/Deeper2.json", Nested(57, ""));  // one more: its innermost is cut
+    assets.Write("templates/Deep2.json", Nested(200, R"({"template": "templates/Deeper2.json"})"));
+    EXPECT_NE(engine::Instantiate(engine::TemplateRef("templates/Deep.json")), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << (log.Messages().empty() ? "" : log.Messages()[0]);
+    EXPECT_NE(engine::Instantiate(engine::TemplateRef("templates/Deep2.json")), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "templates/Deeper2.json: /children/0/"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "objects are nested too deep (more than 256 levels)"));
+}
+
+int CountObjects(const engine::Scene& s) {
+    int n = 0;
+    std::vector<const engine::Transform*> open;
+    for (GameObject* g : s.roots())
+        if (!g->isDestroying()) open.push_back(&g->transform());
+    while (!open.empty()) {
+        const engine::Transform* t = open.back();
+        open.pop_back();
+        ++n;
+        for (const engine::Transform* c : t->children()) open.push_back(c);
+    }
+    return n;
+}
+
+// Twelve small files, each naming the next four times, would make 5.6
+// million objects: the nesting limit does not bound them, the object limit
+// of one instance does. A refused instance leaves nothing behind.
+TEST_F(SceneFileTest, TemplatesThatFanOutAreRefusedPastTheObjectLimit) {
+    shamble_test::TempAssets assets("fanout");
+    for (int i = 1; i <= 12; ++i) {
+        const std::string next = R"({"template": "templates/F)" + std::to_string(i + 1) + R"(.json"})";
+        assets.Write("templates/F" + std::to_string(i) + ".json",
+                     R"({"name": "F)" + std::to_string(i) + R"(", "children": [)" +
+                         (i == 12 ? std::string() : next + ", " + next + ", " + next + ", " + next) + "]}");
+    }
+    // A flat template of n objects: its root and n - 1 children.
+    auto flat = [&](const std::string& name, int n) {
+        std::string text = R"({"name": ")" + name + R"(", "children": [)";
+        for (int i = 1; i < n; ++i) text += std::string(i > 1 ? ", " : "") + R"({"name": "c"})";
+        assets.Write("templates/" + name + ".json", text + "]}");
+    };
+    flat("AtLimit", 10000);
+    flat("OverLimit", 10001);
+
+    struct Case {
+        const char* path;
+        int objects;  // made; 0: refused
+    };
+    const Case cases[] = {
+        {"templates/F1.json", 0},
+        {"templates/F5.json", 0},      // 21845 objects
+        {"templates/F6.json", 5461},   // (4^7 - 1) / 3
+        {"templates/AtLimit.json", 10000},
+        {"templates/OverLimit.json", 0},
+    };
+    engine::Scene* scene = engine().activeScene();
+    for (const Case& c : cases) {
+        log.Clear();
+        GameObject* g = engine::Instantiate(engine::TemplateRef(c.path));
+        Tick();
+        EXPECT_EQ(CountObjects(*scene), c.objects) << c.path;
+        if (c.objects) {
+            EXPECT_NE(g, nullptr) << c.path;
+            EXPECT_EQ(log.Count(LogLevel::Error), 0) << c.path;
+            engine::Engine::Destroy(g);
+            Tick();
+        } else {
+            EXPECT_EQ(g, nullptr) << c.path;
+            EXPECT_EQ(log.Count(LogLevel::Error), 1) << c.path;
+            EXPECT_TRUE(log.Contains(LogLevel::Error, "Template \"" + std::string(c.path) +
+                                                          "\" makes more than 10000 objects (its nested templates included); it is refused"))
+                << c.path;
+            // Asked again (a pool, every frame): refused at once, said once.
+            EXPECT_EQ(engine::Instantiate(engine::TemplateRef(c.path)), nullptr);
+            Tick();
+            EXPECT_EQ(CountObjects(*scene), 0) << c.path;
+            EXPECT_EQ(log.Count(LogLevel::Error), 1) << c.path;
+        }
+    }
+    // Named by a scene: the instance is left out, the rest of the file loads;
+    // each file naming it is told so at the place.
+    auto doc = engine::Assets::ParseJson(R"({"objects": [{"name": "ok"}, {"template": "templates/F2.json"}]})", "fan.json");
+    ASSERT_TRUE(doc.has_value());
+    for (int round = 1; round <= 2; ++round) {
+        log.Clear();
+        ASSERT_TRUE(SceneFile::Build(*doc, "fan.json", scene, nullptr));
+        Tick();
+        EXPECT_EQ(CountObjects(*scene), round);
+        EXPECT_EQ(log.Count(LogLevel::Error), 1);
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "fan.json: /objects/1/template: template \"templates/F2.json\" makes more than 10000 objects"));
+    }
 }
 
 }  // namespace

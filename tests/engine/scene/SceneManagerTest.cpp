@@ -7,6 +7,7 @@
 #include "engine/data/Reflection.h"
 #include "engine/routines/Routine.h"
 #include "engine/scene/SceneManager.h"
+#include <functional>
 #include <string>
 #include <vector>
 #include "TypeSetup.h"
@@ -277,15 +278,60 @@ TEST_F(SceneManagerTest, BadNamesAndFilesAreRefusedWithOneError) {
     EXPECT_TRUE(gEvents.empty());  // no hooks for loads that did not happen
 }
 
+// Loads a scene at once as it wakes (a scene whose awake step loads itself
+// recursed until the stack ran out).
+class LoadOnCreate : public engine::Component {
+public:
+    std::string scene;
+    static inline std::vector<engine::Scene*> returned;
+
+protected:
+    void OnCreate() override { returned.push_back(SceneManager::LoadScene(scene)); }
+};
+
+// Loads `scene`, whose awake step asks for `next` at once.
+void ExpectTheLoadToWaitForTheNextFrame(const char* scene, const char* next, engine::LogCapture& log,
+                                        const std::function<void(int)>& tick) {
+    LoadOnCreate::returned.clear();
+    engine::Scene* s = SceneManager::LoadScene(scene);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(SceneManager::GetActiveScene(), s);
+    EXPECT_EQ(LoadOnCreate::returned, std::vector<engine::Scene*>{nullptr});
+    const std::string warning = "Scene \"" + std::string(next) + "\" is asked for while scene \"" + scene +
+                                "\" wakes; it loads at the start of the next frame";
+    EXPECT_EQ(log.Count(LogLevel::Warning, warning), 1);
+    EXPECT_TRUE(SceneManager::GetSceneByName(next).isLoading);
+    tick(1);
+    engine::Scene* now = SceneManager::GetActiveScene();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->name(), next);
+    EXPECT_NE(now, s);
+    EXPECT_EQ(SceneManager::sceneCount(), 1);
+    tick(3);  // a scene that loads itself goes on doing so, once a frame
+    EXPECT_EQ(SceneManager::sceneCount(), 1);
+    EXPECT_EQ(LoadOnCreate::returned.size(), std::string(next) == scene ? 5u : 1u);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(SceneManagerTest, ASceneThatLoadsItselfAsItWakesReloadsOncePerFrame) {
+    ExpectTheLoadToWaitForTheNextFrame("SelfLoad", "SelfLoad", log, [this](int n) { Tick(n); });
+}
+
+TEST_F(SceneManagerTest, ALoadAskedForWhileASceneWakesWaitsForTheNextFrame) {
+    ExpectTheLoadToWaitForTheNextFrame("LoadsFirst", "First", log, [this](int n) { Tick(n); });
+}
+
 }  // namespace
 
 SHAMBLE_COMPONENT(Announcer) {}
+SHAMBLE_COMPONENT(LoadOnCreate) { SHAMBLE_FIELD(scene); }
 
 // registered types (convert_registration.py): begin
 // The types of this file, in the order they register.
 void RegisterTestsEngineSceneSceneManagerTestTypes(engine::TypeRegistry& types) {
     types.Register<SceneProbe>();
     types.Register<Announcer>();
+    types.Register<LoadOnCreate>();
 }
 SHAMBLE_TEST_TYPES(RegisterTestsEngineSceneSceneManagerTestTypes);
 // registered types (convert_registration.py): end
