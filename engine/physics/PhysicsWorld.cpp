@@ -24,6 +24,9 @@ using namespace phys;
 
 namespace {
 
+// Contact manifolds and collision algorithms kept in Bullet's pools.
+constexpr int kContactPoolSize = 1024;
+
 int ChildOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
 
 struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
@@ -86,7 +89,14 @@ float DampingOf(float drag) { return drag <= 0 ? 0.0f : 1.0f - std::exp(-drag); 
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
     const PhysicsSettings& s = PhysicsSettings::Get();
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools (4096 contact manifolds and 4096 collision
+    // algorithms, 4.4 MB) are written through when made, which cost every
+    // launch 3 ms. Past a pool's end Bullet takes from the heap, so smaller
+    // pools change no result; these hold a thousand zombies' contacts.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kContactPoolSize;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kContactPoolSize;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
