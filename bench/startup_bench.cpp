@@ -8,7 +8,8 @@
 // and the program's own split after main: type registration, the engine and
 // the input script, the first scene, the first tick; "before_main" is the
 // rest (exec, the dynamic loader, static initialisers).
-//   --benchmark_min_time is ignored: the iterations are fixed.
+// SHAMBLE_STARTUP_BENCH_BIN names another build of the program to time, to
+// set two builds side by side. The iterations are fixed (40 launches each).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -131,9 +132,14 @@ void Report(benchmark::State& state, const std::vector<Launch>& launches, bool s
     state.counters["whole_run_median_ms"] = Median(whole);
 }
 
+const char* ProgramPath() {
+    const char* other = std::getenv("SHAMBLE_STARTUP_BENCH_BIN");
+    return other && *other ? other : SHAMBLE_BIN;
+}
+
 void BM_LaunchToFirstFrame(benchmark::State& state) {
     static SettingsFolder settings;
-    const std::vector<const char*> argv{SHAMBLE_BIN, "play", "--frames", "1", "--startup-report", nullptr};
+    const std::vector<const char*> argv{ProgramPath(), "play", "--frames", "1", "--startup-report", nullptr};
     // The first launch makes the settings file; every launch measured finds it.
     if (!Spawn(argv, true).ok) {
         state.SkipWithError("shamble play --frames 1 --startup-report failed");
