@@ -41,8 +41,16 @@ TEST(ShambleOptions, ParsesEveryOptionAndRefusesBadOnes) {
     EXPECT_DOUBLE_EQ(*o.seconds, 2.5);
     EXPECT_EQ(o.inputFile, "x.txt");
     EXPECT_TRUE(o.soundLog);
-    ASSERT_TRUE(shamble_app::ParseOptions({"run", "Bus", "--input", "clicks.json"}, o, err)) << err;
+    ASSERT_TRUE(shamble_app::ParseOptions({"run", "Bus", "--input", "clicks.json", "--startup-report"}, o, err)) << err;
     EXPECT_EQ(o.inputFile, "clicks.json");
+    EXPECT_TRUE(o.startupReport);
+    ASSERT_TRUE(shamble_app::ParseOptions({"play", "--loop", "3", "--rss-every", "30"}, o, err)) << err;
+    EXPECT_EQ(*o.loop, 3);
+    EXPECT_FALSE(o.soak);
+    EXPECT_DOUBLE_EQ(o.rssEvery, 30);
+    ASSERT_TRUE(shamble_app::ParseOptions({"play", "--soak", "3600"}, o, err)) << err;
+    EXPECT_DOUBLE_EQ(*o.soak, 3600);
+    EXPECT_DOUBLE_EQ(o.rssEvery, 60);
 
     const std::vector<std::vector<std::string>> bad = {
         {},
@@ -60,6 +68,16 @@ TEST(ShambleOptions, ParsesEveryOptionAndRefusesBadOnes) {
         {"run", "S", "--input"},
         {"run", "S", "--frames", "2", "--seconds", "1"},
         {"play", "--bogus"},
+        {"run", "S", "--loop", "2"},  // play only
+        {"play", "--loop", "0"},
+        {"play", "--loop", "two"},
+        {"play", "--soak", "0"},
+        {"play", "--soak", "1e300"},
+        {"play", "--rss-every", "-1"},
+        {"play", "--loop", "2", "--soak", "60"},
+        {"play", "--loop", "2", "--seconds", "60"},
+        {"play", "--soak", "60", "--frames", "600"},
+        {"play", "--loop", "2", "--startup-report"},
     };
     for (auto& args : bad) {
         std::string joined;
