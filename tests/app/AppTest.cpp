@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <regex>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -96,6 +97,21 @@ TEST(ShambleRun, BusSelfTestPrintsTheDeliveryOrder) {
         "B received TestData2", "C received TestData2", "C start",          "C received TestData3",
     };
     EXPECT_EQ(r.lines, expected) << r.all;
+}
+
+TEST(ShambleRun, StartupReportGivesTheFirstFrameOnceAndLeavesTheLogAlone) {
+    // The start-up benchmark reads this line; stdout keeps the game's log.
+    const std::string dir = ::testing::TempDir() + "shamble-startup-report";
+    std::filesystem::remove_all(dir);
+    const std::string cmd = "SHAMBLE_SETTINGS_DIR=" + dir + " " SHAMBLE_BIN " play --frames 3 --startup-report";
+    RunResult r = shamble_test::RunCommand("(" + cmd + " 2>/dev/null)");
+    EXPECT_EQ(r.exitCode, 0) << r.all;
+    EXPECT_EQ(r.all.find("startup:"), std::string::npos) << r.all;
+    r = shamble_test::RunCommand("(" + cmd + " 2>&1 >/dev/null)");
+    const std::regex line(R"(startup: first frame done [0-9.]+ ms after main \(types [0-9.]+, engine [0-9.]+, first scene [0-9.]+, first frame [0-9.]+ ms\); steady clock [0-9]+ ns)");
+    ASSERT_EQ(r.lines.size(), 1u) << r.all;
+    EXPECT_TRUE(std::regex_match(r.lines[0], line)) << r.all;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ShambleRun, LimitSceneHitsTheNestingLimitOnce) {
