@@ -4,7 +4,7 @@
 // from the spawn to the moment the program says its first frame was done
 // (the first Engine tick with the main menu loaded), on the same steady
 // clock. The reference beside it spawns /bin/true: what any launch costs on
-// this machine. Reports, in ms, the mean and the median and slowest launch,
+// this machine. Reports, in ms, the mean, median, fastest and slowest launch,
 // and the program's own split after main: type registration, the engine and
 // the input script, the first scene, the first tick; "before_main" is the
 // rest (exec, the dynamic loader, static initialisers).
@@ -121,6 +121,7 @@ void Report(benchmark::State& state, const std::vector<Launch>& launches, bool s
     if (split) {
         state.counters["first_frame_mean_ms"] = mean(first);
         state.counters["first_frame_median_ms"] = Median(first);
+        state.counters["first_frame_min_ms"] = first.empty() ? 0 : *std::min_element(first.begin(), first.end());
         state.counters["first_frame_max_ms"] = first.empty() ? 0 : *std::max_element(first.begin(), first.end());
         state.counters["before_main_ms"] = mean(first) - sums[0] / n;
         state.counters["types_ms"] = sums[1] / n;

@@ -24,8 +24,12 @@ using namespace phys;
 
 namespace {
 
-// Contact manifolds and collision algorithms kept in Bullet's pools.
-constexpr int kContactPoolSize = 1024;
+// What Bullet's pools hold. A contact manifold needs a moving body in the
+// pair (a falling ragdoll, a prop, a pickup): a playthrough of Level01 peaks
+// at 4. A collision algorithm is kept for every overlapping pair that is
+// tested (24 at Level01's peak), so that pool stays larger.
+constexpr int kManifoldPoolSize = 256;
+constexpr int kAlgorithmPoolSize = 1024;
 
 int ChildOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
 
@@ -92,10 +96,10 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
     // Bullet's default pools (4096 contact manifolds and 4096 collision
     // algorithms, 4.4 MB) are written through when made, which cost every
     // launch 3 ms. Past a pool's end Bullet takes from the heap, so smaller
-    // pools change no result; these hold a thousand zombies' contacts.
+    // pools change no result.
     btDefaultCollisionConstructionInfo pools;
-    pools.m_defaultMaxPersistentManifoldPoolSize = kContactPoolSize;
-    pools.m_defaultMaxCollisionAlgorithmPoolSize = kContactPoolSize;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kManifoldPoolSize;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPoolSize;
     config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();

@@ -144,8 +144,9 @@ TEST_F(PhysicsTest, WalkableGeometryComesFromMarkedStaticColliders) {
 }
 
 TEST_F(PhysicsTest, MoreRestingContactsThanBulletsPoolsHoldAllStayOnTheFloor) {
-    // The world keeps 1024 contact manifolds in Bullet's pools; the ones past
-    // that come from the heap and must hold just the same.
+    // The world keeps 256 contact manifolds and 1024 collision algorithms in
+    // Bullet's pools; the ones past that come from the heap and must hold
+    // just the same.
     constexpr int kSide = 34;  // 1156 balls, each in its own contact with the floor
     Box("Floor", {0, -0.5f, 0}, {kSide * 2.0f + 2, 1, kSide * 2.0f + 2});
     std::vector<Rigidbody*> balls;
