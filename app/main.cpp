@@ -13,8 +13,6 @@
 #include "engine/audio/AudioOutput.h"
 #include "engine/xr/InputSystem.h"
 #include "engine/xr/ScriptedInputBackend.h"
-#include "engine/ui/UIScreens.h"
-#include "game/GameManager.h"
 #include "game/PlayTally.h"
 #include "framework/Scoring.h"
 #include <chrono>
