@@ -111,4 +111,22 @@ TEST(Soak, RoundsGoBackToTheMenuAndPlayAgainWithFlatMemoryAndASoundSettingsFile)
     engine::SavedSettings::Close();
 }
 
+TEST(Soak, LostRoundsGoBackToTheMenuByThemselves) {
+    // A player who never fires loses; the game takes the loss back to the
+    // menu itself, and the next round is a new game again.
+    SettingsDir settings;
+    const RunResult r = shamble_test::RunCommand("SHAMBLE_SETTINGS_DIR='" + settings.dir.string() + "' " SHAMBLE_BIN
+                                                 " play --loop 2 --input " SHAMBLE_ASSET_DIR "/input/NewGameIdle.json");
+    EXPECT_EQ(r.exitCode, 0) << r.all;
+    EXPECT_EQ(r.all.find("[error]"), std::string::npos) << r.all;
+    EXPECT_EQ(r.all.find("[warning]"), std::string::npos) << r.all;
+    const std::vector<std::string> rounds = shamble_test::LinesStarting(r, "round ");
+    ASSERT_EQ(rounds.size(), 2u) << r.all;
+    for (const std::string& line : rounds)
+        EXPECT_NE(line.find(": level Level01, outcome lost, kills 0,"), std::string::npos) << line;
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back().rfind("summary: rounds 2, won 0, lost 2, ", 0), 0u) << r.all;
+    EXPECT_EQ(IntegrityCheck(settings.dir / "settings.db"), "ok");
+}
+
 }  // namespace
