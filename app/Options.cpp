@@ -8,6 +8,9 @@
 namespace shamble_app {
 namespace {
 
+// Bounds a loop's frame count well inside a long long at any frame time.
+constexpr double kMaxLoopSeconds = 1e7;
+
 bool ParseInt(const std::string& s, long long& out) {
     if (s.empty()) return false;
     errno = 0;
@@ -33,12 +36,15 @@ bool ParseDouble(const std::string& s, double& out) {
 const char* Usage() {
     return "usage:\n"
            "  shamble run SCENE [--frames N | --seconds S] [--seed S] [--fixed-dt D] [--log LEVEL] [--assets DIR]\n"
-           "                    [--input FILE]\n"
+           "                    [--input FILE] [--startup-report]\n"
            "  shamble play [--frames N | --seconds S] [--seed S] [--fixed-dt D] [--log LEVEL] [--assets DIR]\n"
-           "               [--input FILE] [--sound-log]\n"
+           "               [--input FILE] [--sound-log] [--loop N | --soak S] [--rss-every S] [--startup-report]\n"
            "  shamble types [TYPE]      the registered types with their fields, defaults and methods\n"
            "`run` runs 60 frames unless told otherwise; `play` runs until the level is won or lost and 2 s\n"
-           "more (at most 300 s), unless told otherwise.\n"
+           "more (at most 300 s), unless told otherwise. `--loop N` plays N such rounds, each back to the menu\n"
+           "the game's own way and a new game again; `--soak S` plays rounds until S game seconds have passed.\n"
+           "A loop prints a line per round and the process's memory every --rss-every S game seconds (60).\n"
+           "--startup-report prints on stderr when the first frame is done and what the launch spent.\n"
            "LEVEL is info, warning, error, exception or none. D is the real time of one frame in seconds.\n"
            "The assets folder is --assets DIR, else $SHAMBLE_ASSETS, else the bundled one.\n";
 }
@@ -134,6 +140,32 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
             out.inputFile = v;
         } else if (a == "--sound-log" && out.command == Options::Command::Play) {
             out.soundLog = true;
+        } else if (a == "--startup-report") {
+            out.startupReport = true;
+        } else if (a == "--loop" && out.command == Options::Command::Play) {
+            long long n = 0;
+            if (!value(v)) return false;
+            if (!ParseInt(v, n) || n < 1 || n > 1000000) {
+                error = "--loop needs a whole number of rounds from 1 to 1000000, got \"" + v + "\"";
+                return false;
+            }
+            out.loop = n;
+        } else if (a == "--soak" && out.command == Options::Command::Play) {
+            double s = 0;
+            if (!value(v)) return false;
+            if (!ParseDouble(v, s) || !(s > 0) || s > kMaxLoopSeconds) {
+                error = "--soak needs a number of game seconds above 0 and at most 1e7, got \"" + v + "\"";
+                return false;
+            }
+            out.soak = s;
+        } else if (a == "--rss-every" && out.command == Options::Command::Play) {
+            double s = 0;
+            if (!value(v)) return false;
+            if (!ParseDouble(v, s) || !(s > 0) || s > kMaxLoopSeconds) {
+                error = "--rss-every needs a number of game seconds above 0 and at most 1e7, got \"" + v + "\"";
+                return false;
+            }
+            out.rssEvery = s;
         } else {
             error = "unknown option \"" + a + "\" for " + cmd;
             return false;
@@ -141,6 +173,18 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
     }
     if (out.frames && out.seconds) {
         error = "give --frames or --seconds, not both";
+        return false;
+    }
+    if (out.loop && out.soak) {
+        error = "give --loop or --soak, not both";
+        return false;
+    }
+    if (out.looping() && out.startupReport) {
+        error = "--startup-report times one launch, not a loop";
+        return false;
+    }
+    if (out.looping() && (out.frames || out.seconds)) {
+        error = "a loop plays whole rounds: give --loop or --soak without --frames or --seconds";
         return false;
     }
     return true;

@@ -20,6 +20,12 @@ struct Options {
     std::string assets;                  // --assets DIR
     std::string inputFile;               // --input FILE
     bool soundLog = false;               // --sound-log (play)
+    // play: round after round, back to the menu after each decided one.
+    std::optional<long long> loop;       // --loop N: N rounds
+    std::optional<double> soak;          // --soak S: rounds until S game seconds have passed
+    double rssEvery = 60;                // --rss-every S: a memory sample every S game seconds of a loop
+    bool looping() const { return loop || soak; }
+    bool startupReport = false;          // --startup-report: how long the launch took, on stderr
 };
 
 // Parses argv[1..]. Returns false with a message in `error` on bad input.

@@ -1,6 +1,7 @@
 // shamble: loads a bundled scene and runs it headless, printing the log.
 #include "devtools/AllTypes.h"
 #include "app/Options.h"
+#include "app/PlayRounds.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -13,10 +14,9 @@
 #include "engine/audio/AudioOutput.h"
 #include "engine/xr/InputSystem.h"
 #include "engine/xr/ScriptedInputBackend.h"
-#include "engine/ui/UIScreens.h"
-#include "game/GameManager.h"
 #include "game/PlayTally.h"
 #include "framework/Scoring.h"
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -47,18 +47,29 @@ private:
 constexpr const char* kPlayScene = "MainMenu";
 constexpr const char* kPlayScript = "input/NewGame.json";
 constexpr long long kDefaultFrames = 60;
-// Without --frames or --seconds, `play` runs until the level is won or lost,
-// then a little longer so that the popup is up, and never past the bound.
-constexpr double kPlayAfterOutcomeSeconds = 2.0;
-constexpr double kPlayMaxSeconds = 300.0;
+using shamble_app::kPlayAfterOutcomeSeconds;
+using shamble_app::kPlayMaxSeconds;
 
-// What the run came to, as a player would say it.
-const char* Outcome(const engine::Scene* active) {
-    if (GameManager::Instance()->gameLose) return "lost";
-    if (engine::UIScreens::IsVisible("Game Win", "PopupOverlay")) return "won";
-    if (!active || active->name() == kPlayScene) return "menu";
-    return "playing";
-}
+const char* Outcome(const engine::Scene* active) { return shamble_app::PlayOutcome(active, kPlayScene); }
+
+// --startup-report: the moments of the launch, on the steady clock (which is
+// CLOCK_MONOTONIC, so a launcher can set its own spawn time against them).
+struct Startup {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point main, types, engine, scene, frame;
+    static double Ms(Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    }
+    void Report() const {
+        const long long at = std::chrono::duration_cast<std::chrono::nanoseconds>(frame.time_since_epoch()).count();
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "startup: first frame done %.2f ms after main (types %.2f, engine %.2f, first scene %.2f, "
+                     "first frame %.2f ms); steady clock %lld ns\n",
+                     Ms(main, frame), Ms(main, types), Ms(types, engine), Ms(engine, scene), Ms(scene, frame), at);
+    }
+};
+Startup startup;
 
 int ListTypes(const std::string& only) {
     engine::Engine engine;  // some field defaults need a running engine
@@ -125,15 +136,16 @@ int Run(const shamble_app::Options& o) {
         std::unique_ptr<PlayTally> tally;
         if (play) tally = std::make_unique<PlayTally>();
         // `play` always has a script; `run` only when given one.
+        const std::string script = o.inputFile.empty() ? engine::Assets::PathOf(kPlayScript) : o.inputFile;
+        engine::ScriptedInputBackend* scripted = nullptr;
         if (play || !o.inputFile.empty()) {
-            const std::string script = o.inputFile.empty() ? engine::Assets::PathOf(kPlayScript) : o.inputFile;
             auto backend = engine::ScriptedInputBackend::LoadFile(script);
             if (!backend) {
                 std::fflush(stdout);
                 std::fprintf(stderr, "shamble: cannot read the input script \"%s\" (see the log above)\n", script.c_str());
                 rc = 1;
             } else {
-                engine::InputSystem::Get().AddBackend(std::move(backend));
+                scripted = engine::InputSystem::Get().AddBackend(std::move(backend));
             }
         }
         if (play) {
@@ -142,15 +154,23 @@ int Run(const shamble_app::Options& o) {
                     out->SetLineSink([](const std::string& line) { std::fprintf(stdout, "sound: %s\n", line.c_str()); });
         }
         long long ran = 0;
+        startup.engine = Startup::Clock::now();
         if (rc != 0) {
         } else if (!engine::SceneManager::LoadScene(scene)) {
             std::fflush(stdout);
             std::fprintf(stderr, "shamble: cannot load the scene \"%s\" (see the log above)\n", scene.c_str());
             rc = 1;
+        } else if (play && o.looping()) {
+            rc = shamble_app::PlayRounds(engine, o, script, kPlayScene, scripted, *tally, ran);
         } else {
+            startup.scene = Startup::Clock::now();
             long long decidedAt = -1;
             for (; ran < frames && !engine.quitRequested(); ++ran) {
                 engine.Tick(o.frameDt);
+                if (ran == 0 && o.startupReport) {
+                    startup.frame = Startup::Clock::now();
+                    startup.Report();
+                }
                 if (!untilDecided) continue;
                 if (decidedAt < 0) {
                     const std::string_view outcome = Outcome(engine::SceneManager::GetActiveScene());
@@ -161,7 +181,7 @@ int Run(const shamble_app::Options& o) {
                 }
             }
         }
-        if (play && rc == 0) {
+        if (play && rc == 0 && !o.looping()) {
             engine::Scene* active = engine::SceneManager::GetActiveScene();
             std::fflush(stdout);
             std::printf("summary: level %s, outcome %s, kills %d, headshots %d, %s, score %d, frames %lld, simulated seconds %.1f\n",
@@ -179,6 +199,7 @@ int Run(const shamble_app::Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    startup.main = Startup::Clock::now();
     std::vector<std::string> args(argv + 1, argv + argc);
     shamble_app::Options o;
     std::string error;
@@ -187,6 +208,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     RegisterAllTypes(engine::TypeRegistry::Instance());
+    startup.types = Startup::Clock::now();
     if (o.command == shamble_app::Options::Command::Types) return ListTypes(o.scene);
     if (o.command == shamble_app::Options::Command::Help) {
         std::fputs(shamble_app::Usage(), stdout);

@@ -24,6 +24,13 @@ using namespace phys;
 
 namespace {
 
+// What Bullet's pools hold. A contact manifold needs a moving body in the
+// pair (a falling ragdoll, a prop, a pickup): a playthrough of Level01 peaks
+// at 4. A collision algorithm is kept for every overlapping pair that is
+// tested (24 at Level01's peak), so that pool stays larger.
+constexpr int kManifoldPoolSize = 256;
+constexpr int kAlgorithmPoolSize = 1024;
+
 int ChildOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
 
 struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
@@ -86,7 +93,14 @@ float DampingOf(float drag) { return drag <= 0 ? 0.0f : 1.0f - std::exp(-drag); 
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
     const PhysicsSettings& s = PhysicsSettings::Get();
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools (4096 contact manifolds and 4096 collision
+    // algorithms, 4.4 MB) are written through when made, which cost every
+    // launch 3 ms. Past a pool's end Bullet takes from the heap, so smaller
+    // pools change no result.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kManifoldPoolSize;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPoolSize;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <regex>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -41,8 +42,16 @@ TEST(ShambleOptions, ParsesEveryOptionAndRefusesBadOnes) {
     EXPECT_DOUBLE_EQ(*o.seconds, 2.5);
     EXPECT_EQ(o.inputFile, "x.txt");
     EXPECT_TRUE(o.soundLog);
-    ASSERT_TRUE(shamble_app::ParseOptions({"run", "Bus", "--input", "clicks.json"}, o, err)) << err;
+    ASSERT_TRUE(shamble_app::ParseOptions({"run", "Bus", "--input", "clicks.json", "--startup-report"}, o, err)) << err;
     EXPECT_EQ(o.inputFile, "clicks.json");
+    EXPECT_TRUE(o.startupReport);
+    ASSERT_TRUE(shamble_app::ParseOptions({"play", "--loop", "3", "--rss-every", "30"}, o, err)) << err;
+    EXPECT_EQ(*o.loop, 3);
+    EXPECT_FALSE(o.soak);
+    EXPECT_DOUBLE_EQ(o.rssEvery, 30);
+    ASSERT_TRUE(shamble_app::ParseOptions({"play", "--soak", "3600"}, o, err)) << err;
+    EXPECT_DOUBLE_EQ(*o.soak, 3600);
+    EXPECT_DOUBLE_EQ(o.rssEvery, 60);
 
     const std::vector<std::vector<std::string>> bad = {
         {},
@@ -60,6 +69,16 @@ TEST(ShambleOptions, ParsesEveryOptionAndRefusesBadOnes) {
         {"run", "S", "--input"},
         {"run", "S", "--frames", "2", "--seconds", "1"},
         {"play", "--bogus"},
+        {"run", "S", "--loop", "2"},  // play only
+        {"play", "--loop", "0"},
+        {"play", "--loop", "two"},
+        {"play", "--soak", "0"},
+        {"play", "--soak", "1e300"},
+        {"play", "--rss-every", "-1"},
+        {"play", "--loop", "2", "--soak", "60"},
+        {"play", "--loop", "2", "--seconds", "60"},
+        {"play", "--soak", "60", "--frames", "600"},
+        {"play", "--loop", "2", "--startup-report"},
     };
     for (auto& args : bad) {
         std::string joined;
@@ -78,6 +97,21 @@ TEST(ShambleRun, BusSelfTestPrintsTheDeliveryOrder) {
         "B received TestData2", "C received TestData2", "C start",          "C received TestData3",
     };
     EXPECT_EQ(r.lines, expected) << r.all;
+}
+
+TEST(ShambleRun, StartupReportGivesTheFirstFrameOnceAndLeavesTheLogAlone) {
+    // The start-up benchmark reads this line; stdout keeps the game's log.
+    const std::string dir = ::testing::TempDir() + "shamble-startup-report";
+    std::filesystem::remove_all(dir);
+    const std::string cmd = "SHAMBLE_SETTINGS_DIR=" + dir + " " SHAMBLE_BIN " play --frames 3 --startup-report";
+    RunResult r = shamble_test::RunCommand("(" + cmd + " 2>/dev/null)");
+    EXPECT_EQ(r.exitCode, 0) << r.all;
+    EXPECT_EQ(r.all.find("startup:"), std::string::npos) << r.all;
+    r = shamble_test::RunCommand("(" + cmd + " 2>&1 >/dev/null)");
+    const std::regex line(R"(startup: first frame done [0-9.]+ ms after main \(types [0-9.]+, engine [0-9.]+, first scene [0-9.]+, first frame [0-9.]+ ms\); steady clock [0-9]+ ns)");
+    ASSERT_EQ(r.lines.size(), 1u) << r.all;
+    EXPECT_TRUE(std::regex_match(r.lines[0], line)) << r.all;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ShambleRun, LimitSceneHitsTheNestingLimitOnce) {

@@ -142,3 +142,22 @@ TEST_F(PhysicsTest, WalkableGeometryComesFromMarkedStaticColliders) {
     }
     EXPECT_EQ(upFacing, 2);
 }
+
+TEST_F(PhysicsTest, MoreRestingContactsThanBulletsPoolsHoldAllStayOnTheFloor) {
+    // The world keeps 256 contact manifolds and 1024 collision algorithms in
+    // Bullet's pools; the ones past that come from the heap and must hold
+    // just the same.
+    constexpr int kSide = 34;  // 1156 balls, each in its own contact with the floor
+    Box("Floor", {0, -0.5f, 0}, {kSide * 2.0f + 2, 1, kSide * 2.0f + 2});
+    std::vector<Rigidbody*> balls;
+    for (int i = 0; i < kSide; ++i)
+        for (int j = 0; j < kSide; ++j)
+            balls.push_back(Ball("Ball", {i * 2.0f - kSide, 1.0f, j * 2.0f - kSide}, 1, true));
+    Step(60);
+    int resting = 0;
+    for (Rigidbody* b : balls) {
+        const float y = b->transform().position().y;
+        resting += y > 0.45f && y < 0.55f;
+    }
+    EXPECT_EQ(resting, kSide * kSide);
+}
