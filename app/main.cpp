@@ -184,10 +184,17 @@ int BakeNavMesh(const shamble_app::Options& o) {
         std::string why;
         const std::string scenePath = engine::SceneManager::ScenePath(o.scene, why);
         const std::string file = engine::NavMesh::PrebakedPath(scenePath);
-        if (engine::SceneManager::LoadScene(o.scene) && engine::NavMesh::Build() &&
-            engine::NavMesh::Save(engine::Assets::PathOf(file))) {
-            std::printf("wrote %s\n", file.c_str());
-            rc = 0;
+        // The level's surfaces may wake a few frames in (once the scenes it
+        // loads beside itself are there); each asks for the build.
+        const float dt = o.frameDt;
+        if (engine::SceneManager::LoadScene(o.scene)) {
+            for (int f = 0; f < 600 && !engine::NavMesh::isBuilt(); ++f) engine.Tick(dt);
+            if (!engine::NavMesh::isBuilt()) {
+                std::fprintf(stderr, "shamble: the scene \"%s\" built no navigation mesh in 600 frames\n", o.scene.c_str());
+            } else if (engine::NavMesh::Save(engine::Assets::PathOf(file))) {
+                std::printf("wrote %s\n", file.c_str());
+                rc = 0;
+            }
         }
     }
     engine::Log::RemoveSink(&sink);

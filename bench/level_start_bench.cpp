@@ -14,7 +14,8 @@
 //   /0 the reference: the mesh built on the main thread, no prebaked file
 //      (what the level did before the background build);
 //   /1 built on the worker thread behind the loading screen, no prebaked file;
-//   /2 as shipped: the prebaked scenes/Level01.navmesh, read on the worker.
+//   /2 as shipped: the prebaked scenes/Level01.navmesh, read on the worker;
+//   /3 the prebaked file read on the main thread.
 // Without the prebaked file the assets are a temporary copy that leaves it out.
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -80,7 +81,8 @@ void BM_Level01Start(benchmark::State& state) {
     const std::string bundled = engine::Assets::Root();
     // The assets without the prebaked meshes.
     TempDir copy("shamble-level-start-assets");
-    if (way < 2) {
+    const bool withFile = way >= 2, onWorker = way == 1 || way == 2;
+    if (!withFile) {
         fs::copy(bundled, copy.dir, fs::copy_options::recursive);
         for (const auto& e : fs::recursive_directory_iterator(copy.dir))
             if (e.path().extension() == ".navmesh") fs::remove(e.path());
@@ -98,7 +100,7 @@ void BM_Level01Start(benchmark::State& state) {
         engine::Random::InitState(1);
         {
             engine::Engine engine;
-            if (way == 0) {
+            if (!onWorker) {
                 engine::NavMeshSettings s = engine::NavMesh::settings();
                 s.buildInBackground = false;
                 engine::NavMesh::SetSettings(s);
@@ -154,7 +156,7 @@ void BM_Level01Start(benchmark::State& state) {
 }
 
 // The worst of three fresh starts for each way (about 4 s of wall time each).
-BENCHMARK(BM_Level01Start)->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Level01Start)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

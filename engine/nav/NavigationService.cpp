@@ -456,11 +456,12 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail) {
         p.obstacleAvoidanceType = static_cast<unsigned char>(std::clamp(avoid - 1, 0, 3));
     }
     if (detail != Detail::Full) {
-        // Away from the player: the cheapest sampling, half the neighbour
-        // range, and no topology repairs (the visibility shortcuts stay, so
-        // paths still straighten).
+        // Away from the player: the cheapest sampling, a half (far: a third)
+        // of the neighbour range, still wider than two touching agents, and
+        // no topology repairs (the visibility shortcuts stay, so paths still
+        // straighten).
         p.obstacleAvoidanceType = kSparseAvoidance;
-        p.collisionQueryRange = rad * 6.0f;
+        p.collisionQueryRange = rad * (detail == Detail::Sparse ? 4.0f : 6.0f);
         p.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_TOPO);
     }
     p.queryFilterType = 0;
@@ -478,6 +479,11 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail) {
 
 NavigationService::Detail NavigationService::DetailOf(const NavMeshAgent& a) const {
     return static_cast<Detail>(a.detail_);
+}
+
+const dtCrowdAgentParams* NavigationService::CrowdParams(const NavMeshAgent& a) const {
+    if (a.crowdIndex_ < 0 || !crowd_) return nullptr;
+    return &crowd_->getAgent(a.crowdIndex_)->params;
 }
 
 bool NavigationService::FocusPoint(Vec3& out) {

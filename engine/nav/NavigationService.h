@@ -25,6 +25,7 @@
 #include <vector>
 
 class dtCrowd;
+struct dtCrowdAgentParams;
 
 namespace engine {
 
@@ -62,6 +63,8 @@ public:
     // How an agent's steering is thinned out at its distance from the focus.
     enum class Detail { Full, Reduced, Sparse };
     Detail DetailOf(const NavMeshAgent& a) const;
+    // What the crowd steers a placed agent with (null off the mesh).
+    const dtCrowdAgentParams* CrowdParams(const NavMeshAgent& a) const;
     bool Load(const std::string& path);
     bool Save(const std::string& path);
     void Clear();
