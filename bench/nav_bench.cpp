@@ -9,7 +9,9 @@
 //    from (agents beyond 20 m sample less, beyond 40 m re-plan avoidance on
 //    one step in four), for 500 and 1000 agents, against the same runs
 //    without a focus (every agent at full quality, as before);
-//  - the navigation-mesh build of the synthetic level.
+//  - the navigation-mesh build of the synthetic level, and reading the same
+//    mesh back from its prebaked file (what a level with a current file does
+//    instead of the build).
 // Reported: microseconds per frame, per agent, the share of the frame
 // budget, and heap allocations per frame (operator new and Detour's own
 // allocator are both counted).
@@ -26,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <memory>
 #include <new>
 #include <string>
@@ -246,12 +249,41 @@ void BM_NavMeshBuild(benchmark::State& state) {
     state.counters["polygons"] = polys;
 }
 
+void BM_NavMeshLoadPrebaked(benchmark::State& state) {
+    const engine::NavGeometry level = SyntheticLevel();
+    engine::NavMeshSettings settings;
+    std::string error;
+    const std::string file = "/tmp/shamble_nav_bench_" + std::to_string(::getpid()) + ".navmesh";
+    {
+        engine::NavMeshData data;
+        if (!data.Build(level, settings, error) || !data.Save(file, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    const std::uint64_t key = engine::NavMeshData::SourceKey(level, settings);
+    int tiles = 0;
+    for (auto _ : state) {
+        engine::NavMeshBuilt built;
+        if (engine::NavMeshData::LoadApart(file, key, built, error) != engine::NavMeshFileResult::Loaded) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        engine::NavMeshData data;
+        data.Adopt(std::move(built));
+        tiles = data.tileCount();
+    }
+    std::remove(file.c_str());
+    state.counters["tiles"] = tiles;
+}
+
 BENCHMARK(BM_CrowdUpdate)->Arg(5)->Arg(50)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrowdUpdateFocus)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DetourCrowdReference)->Arg(5)->Arg(50)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrowdChasePlayer)->Arg(5)->Arg(50)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrowdChasePlayerFocus)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NavMeshBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavMeshLoadPrebaked)->Unit(benchmark::kMillisecond);
 
 // Prints each frame cost as a share of the 90 Hz budget after the table.
 class BudgetReporter : public benchmark::ConsoleReporter {
@@ -259,7 +291,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.benchmark_name().rfind("BM_NavMeshBuild", 0) == 0) continue;
+            if (r.benchmark_name().rfind("BM_NavMesh", 0) == 0) continue;
             const double us = r.GetAdjustedRealTime();  // in the run's unit: microseconds
             lines_.push_back(r.benchmark_name() + ": " + std::to_string(us) + " us per frame = " +
                              std::to_string(100.0 * us / kBudgetUs) + " % of the 11.1 ms frame");
