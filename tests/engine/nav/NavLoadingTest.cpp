@@ -109,6 +109,13 @@ TEST_F(SceneLevel, ALevelSwitchedOffWhileItsMeshIsBuiltLeavesNothingBehind) {
     Tick();
     EXPECT_FALSE(NavMesh::isBuilt());
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    // A build still under way when the engine goes is waited for, not left
+    // running on freed data.
+    engine::Time::SetTimeScale(0);
+    NavMesh::RequestBuild();
+    Tick();
+    EXPECT_TRUE(NavMesh::isBuilding());
+    Shutdown();
 }
 
 // The prebaked mesh next to the scene: taken when it fits the level, built
