@@ -263,8 +263,6 @@ int NavMeshData::polygonCount() const {
     return n;
 }
 
-std::uint64_t NavMeshData::sourceKey() const { return impl_->mesh ? impl_->mesh->source : 0; }
-
 void NavMeshData::Adopt(NavMeshBuilt&& built) {
     if (!built.tiles_) return;
     impl_->mesh = std::move(built.tiles_);

@@ -80,8 +80,6 @@ public:
     // The fingerprint of what a build reads: the usable triangles (to a
     // tenth of a millimetre) and the settings that shape the mesh.
     static std::uint64_t SourceKey(const NavGeometry& geometry, const NavMeshSettings& settings);
-    // The fingerprint the current mesh was built from (0 without a mesh).
-    std::uint64_t sourceKey() const;
 
     bool built() const;
     // The settings the mesh was built with.

@@ -50,7 +50,7 @@ float MaxCrowdRadius(const NavMeshSettings& s) { return std::max(0.1f, s.agentRa
 
 // The avoidance preset of agents away from the focus: one ring of five
 // samples, a sixth of what the default quality samples.
-constexpr unsigned char kSparseAvoidance = 4;
+constexpr unsigned char kDistantAvoidance = 4;
 // Far agents re-plan their avoidance on one step in this many.
 constexpr std::uint64_t kSparseAvoidanceEvery = 4;
 // Steps between searches for a "MainCamera" object while there is none.
@@ -285,7 +285,7 @@ void NavigationService::MeshChanged() {
     p.adaptiveDivs = 5;
     p.adaptiveRings = 1;
     p.adaptiveDepth = 1;
-    crowd_->setObstacleAvoidanceParams(kSparseAvoidance, &p);
+    crowd_->setObstacleAvoidanceParams(kDistantAvoidance, &p);
 
     for (NavMeshAgent* a : agents_) {
         a->placeTried_ = true;
@@ -460,7 +460,7 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail) {
         // of the neighbour range, still wider than two touching agents, and
         // no topology repairs (the visibility shortcuts stay, so paths still
         // straighten).
-        p.obstacleAvoidanceType = kSparseAvoidance;
+        p.obstacleAvoidanceType = kDistantAvoidance;
         p.collisionQueryRange = rad * (detail == Detail::Sparse ? 4.0f : 6.0f);
         p.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_TOPO);
     }
