@@ -6,8 +6,8 @@
 //  - zombies chasing a moving player: every agent gets a new destination
 //    every frame, the worst case of the game's per-frame destination calls;
 //  - the same two with the player as the focus that avoidance falls off
-//    from (agents beyond 20 m sample less, beyond 40 m re-plan avoidance on
-//    one step in four), for 500 and 1000 agents, against the same runs
+//    from (agents beyond 20 m sample less, beyond 40 m plan avoidance and
+//    path shortcuts on one step in four), for 500 and 1000 agents, against the same runs
 //    without a focus (every agent at full quality, as before);
 //  - the navigation-mesh build of the synthetic level, and reading the same
 //    mesh back from its prebaked file (what a level with a current file does

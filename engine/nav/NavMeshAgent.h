@@ -111,7 +111,7 @@ private:
     bool appliedSeparation_ = false;
     int detail_ = 0;              // NavigationService::Detail at the last step
     int appliedDetail_ = -1;
-    bool appliedAvoidanceOn_ = false;
+    bool appliedPlanning_ = false;
     mutable float remainingCache_ = 0;
     mutable std::uint64_t remainingStep_ = ~std::uint64_t(0);
 };

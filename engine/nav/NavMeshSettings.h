@@ -33,8 +33,9 @@ struct NavMeshSettings {
     // Avoidance falls off with the distance from the focus (the player): up
     // to the near distance agents steer exactly as their own settings say;
     // beyond it they use the cheapest sampling pattern and half the
-    // neighbour range; beyond the far distance a third of it, and they re-plan
-    // avoidance on one step in four only. Zero switches a tier off.
+    // neighbour range; beyond the far distance a third of it, and they plan
+    // avoidance and path shortcuts on one step in four only. Zero switches a
+    // tier off.
     float avoidanceNearDistance = 20.0f;
     float avoidanceFarDistance = 40.0f;
 

@@ -51,8 +51,8 @@ float MaxCrowdRadius(const NavMeshSettings& s) { return std::max(0.1f, s.agentRa
 // The avoidance preset of agents away from the focus: one ring of five
 // samples, a sixth of what the default quality samples.
 constexpr unsigned char kDistantAvoidance = 4;
-// Far agents re-plan their avoidance on one step in this many.
-constexpr std::uint64_t kSparseAvoidanceEvery = 4;
+// Far agents plan their avoidance and shortcuts on one step in this many.
+constexpr std::uint64_t kSparsePlanEvery = 4;
 // Steps between searches for a "MainCamera" object while there is none.
 constexpr std::uint64_t kFocusSearchEvery = 30;
 
@@ -430,16 +430,17 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail) {
     // separation pushing them apart against the braking, and none would ever
     // arrive. Avoidance and the crowd's collisions still keep them apart.
     const bool separate = a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance && !Closing(a);
-    // Far agents plan their avoidance on one step in four, spread over the
-    // steps by crowd slot; in between they steer straight, still keeping
-    // their distance and pushed out of the agents they touch.
-    const bool avoidNow = a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance &&
-                          (detail != Detail::Sparse ||
-                           (step_ + static_cast<std::uint64_t>(a.crowdIndex_)) % kSparseAvoidanceEvery == 0);
+    // Far agents plan their avoidance and look for shortcuts along their
+    // path on one step in four, spread over the steps by crowd slot; in
+    // between they steer straight for their next corner, still keeping their
+    // distance and pushed out of the agents they touch.
+    const bool planNow =
+        detail != Detail::Sparse || (step_ + static_cast<std::uint64_t>(a.crowdIndex_)) % kSparsePlanEvery == 0;
+    const bool avoidNow = a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance && planNow;
     const int detailIndex = static_cast<int>(detail);
     if (spd == a.appliedSpeed_ && acc == a.appliedAccel_ && rad == a.appliedRadius_ && hgt == a.appliedHeight_ &&
         avoid == a.appliedAvoidance_ && separate == a.appliedSeparation_ && detailIndex == a.appliedDetail_ &&
-        avoidNow == a.appliedAvoidanceOn_)
+        planNow == a.appliedPlanning_)
         return;
     dtCrowdAgentParams p{};
     p.radius = rad;
@@ -463,6 +464,7 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail) {
         p.obstacleAvoidanceType = kDistantAvoidance;
         p.collisionQueryRange = rad * (detail == Detail::Sparse ? 4.0f : 6.0f);
         p.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_TOPO);
+        if (!planNow) p.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
     }
     p.queryFilterType = 0;
     p.userData = &a;
@@ -474,7 +476,7 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail) {
     a.appliedAvoidance_ = avoid;
     a.appliedSeparation_ = separate;
     a.appliedDetail_ = detailIndex;
-    a.appliedAvoidanceOn_ = avoidNow;
+    a.appliedPlanning_ = planNow;
 }
 
 NavigationService::Detail NavigationService::DetailOf(const NavMeshAgent& a) const {

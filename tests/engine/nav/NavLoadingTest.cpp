@@ -241,7 +241,7 @@ TEST_F(NavTest, CrowdCapacityFollowsTheLevelAndAbsurdValuesAreRefused) {
 
 // Agents near the player steer exactly as they would without one; further
 // out they sample less and look less far for neighbours; far out they plan
-// avoidance on one step in four.
+// avoidance and path shortcuts on one step in four.
 TEST_F(NavTest, AvoidanceFallsOffWithTheDistanceFromThePlayer) {
     Floor(Vec3(0), Vec3(140, 0, 20));
     engine::NavMeshAgent* near = Agent(Vec3(5, 0, 0), "Near");
@@ -262,11 +262,13 @@ TEST_F(NavTest, AvoidanceFallsOffWithTheDistanceFromThePlayer) {
 
     engine::GameObject* player = Make("Player");
     NavMesh::SetFocus(player);
-    int avoiding[3] = {0, 0, 0};
+    int avoiding[3] = {0, 0, 0}, shortcuts[3] = {0, 0, 0};
     for (int step = 0; step < 8; ++step) {
         Tick();
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             if (Nav().CrowdParams(*agents[i])->updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE) ++avoiding[i];
+            if (Nav().CrowdParams(*agents[i])->updateFlags & DT_CROWD_OPTIMIZE_VIS) ++shortcuts[i];
+        }
     }
     EXPECT_EQ(Nav().DetailOf(*near), Detail::Full);
     EXPECT_EQ(Nav().DetailOf(*mid), Detail::Reduced);
@@ -285,7 +287,9 @@ TEST_F(NavTest, AvoidanceFallsOffWithTheDistanceFromThePlayer) {
         EXPECT_FALSE(p.updateFlags & DT_CROWD_OPTIMIZE_TOPO) << a->name();
     }
     EXPECT_EQ(avoiding[1], 8) << "mid agents still avoid on every step";
+    EXPECT_EQ(shortcuts[1], 8);
     EXPECT_EQ(avoiding[2], 2) << "far agents plan avoidance on one step in four";
+    EXPECT_EQ(shortcuts[2], 2) << "and look for shortcuts on the same steps";
 
     // Back near the player, full quality again; a main camera stands in
     // for a player that is gone.
