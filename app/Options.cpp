@@ -40,6 +40,7 @@ const char* Usage() {
            "  shamble play [--frames N | --seconds S] [--seed S] [--fixed-dt D] [--log LEVEL] [--assets DIR]\n"
            "               [--input FILE] [--sound-log] [--loop N | --soak S] [--rss-every S] [--startup-report]\n"
            "  shamble types [TYPE]      the registered types with their fields, defaults and methods\n"
+           "  shamble bake-navmesh SCENE [--assets DIR]   writes the level's navigation mesh next to its scene\n"
            "`run` runs 60 frames unless told otherwise; `play` runs until the level is won or lost and 2 s\n"
            "more (at most 300 s), unless told otherwise. `--loop N` plays N such rounds, each back to the menu\n"
            "the game's own way and a new game again; `--soak S` plays rounds until S game seconds have passed.\n"
@@ -57,10 +58,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
     }
     const std::string& cmd = args[0];
     std::size_t i = 1;
-    if (cmd == "run") {
-        out.command = Options::Command::Run;
+    if (cmd == "run" || cmd == "bake-navmesh") {
+        out.command = cmd == "run" ? Options::Command::Run : Options::Command::BakeNavMesh;
         if (args.size() < 2 || args[1].rfind("--", 0) == 0) {
-            error = "run needs a scene name";
+            error = cmd + " needs a scene name";
             return false;
         }
         out.scene = args[1];

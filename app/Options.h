@@ -9,9 +9,9 @@
 namespace shamble_app {
 
 struct Options {
-    enum class Command { Run, Play, Types, Help };
+    enum class Command { Run, Play, Types, BakeNavMesh, Help };
     Command command = Command::Help;
-    std::string scene;                   // run: the scene to load; types: the one type to show
+    std::string scene;                   // run, bake-navmesh: the scene to load; types: the one type to show
     std::optional<long long> frames;     // --frames N
     std::optional<double> seconds;       // --seconds S (simulated)
     std::uint32_t seed = 1;              // --seed S

@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/data/Assets.h"
 #include "engine/data/Reflection.h"
+#include "engine/nav/NavMesh.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/store/SavedSettings.h"
 #include "engine/audio/Audio.h"
@@ -196,6 +197,37 @@ int Run(const shamble_app::Options& o) {
     return rc;
 }
 
+// The level's navigation mesh, built (or taken from a current prebaked file)
+// and written next to its scene file, where the game looks for it first.
+int BakeNavMesh(const shamble_app::Options& o) {
+    if (!o.assets.empty()) engine::Assets::SetRoot(o.assets);
+    engine::Log::SetStderrLevel(engine::LogLevel::None);
+    StdoutSink sink(o.logLevel);
+    engine::Log::AddSink(&sink);
+    int rc = 1;
+    {
+        engine::Engine engine;
+        std::string why;
+        const std::string scenePath = engine::SceneManager::ScenePath(o.scene, why);
+        const std::string file = engine::NavMesh::PrebakedPath(scenePath);
+        // The level's surfaces may wake a few frames in (once the scenes it
+        // loads beside itself are there); each asks for the build.
+        const float dt = o.frameDt;
+        if (engine::SceneManager::LoadScene(o.scene)) {
+            for (int f = 0; f < 600 && !engine::NavMesh::isBuilt(); ++f) engine.Tick(dt);
+            if (!engine::NavMesh::isBuilt()) {
+                std::fprintf(stderr, "shamble: the scene \"%s\" built no navigation mesh in 600 frames\n", o.scene.c_str());
+            } else if (engine::NavMesh::Save(engine::Assets::PathOf(file))) {
+                std::printf("wrote %s\n", file.c_str());
+                rc = 0;
+            }
+        }
+    }
+    engine::Log::RemoveSink(&sink);
+    std::fflush(stdout);
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +242,7 @@ int main(int argc, char** argv) {
     RegisterAllTypes(engine::TypeRegistry::Instance());
     startup.types = Startup::Clock::now();
     if (o.command == shamble_app::Options::Command::Types) return ListTypes(o.scene);
+    if (o.command == shamble_app::Options::Command::BakeNavMesh) return BakeNavMesh(o);
     if (o.command == shamble_app::Options::Command::Help) {
         std::fputs(shamble_app::Usage(), stdout);
         return 0;

@@ -5,7 +5,13 @@
 //    library costs without the component layer);
 //  - zombies chasing a moving player: every agent gets a new destination
 //    every frame, the worst case of the game's per-frame destination calls;
-//  - the navigation-mesh build of the synthetic level.
+//  - the same two with the player as the focus that avoidance falls off
+//    from (agents beyond 20 m sample less, beyond 40 m plan avoidance and
+//    path shortcuts on one step in four), for 500 and 1000 agents, against the same runs
+//    without a focus (every agent at full quality, as before);
+//  - the navigation-mesh build of the synthetic level, and reading the same
+//    mesh back from its prebaked file (what a level with a current file does
+//    instead of the build).
 // Reported: microseconds per frame, per agent, the share of the frame
 // budget, and heap allocations per frame (operator new and Detour's own
 // allocator are both counted).
@@ -22,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <memory>
 #include <new>
 #include <string>
@@ -81,17 +88,22 @@ Vec3 RandomPoint(const engine::NavMeshData& data) {
 
 struct World {
     std::unique_ptr<engine::Engine> engine;
+    engine::GameObject* player = nullptr;
     std::vector<engine::NavMeshAgent*> agents;
     std::vector<Vec3> goals;
     engine::NavigationService* nav = nullptr;
     int frame = 0;
 };
 
-std::unique_ptr<World> MakeWorld(int count) {
+std::unique_ptr<World> MakeWorld(int count, bool focus = false) {
     auto w = std::make_unique<World>();
     w->engine = std::make_unique<engine::Engine>();
     engine::Random::InitState(7);
     w->nav = &w->engine->Service<engine::NavigationService>();
+    if (focus) {
+        w->player = engine::GameObject::Create("Player");
+        w->nav->SetFocus(w->player);
+    }
     if (!w->nav->Build(SyntheticLevel())) std::abort();
     for (int i = 0; i < count; ++i) {
         auto* g = engine::GameObject::Create("Zombie" + std::to_string(i));
@@ -125,9 +137,9 @@ void Report(benchmark::State& state, int agents, std::size_t allocations) {
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }
 
-void BM_CrowdUpdate(benchmark::State& state) {
+void CrowdUpdate(benchmark::State& state, bool focus) {
     const int n = static_cast<int>(state.range(0));
-    auto w = MakeWorld(n);
+    auto w = MakeWorld(n, focus);
     for (int i = 0; i < 400; ++i) {
         Retarget(*w);
         w->nav->Update(kFrame);
@@ -139,16 +151,20 @@ void BM_CrowdUpdate(benchmark::State& state) {
     }
     Report(state, n, shamble_bench::allocations - before);
 }
+void BM_CrowdUpdate(benchmark::State& state) { CrowdUpdate(state, false); }
+// The player stands in the middle of the level.
+void BM_CrowdUpdateFocus(benchmark::State& state) { CrowdUpdate(state, true); }
 
 // Every zombie heads for the player, who walks a circle: a new destination
 // for every agent in every frame.
-void BM_CrowdChasePlayer(benchmark::State& state) {
+void CrowdChasePlayer(benchmark::State& state, bool focus) {
     const int n = static_cast<int>(state.range(0));
-    auto w = MakeWorld(n);
+    auto w = MakeWorld(n, focus);
     float t = 0;
     auto step = [&] {
         t += kFrame;
         const Vec3 player(10 * std::cos(t * 0.3f), 0, 10 * std::sin(t * 0.3f));
+        if (w->player) w->player->transform().SetPosition(player);
         for (engine::NavMeshAgent* a : w->agents) a->SetDestination(player);
         w->nav->Update(kFrame);
     };
@@ -157,6 +173,8 @@ void BM_CrowdChasePlayer(benchmark::State& state) {
     for (auto _ : state) step();
     Report(state, n, shamble_bench::allocations - before);
 }
+void BM_CrowdChasePlayer(benchmark::State& state) { CrowdChasePlayer(state, false); }
+void BM_CrowdChasePlayerFocus(benchmark::State& state) { CrowdChasePlayer(state, true); }
 
 // The reference: DetourCrowd alone with the same agents, parameters and
 // goal changes on the same mesh, no components or transforms.
@@ -231,10 +249,41 @@ void BM_NavMeshBuild(benchmark::State& state) {
     state.counters["polygons"] = polys;
 }
 
-BENCHMARK(BM_CrowdUpdate)->Arg(5)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DetourCrowdReference)->Arg(5)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CrowdChasePlayer)->Arg(5)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
+void BM_NavMeshLoadPrebaked(benchmark::State& state) {
+    const engine::NavGeometry level = SyntheticLevel();
+    engine::NavMeshSettings settings;
+    std::string error;
+    const std::string file = "/tmp/shamble_nav_bench_" + std::to_string(::getpid()) + ".navmesh";
+    {
+        engine::NavMeshData data;
+        if (!data.Build(level, settings, error) || !data.Save(file, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    const std::uint64_t key = engine::NavMeshData::SourceKey(level, settings);
+    int tiles = 0;
+    for (auto _ : state) {
+        engine::NavMeshBuilt built;
+        if (engine::NavMeshData::LoadApart(file, key, built, error) != engine::NavMeshFileResult::Loaded) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        engine::NavMeshData data;
+        data.Adopt(std::move(built));
+        tiles = data.tileCount();
+    }
+    std::remove(file.c_str());
+    state.counters["tiles"] = tiles;
+}
+
+BENCHMARK(BM_CrowdUpdate)->Arg(5)->Arg(50)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrowdUpdateFocus)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DetourCrowdReference)->Arg(5)->Arg(50)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrowdChasePlayer)->Arg(5)->Arg(50)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrowdChasePlayerFocus)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NavMeshBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavMeshLoadPrebaked)->Unit(benchmark::kMillisecond);
 
 // Prints each frame cost as a share of the 90 Hz budget after the table.
 class BudgetReporter : public benchmark::ConsoleReporter {
@@ -242,7 +291,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.benchmark_name().rfind("BM_NavMeshBuild", 0) == 0) continue;
+            if (r.benchmark_name().rfind("BM_NavMesh", 0) == 0) continue;
             const double us = r.GetAdjustedRealTime();  // in the run's unit: microseconds
             lines_.push_back(r.benchmark_name() + ": " + std::to_string(us) + " us per frame = " +
                              std::to_string(100.0 * us / kBudgetUs) + " % of the 11.1 ms frame");

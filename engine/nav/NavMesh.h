@@ -4,7 +4,10 @@
 // under it) is turned into a mesh by Build(); a NavMeshSurface asks for a
 // build when it becomes active, and that build runs at the start of the next
 // frame, before components update, so that every object of a loaded scene is
-// in place. Agents and obstacles follow the current mesh.
+// in place. A scene's level takes its prebaked mesh (scenes/NAME.navmesh)
+// when it still fits; while game time stands still the build runs on a
+// worker thread (see NavigationService). Agents and obstacles follow the
+// current mesh.
 #include "engine/core/Types.h"
 #include "engine/nav/NavGeometry.h"
 #include "engine/nav/NavMeshData.h"
@@ -12,6 +15,8 @@
 #include <string>
 
 namespace engine {
+
+class GameObject;
 
 class NavMesh {
 public:
@@ -23,12 +28,20 @@ public:
     // Asks for a build at the start of the next frame.
     static void RequestBuild();
     static void Clear();
+    // Waits for a build under way, then says whether there is a mesh.
     static bool isBuilt();
+    // A build is under way on the worker thread.
+    static bool isBuilding();
+    // The object avoidance quality falls off from (the player); without one,
+    // the active object tagged "MainCamera".
+    static void SetFocus(GameObject* focus);
 
     // Writes the current mesh to a file / replaces it with one from a file.
     // Failures log one error; a failed load keeps the current mesh.
     static bool Save(const std::string& path);
     static bool Load(const std::string& path);
+    // Where a scene's prebaked mesh sits: "scenes/A.json" -> "scenes/A.navmesh".
+    static std::string PrebakedPath(const std::string& scenePath);
 
     // Settings of the next build: the asset "NavMeshSetting" unless replaced.
     static const NavMeshSettings& settings();

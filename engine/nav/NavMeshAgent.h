@@ -109,6 +109,9 @@ private:
     float appliedSpeed_ = -1, appliedAccel_ = -1, appliedRadius_ = -1, appliedHeight_ = -1;
     int appliedAvoidance_ = -1;
     bool appliedSeparation_ = false;
+    int detail_ = 0;              // NavigationService::Detail at the last step
+    int appliedDetail_ = -1;
+    bool appliedPlanning_ = false;
     mutable float remainingCache_ = 0;
     mutable std::uint64_t remainingStep_ = ~std::uint64_t(0);
 };

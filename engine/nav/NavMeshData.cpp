@@ -149,6 +149,7 @@ struct Mesh {
     }
 
     int tilesX = 0, tilesZ = 0;
+    std::uint64_t source = 0;  // SourceKey of what it was built from
 };
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -164,7 +165,8 @@ std::uint64_t Checksum(const unsigned char* p, std::size_t n) {
 }
 
 constexpr std::uint32_t kFileMagic = 0x56414e53;  // "SNAV"
-constexpr std::uint32_t kFileVersion = 1;
+// 2: the fingerprint of the build's input follows the version.
+constexpr std::uint32_t kFileVersion = 2;
 
 class Writer {
 public:
@@ -203,6 +205,13 @@ private:
 
 }  // namespace
 
+struct NavMeshTiles : Mesh {};
+
+NavMeshBuilt::NavMeshBuilt() = default;
+NavMeshBuilt::~NavMeshBuilt() = default;
+NavMeshBuilt::NavMeshBuilt(NavMeshBuilt&&) noexcept = default;
+NavMeshBuilt& NavMeshBuilt::operator=(NavMeshBuilt&&) noexcept = default;
+
 float NavMeshPath::Length() const {
     float len = 0;
     for (std::size_t i = 1; i < corners.size(); ++i) len += glm::length(corners[i] - corners[i - 1]);
@@ -210,7 +219,7 @@ float NavMeshPath::Length() const {
 }
 
 struct NavMeshData::Impl {
-    std::unique_ptr<Mesh> mesh;
+    std::unique_ptr<NavMeshTiles> mesh;
     NavMeshSettings defaults;
 };
 
@@ -254,9 +263,58 @@ int NavMeshData::polygonCount() const {
     return n;
 }
 
+void NavMeshData::Adopt(NavMeshBuilt&& built) {
+    if (!built.tiles_) return;
+    impl_->mesh = std::move(built.tiles_);
+    skipped_ = built.skipped_;
+    ++generation_;
+    pendingObstacles_ = false;
+}
+
+namespace {
+bool UsableTriangle(const NavGeometry& g, std::size_t i) {
+    const int n = static_cast<int>(g.vertices.size());
+    const int a = g.indices[i], b = g.indices[i + 1], c = g.indices[i + 2];
+    return a >= 0 && b >= 0 && c >= 0 && a < n && b < n && c < n && Finite(g.vertices[a]) && Finite(g.vertices[b]) &&
+           Finite(g.vertices[c]);
+}
+}  // namespace
+
+std::uint64_t NavMeshData::SourceKey(const NavGeometry& geometry, const NavMeshSettings& s) {
+    // Corners rounded to 0.1 mm: the same level gives the same key although
+    // its transforms may differ in the last bits from build to build.
+    std::vector<std::int64_t> words;
+    words.reserve(geometry.indices.size() * 3 + 8);
+    for (std::size_t i = 0; i + 2 < geometry.indices.size(); i += 3) {
+        if (!UsableTriangle(geometry, i)) continue;
+        for (int k = 0; k < 3; ++k) {
+            const Vec3& v = geometry.vertices[geometry.indices[i + k]];
+            for (float f : {v.x, v.y, v.z}) words.push_back(std::llround(static_cast<double>(f) * 1e4));
+        }
+    }
+    for (float f : {s.agentRadius, s.agentHeight, s.stepHeight, s.maxSlope, s.cellSize, s.cellHeight})
+        words.push_back(std::llround(static_cast<double>(f) * 1e6));
+    words.push_back(s.tileSize);
+    words.push_back(s.maxObstacles);
+    const std::uint64_t key =
+        Checksum(reinterpret_cast<const unsigned char*>(words.data()), words.size() * sizeof(std::int64_t));
+    return key ? key : 1;  // 0 stands for "no mesh"
+}
+
 bool NavMeshData::Build(const NavGeometry& geometry, const NavMeshSettings& requested, std::string& error) {
     NavMeshSettings s = requested;
     s.Validate("navigation mesh build");
+    NavMeshBuilt built;
+    const bool ok = BuildApart(geometry, s, built, error);
+    skipped_ = built.skipped_;
+    if (!ok) return false;
+    Adopt(std::move(built));
+    return true;
+}
+
+bool NavMeshData::BuildApart(const NavGeometry& geometry, const NavMeshSettings& s, NavMeshBuilt& out,
+                             std::string& error) {
+    out = NavMeshBuilt();
 
     // Keep only triangles with valid indices and finite corners.
     std::vector<float> verts;
@@ -267,16 +325,14 @@ bool NavMeshData::Build(const NavGeometry& geometry, const NavMeshSettings& requ
     tris.reserve(geometry.indices.size());
     int skipped = 0;
     for (std::size_t i = 0; i + 2 < geometry.indices.size(); i += 3) {
-        const int a = geometry.indices[i], b = geometry.indices[i + 1], c = geometry.indices[i + 2];
-        if (a < 0 || b < 0 || c < 0 || a >= nverts || b >= nverts || c >= nverts ||
-            !Finite(geometry.vertices[a]) || !Finite(geometry.vertices[b]) || !Finite(geometry.vertices[c])) {
+        if (!UsableTriangle(geometry, i)) {
             ++skipped;
             continue;
         }
-        tris.insert(tris.end(), {a, b, c});
+        tris.insert(tris.end(), {geometry.indices[i], geometry.indices[i + 1], geometry.indices[i + 2]});
     }
     const int ntris = static_cast<int>(tris.size() / 3);
-    skipped_ = skipped;
+    out.skipped_ = skipped;
     if (ntris == 0) {
         error = skipped ? fmt::format("no usable geometry ({} triangles with bad indices or non-finite corners)", skipped)
                         : "no walkable geometry in the level";
@@ -424,8 +480,9 @@ bool NavMeshData::Build(const NavGeometry& geometry, const NavMeshSettings& requ
         return false;
     }
 
-    auto mesh = std::make_unique<Mesh>();
+    auto mesh = std::make_unique<NavMeshTiles>();
     mesh->settings = s;
+    mesh->source = SourceKey(geometry, s);
     dtTileCacheParams& cp = mesh->cacheParams;
     dtVcopy(cp.orig, bmin);
     cp.cs = cs;
@@ -453,10 +510,7 @@ bool NavMeshData::Build(const NavGeometry& geometry, const NavMeshSettings& requ
     mesh->tilesX = tw;
     mesh->tilesZ = th;
     if (!mesh->Init(layers, tw, th, error)) return false;
-
-    impl_->mesh = std::move(mesh);
-    ++generation_;
-    pendingObstacles_ = false;
+    out.tiles_ = std::move(mesh);
     return true;
 }
 
@@ -500,6 +554,7 @@ bool NavMeshData::Save(const std::string& path, std::string& error) const {
     Writer w;
     w.Put(kFileMagic);
     w.Put(kFileVersion);
+    w.Put(m->source);
     PutSettings(w, m->settings);
     const dtTileCacheParams& cp = m->cacheParams;
     for (float f : cp.orig) w.Put(f);
@@ -555,15 +610,29 @@ bool NavMeshData::Save(const std::string& path, std::string& error) const {
 }
 
 bool NavMeshData::Load(const std::string& path, std::string& error) {
+    NavMeshBuilt built;
+    if (Read(path, nullptr, built, error) != NavMeshFileResult::Loaded) return false;
+    Adopt(std::move(built));
+    return true;
+}
+
+NavMeshFileResult NavMeshData::LoadApart(const std::string& path, std::uint64_t source, NavMeshBuilt& out,
+                                         std::string& error) {
+    return Read(path, &source, out, error);
+}
+
+NavMeshFileResult NavMeshData::Read(const std::string& path, const std::uint64_t* source, NavMeshBuilt& out,
+                                    std::string& error) {
+    out = NavMeshBuilt();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = fmt::format("cannot open {}", path);
-        return false;
+        return NavMeshFileResult::Missing;
     }
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto damaged = [&](const char* what) {
         error = fmt::format("{} is not a usable navigation mesh file: {}", path, what);
-        return false;
+        return NavMeshFileResult::Damaged;
     };
     if (bytes.size() < 16) return damaged("too short");
     std::uint64_t stored = 0;
@@ -575,11 +644,17 @@ bool NavMeshData::Load(const std::string& path, std::string& error) {
     if (!r.Get(magic) || magic != kFileMagic) return damaged("wrong file type");
     if (!r.Get(version) || version != kFileVersion) return damaged("unsupported version");
 
-    auto mesh = std::make_unique<Mesh>();
+    auto mesh = std::make_unique<NavMeshTiles>();
+    if (!r.Get(mesh->source)) return damaged("truncated header");
+    // Made from other geometry or settings: readable, but not this level's mesh.
+    if (source && mesh->source != *source) {
+        error = fmt::format("{} was made from other geometry or settings", path);
+        return NavMeshFileResult::Stale;
+    }
     if (!GetSettings(r, mesh->settings)) return damaged("truncated settings");
     {
         NavMeshSettings check = mesh->settings;
-        if (!check.Validate(path)) return damaged("settings out of range");
+        if (!check.Validate(path, false)) return damaged("settings out of range");
     }
     dtTileCacheParams& cp = mesh->cacheParams;
     bool ok = true;
@@ -631,10 +706,8 @@ bool NavMeshData::Load(const std::string& path, std::string& error) {
     if (!r.done()) return fail("unexpected data after the tiles");
     std::string why;
     if (!mesh->Init(layers, mesh->tilesX, mesh->tilesZ, why)) return damaged(why.c_str());
-    impl_->mesh = std::move(mesh);
-    ++generation_;
-    pendingObstacles_ = false;
-    return true;
+    out.tiles_ = std::move(mesh);
+    return NavMeshFileResult::Loaded;
 }
 
 // ------------------------------------------------------------ queries

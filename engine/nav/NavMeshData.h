@@ -26,6 +26,29 @@ struct NavMeshPath {
     float Length() const;
 };
 
+struct NavMeshTiles;
+
+// A mesh built or read on its own, touching no NavMeshData and logging
+// nothing, so that a worker thread may make one while the running mesh
+// serves queries; NavMeshData::Adopt swaps it in on the main thread.
+class NavMeshBuilt {
+public:
+    NavMeshBuilt();
+    ~NavMeshBuilt();
+    NavMeshBuilt(NavMeshBuilt&&) noexcept;
+    NavMeshBuilt& operator=(NavMeshBuilt&&) noexcept;
+    bool ready() const { return tiles_ != nullptr; }
+    int skippedTriangles() const { return skipped_; }
+
+private:
+    friend class NavMeshData;
+    std::unique_ptr<NavMeshTiles> tiles_;
+    int skipped_ = 0;
+};
+
+// What became of a prebaked mesh file.
+enum class NavMeshFileResult { Loaded, Missing, Stale, Damaged };
+
 class NavMeshData {
 public:
     NavMeshData();
@@ -36,11 +59,27 @@ public:
     // Builds from world-space triangles. On failure returns false, says why
     // in `error` and keeps the mesh it had.
     bool Build(const NavGeometry& geometry, const NavMeshSettings& settings, std::string& error);
-    // Writes the built mesh (its tiles and settings; not the obstacles).
+    // Writes the built mesh (its tiles, its settings and the fingerprint of
+    // what it was built from; not the obstacles).
     bool Save(const std::string& path, std::string& error) const;
     // Replaces the mesh with one from a file; on failure keeps the mesh it had.
     bool Load(const std::string& path, std::string& error);
     void Clear();
+
+    // The same work apart from any NavMeshData (safe on a worker thread;
+    // `settings` must have passed Validate). BuildApart fails with `error`.
+    static bool BuildApart(const NavGeometry& geometry, const NavMeshSettings& settings, NavMeshBuilt& out,
+                           std::string& error);
+    // Reads a file whose fingerprint must be `source`: Stale when it was made
+    // from other geometry or settings, Damaged (with `error`) when it cannot
+    // be read, Missing when there is no such file.
+    static NavMeshFileResult LoadApart(const std::string& path, std::uint64_t source, NavMeshBuilt& out,
+                                       std::string& error);
+    // Swaps in a ready mesh; an empty one changes nothing.
+    void Adopt(NavMeshBuilt&& built);
+    // The fingerprint of what a build reads: the usable triangles (to a
+    // tenth of a millimetre) and the settings that shape the mesh.
+    static std::uint64_t SourceKey(const NavGeometry& geometry, const NavMeshSettings& settings);
 
     bool built() const;
     // The settings the mesh was built with.
@@ -74,6 +113,8 @@ public:
 
 private:
     struct Impl;
+    static NavMeshFileResult Read(const std::string& path, const std::uint64_t* source, NavMeshBuilt& out,
+                                  std::string& error);
     std::unique_ptr<Impl> impl_;
     std::uint32_t generation_ = 0;
     bool pendingObstacles_ = false;

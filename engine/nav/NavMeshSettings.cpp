@@ -9,47 +9,50 @@ namespace engine {
 
 namespace {
 
-bool FixFloat(float& v, float lo, float hi, float fallback, const char* name, const std::string& source) {
+bool FixFloat(float& v, float lo, float hi, float fallback, const char* name, const std::string& source, bool log) {
     if (std::isfinite(v) && v >= lo && v <= hi) return true;
-    Log::Error("{}: {} = {} is outside [{}, {}]; using {}", source, name, v, lo, hi, fallback);
+    if (log) Log::Error("{}: {} = {} is outside [{}, {}]; using {}", source, name, v, lo, hi, fallback);
     v = fallback;
     return false;
 }
 
-bool FixInt(int& v, int lo, int hi, int fallback, const char* name, const std::string& source) {
+bool FixInt(int& v, int lo, int hi, int fallback, const char* name, const std::string& source, bool log) {
     if (v >= lo && v <= hi) return true;
-    Log::Error("{}: {} = {} is outside [{}, {}]; using {}", source, name, v, lo, hi, fallback);
+    if (log) Log::Error("{}: {} = {} is outside [{}, {}]; using {}", source, name, v, lo, hi, fallback);
     v = fallback;
     return false;
 }
 
 }  // namespace
 
-bool NavMeshSettings::Validate(const std::string& source) {
+bool NavMeshSettings::Validate(const std::string& source, bool log) {
     const NavMeshSettings d;
     bool ok = true;
-    ok &= FixFloat(agentRadius, 0.0f, 50.0f, d.agentRadius, "agentRadius", source);
-    ok &= FixFloat(agentHeight, 0.01f, 100.0f, d.agentHeight, "agentHeight", source);
-    ok &= FixFloat(stepHeight, 0.0f, 100.0f, d.stepHeight, "stepHeight", source);
-    ok &= FixFloat(maxSlope, 0.0f, 89.9f, d.maxSlope, "maxSlope", source);
-    ok &= FixFloat(cellSize, 0.01f, 10.0f, d.cellSize, "cellSize", source);
-    ok &= FixFloat(cellHeight, 0.01f, 10.0f, d.cellHeight, "cellHeight", source);
+    ok &= FixFloat(agentRadius, 0.0f, 50.0f, d.agentRadius, "agentRadius", source, log);
+    ok &= FixFloat(agentHeight, 0.01f, 100.0f, d.agentHeight, "agentHeight", source, log);
+    ok &= FixFloat(stepHeight, 0.0f, 100.0f, d.stepHeight, "stepHeight", source, log);
+    ok &= FixFloat(maxSlope, 0.0f, 89.9f, d.maxSlope, "maxSlope", source, log);
+    ok &= FixFloat(cellSize, 0.01f, 10.0f, d.cellSize, "cellSize", source, log);
+    ok &= FixFloat(cellHeight, 0.01f, 10.0f, d.cellHeight, "cellHeight", source, log);
     // A tile plus its border must fit the 255 cells of a tile-cache layer.
     const int border = static_cast<int>(std::ceil(agentRadius / cellSize)) + 3;
-    ok &= FixInt(tileSize, 8, 255 - 2 * border, std::min(d.tileSize, 255 - 2 * border), "tileSize", source);
+    ok &= FixInt(tileSize, 8, 255 - 2 * border, std::min(d.tileSize, 255 - 2 * border), "tileSize", source, log);
     if (tileSize < 8) {
         // Radius and cell size leave no room for a tile at all.
-        Log::Error("{}: agentRadius {} is too large for cellSize {}; using the default radius and cell size", source,
-                   agentRadius, cellSize);
+        if (log)
+            Log::Error("{}: agentRadius {} is too large for cellSize {}; using the default radius and cell size", source,
+                       agentRadius, cellSize);
         agentRadius = d.agentRadius;
         cellSize = d.cellSize;
         tileSize = d.tileSize;
         ok = false;
     }
-    ok &= FixInt(maxAgents, 1, 65535, d.maxAgents, "maxAgents", source);
-    ok &= FixInt(maxObstacles, 1, 65535, d.maxObstacles, "maxObstacles", source);
-    ok &= FixFloat(placementHorizontal, 0.01f, 1000.0f, d.placementHorizontal, "placementHorizontal", source);
-    ok &= FixFloat(placementVertical, 0.01f, 1000.0f, d.placementVertical, "placementVertical", source);
+    ok &= FixInt(maxAgents, 1, kMaxCrowdCapacity, d.maxAgents, "maxAgents", source, log);
+    ok &= FixInt(maxObstacles, 1, 65535, d.maxObstacles, "maxObstacles", source, log);
+    ok &= FixFloat(placementHorizontal, 0.01f, 1000.0f, d.placementHorizontal, "placementHorizontal", source, log);
+    ok &= FixFloat(placementVertical, 0.01f, 1000.0f, d.placementVertical, "placementVertical", source, log);
+    ok &= FixFloat(avoidanceNearDistance, 0.0f, 10000.0f, d.avoidanceNearDistance, "avoidanceNearDistance", source, log);
+    ok &= FixFloat(avoidanceFarDistance, 0.0f, 10000.0f, d.avoidanceFarDistance, "avoidanceFarDistance", source, log);
     return ok;
 }
 
@@ -75,6 +78,9 @@ SHAMBLE_RECORD_AS(engine::NavMeshSettings, "NavMeshSetting") {
     t.Field("maxObstacles", &S::maxObstacles);
     t.Field("placementHorizontal", &S::placementHorizontal);
     t.Field("placementVertical", &S::placementVertical);
+    t.Field("avoidanceNearDistance", &S::avoidanceNearDistance);
+    t.Field("avoidanceFarDistance", &S::avoidanceFarDistance);
+    t.Field("buildInBackground", &S::buildInBackground);
 }
 
 // registered types (convert_registration.py): begin

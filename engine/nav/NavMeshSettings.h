@@ -21,16 +21,35 @@ struct NavMeshSettings {
     // Tile edge in cells; obstacles rebuild one tile at a time.
     int tileSize = 48;
 
-    // Capacity of the crowd and of the obstacle table.
+    // Capacity of the crowd (unless the level's NavMeshSurface names its own
+    // crowdCapacity) and of the obstacle table. A crowd slot costs about
+    // 2 KiB whether used or not, so levels size it to what they spawn.
     int maxAgents = 1024;
     int maxObstacles = 1024;
     // Search box (half extents) for placing agents and destinations on the mesh.
     float placementHorizontal = 2.0f;
     float placementVertical = 4.0f;
 
+    // Avoidance falls off with the distance from the focus (the player): up
+    // to the near distance agents steer exactly as their own settings say;
+    // beyond it they use the cheapest sampling pattern and half the
+    // neighbour range; beyond the far distance a third of it, and they plan
+    // avoidance and path shortcuts on one step in four only. Zero switches a
+    // tier off.
+    float avoidanceNearDistance = 20.0f;
+    float avoidanceFarDistance = 40.0f;
+
+    // While game time stands still (a loading screen), a requested build runs
+    // on a worker thread; see NavigationService.
+    bool buildInBackground = true;
+
+    // The largest crowd any level may ask for.
+    static constexpr int kMaxCrowdCapacity = 8192;
+
     // Puts every field into its valid range; each correction logs one error
-    // naming `source` and the field. Returns false when anything was corrected.
-    bool Validate(const std::string& source);
+    // naming `source` and the field (none when `log` is false, for worker
+    // threads). Returns false when anything was corrected.
+    bool Validate(const std::string& source, bool log = true);
 
     // The settings asset "NavMeshSetting", validated. A missing asset is not
     // an error (the defaults serve); a malformed file or field logs one error

@@ -24,6 +24,7 @@ SHAMBLE_COMPONENT_AS(engine::NavMeshSurface, "NavMeshSurface") {
     t.Field("size", &S::size);
     t.Field("triangles", &S::triangles);
     t.Field("buildOnActivate", &S::buildOnActivate);
+    t.Field("crowdCapacity", &S::crowdCapacity);
 }
 
 // registered types (convert_registration.py): begin

@@ -16,6 +16,10 @@ public:
     Vec3 size{0};                 // a solid box; zero size adds none
     std::vector<Vec3> triangles;  // three vertices per triangle, local space
     bool buildOnActivate = true;
+    // Crowd slots the level needs (the most agents it has at once, with
+    // room to spare); 0 leaves it to NavMeshSetting's maxAgents. The largest
+    // value among the level's surfaces counts.
+    int crowdCapacity = 0;
 
     // Appends this surface's world-space triangles.
     void CollectGeometry(NavGeometry& out) const;

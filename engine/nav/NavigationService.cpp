@@ -2,6 +2,9 @@
 #include "engine/core/HookOrder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
+#include "engine/core/Transform.h"
+#include "engine/data/Assets.h"
+#include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/nav/NavMeshSurface.h"
@@ -45,19 +48,50 @@ bool Following(const dtCrowdAgent* ag) {
 
 float MaxCrowdRadius(const NavMeshSettings& s) { return std::max(0.1f, s.agentRadius) * 2.0f; }
 
+// The avoidance preset of agents away from the focus: one ring of five
+// samples, a sixth of what the default quality samples.
+constexpr unsigned char kDistantAvoidance = 4;
+// Far agents plan their avoidance and shortcuts on one step in this many.
+constexpr std::uint64_t kSparsePlanEvery = 4;
+// Steps between searches for a "MainCamera" object while there is none.
+constexpr std::uint64_t kFocusSearchEvery = 30;
+
 }  // namespace
+
+// One build: its input gathered on the main thread, its output made by Run
+// (on the worker or inline) and taken up by Finish on the main thread.
+struct NavigationService::Job {
+    NavGeometry geometry;
+    NavMeshSettings settings;
+    std::string fileName;  // the prebaked mesh to try first (under assets/); empty: none
+    std::string file;      // its path
+    int capacity = 0;
+    // Results.
+    NavMeshBuilt built;
+    NavMeshFileResult fileResult = NavMeshFileResult::Missing;
+    std::string fileError;
+    bool ok = false;
+    std::string error;
+};
 
 NavigationService::NavigationService(Engine& engine) : engine_(engine) {
     settings_ = NavMeshSettings::Load();
     // A requested build runs before the first Update of the frame, once every
     // object of a freshly loaded scene exists.
     inputHook_ = engine_.AddHook(Phase::Input, HookOrder::NavMeshBuild, [this] {
-        if (buildRequested_) BuildFromScenes();
+        // Time runs again: the level's mesh must be there before anything moves.
+        if (job_ && engine_.time().timeScale > 0) FinishBuild();
+        if (!buildRequested_) return;
+        if (settings_.buildInBackground && engine_.time().timeScale <= 0)
+            BuildFromScenesInBackground();
+        else
+            BuildFromScenes();
     });
     animateHook_ = engine_.AddHook(Phase::Animate, HookOrder::Navigation, [this] { Update(engine_.time().deltaTime); });
 }
 
 NavigationService::~NavigationService() {
+    DropJob();
     engine_.RemoveHook(inputHook_);
     engine_.RemoveHook(animateHook_);
     for (NavMeshAgent* a : agents_) a->crowdIndex_ = -1;
@@ -72,47 +106,131 @@ void NavigationService::SetSettings(const NavMeshSettings& s) {
 
 // ------------------------------------------------------------ building
 
-bool NavigationService::BuildFromScenes() {
-    NavGeometry geometry;
+std::unique_ptr<NavigationService::Job> NavigationService::Gather() {
+    buildRequested_ = false;
+    auto job = std::make_unique<Job>();
+    job->settings = settings_;
+    job->capacity = settings_.maxAgents;
     std::vector<NavMeshSurface*> surfaces;
     engine_.FindAll(surfaces);
-    for (NavMeshSurface* s : surfaces) s->CollectGeometry(geometry);
+    int asked = 0;
+    for (NavMeshSurface* s : surfaces) {
+        s->CollectGeometry(job->geometry);
+        if (s->crowdCapacity < 0 || s->crowdCapacity > NavMeshSettings::kMaxCrowdCapacity) {
+            Log::Error("NavMeshSurface on '{}': crowdCapacity {} is outside [0, {}]; ignored", s->name(), s->crowdCapacity,
+                       NavMeshSettings::kMaxCrowdCapacity);
+        } else {
+            asked = std::max(asked, s->crowdCapacity);
+        }
+        // The level's prebaked mesh sits next to the scene file of its surfaces.
+        if (job->file.empty())
+            if (const Scene* scene = s->gameObject().scene(); scene && !scene->path().empty()) {
+                job->fileName = NavMesh::PrebakedPath(scene->path());
+                job->file = Assets::PathOf(job->fileName);
+            }
+    }
+    if (asked > 0) job->capacity = asked;
     // Static colliders marked walkable (not those of simulated bodies).
-    Physics::GatherWalkableGeometry(geometry.vertices, geometry.indices);
-    return Build(geometry);
+    Physics::GatherWalkableGeometry(job->geometry.vertices, job->geometry.indices);
+    return job;
 }
 
-bool NavigationService::Build(const NavGeometry& geometry) {
-    buildRequested_ = false;
-    std::string error;
-    if (!data_.Build(geometry, settings_, error)) {
-        Log::Error("NavMesh: build failed: {}", error);
+// Touches nothing but the job: safe on the worker thread.
+void NavigationService::Run(Job& job) {
+    if (!job.file.empty())
+        job.fileResult = NavMeshData::LoadApart(job.file, NavMeshData::SourceKey(job.geometry, job.settings), job.built,
+                                                job.fileError);
+    job.ok = job.fileResult == NavMeshFileResult::Loaded ||
+             NavMeshData::BuildApart(job.geometry, job.settings, job.built, job.error);
+}
+
+bool NavigationService::Finish(Job& job) {
+    if (job.fileResult == NavMeshFileResult::Stale)
+        Log::Warning("NavMesh: {} was made from other geometry or settings; building the mesh instead", job.fileName);
+    else if (job.fileResult == NavMeshFileResult::Damaged)
+        Log::Error("NavMesh: {}; building the mesh instead", job.fileError);
+    crowdCapacity_ = job.capacity;
+    if (!job.ok) {
+        Log::Error("NavMesh: build failed: {}", job.error);
         // The old mesh belonged to geometry that is gone; agents leave it.
         data_.Clear();
         MeshChanged();
         return false;
     }
-    if (data_.skippedTriangles() > 0)
-        Log::Warning("NavMesh: {} triangles with bad indices or non-finite corners were left out", data_.skippedTriangles());
+    data_.Adopt(std::move(job.built));
     // No build time here: a run's log is the same from run to run (the
     // build's speed is measured in bench/).
-    Log::Info("NavMesh: built {} polygons in {} tiles from {} triangles", data_.polygonCount(), data_.tileCount(),
-              geometry.triangleCount());
-    MeshChanged();
-    return true;
-}
-
-bool NavigationService::Load(const std::string& path) {
-    std::string error;
-    if (!data_.Load(path, error)) {
-        Log::Error("NavMesh: load failed: {}", error);
-        return false;
+    if (job.fileResult == NavMeshFileResult::Loaded) {
+        Log::Info("NavMesh: loaded {} polygons in {} tiles from {}", data_.polygonCount(), data_.tileCount(),
+                  job.fileName);
+    } else {
+        if (data_.skippedTriangles() > 0)
+            Log::Warning("NavMesh: {} triangles with bad indices or non-finite corners were left out",
+                         data_.skippedTriangles());
+        Log::Info("NavMesh: built {} polygons in {} tiles from {} triangles", data_.polygonCount(), data_.tileCount(),
+                  job.geometry.triangleCount());
     }
     MeshChanged();
     return true;
 }
 
+bool NavigationService::BuildFromScenes() {
+    DropJob();
+    auto job = Gather();
+    Run(*job);
+    return Finish(*job);
+}
+
+void NavigationService::BuildFromScenesInBackground() {
+    DropJob();
+    job_ = Gather();
+    // Agents leave the old level's mesh now: none of them moves before the
+    // new one is taken up.
+    if (data_.built()) {
+        data_.Clear();
+        MeshChanged();
+    }
+    worker_ = std::thread([job = job_.get()] { Run(*job); });
+}
+
+void NavigationService::FinishBuild() {
+    if (!job_) return;
+    worker_.join();
+    std::unique_ptr<Job> job = std::move(job_);
+    Finish(*job);
+}
+
+void NavigationService::DropJob() {
+    if (!job_) return;
+    worker_.join();
+    job_.reset();
+}
+
+bool NavigationService::Build(const NavGeometry& geometry) {
+    DropJob();
+    buildRequested_ = false;
+    Job job;
+    job.geometry = geometry;
+    job.settings = settings_;
+    job.capacity = settings_.maxAgents;
+    Run(job);
+    return Finish(job);
+}
+
+bool NavigationService::Load(const std::string& path) {
+    DropJob();
+    std::string error;
+    if (!data_.Load(path, error)) {
+        Log::Error("NavMesh: load failed: {}", error);
+        return false;
+    }
+    crowdCapacity_ = data_.settings().maxAgents;
+    MeshChanged();
+    return true;
+}
+
 bool NavigationService::Save(const std::string& path) {
+    FinishBuild();
     std::string error;
     if (!data_.Save(path, error)) {
         Log::Error("NavMesh: save failed: {}", error);
@@ -122,6 +240,7 @@ bool NavigationService::Save(const std::string& path) {
 }
 
 void NavigationService::Clear() {
+    DropJob();
     data_.Clear();
     MeshChanged();
 }
@@ -140,9 +259,10 @@ void NavigationService::MeshChanged() {
     if (!data_.built()) return;
 
     const NavMeshSettings& s = data_.settings();
+    if (crowdCapacity_ <= 0) crowdCapacity_ = settings_.maxAgents;
     crowd_ = dtAllocCrowd();
-    if (!crowd_ || !crowd_->init(s.maxAgents, MaxCrowdRadius(s), data_.navMesh())) {
-        Log::Error("NavMesh: the crowd for {} agents could not be set up", s.maxAgents);
+    if (!crowd_ || !crowd_->init(crowdCapacity_, MaxCrowdRadius(s), data_.navMesh())) {
+        Log::Error("NavMesh: the crowd for {} agents could not be set up", crowdCapacity_);
         dtFreeCrowd(crowd_);
         crowd_ = nullptr;
         return;
@@ -161,6 +281,11 @@ void NavigationService::MeshChanged() {
     crowd_->setObstacleAvoidanceParams(2, &p);
     p.adaptiveRings = 3;
     crowd_->setObstacleAvoidanceParams(3, &p);
+    // Agents away from the focus.
+    p.adaptiveDivs = 5;
+    p.adaptiveRings = 1;
+    p.adaptiveDepth = 1;
+    crowd_->setObstacleAvoidanceParams(kDistantAvoidance, &p);
 
     for (NavMeshAgent* a : agents_) {
         a->placeTried_ = true;
@@ -239,8 +364,9 @@ bool NavigationService::Place(NavMeshAgent& a, const Vec3& position, bool log) {
     const int idx = crowd_->addAgent(&snapped.x, &params);
     if (idx < 0) {
         if (!a.crowdFullLogged_)
-            Log::Error("NavMeshAgent on '{}': the crowd is full ({} agents; raise maxAgents in NavMeshSetting)", a.name(),
-                       s.maxAgents);
+            Log::Error(
+                "NavMeshAgent on '{}': the crowd is full ({} agents; raise crowdCapacity on the level's NavMeshSurface)",
+                a.name(), crowdCapacity_);
         a.crowdFullLogged_ = true;
         return false;
     }
@@ -251,7 +377,7 @@ bool NavigationService::Place(NavMeshAgent& a, const Vec3& position, bool log) {
     a.badPositionLogged_ = false;
     a.refusalLogged_ = false;
     a.remainingStep_ = ~std::uint64_t(0);
-    ApplyParams(a, kInf);
+    ApplyParams(a, kInf, static_cast<Detail>(a.detail_));
     if (a.updatePosition) {
         a.transform().SetPosition(snapped + Vec3(0, FiniteOr(a.baseOffset, 0), 0));
         a.lastWritten_ = a.transform().position();
@@ -292,7 +418,7 @@ bool NavigationService::Closing(const NavMeshAgent& a) const {
     return dtVdist(ag->corridor.getPos(), ag->corridor.getTarget()) <= zone;
 }
 
-void NavigationService::ApplyParams(NavMeshAgent& a, float cap) {
+void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail) {
     const float maxR = MaxCrowdRadius(data_.settings());
     const float spd = std::min(cap, std::max(0.0f, FiniteOr(a.speed, 0)));
     const float acc = std::max(0.0f, FiniteOr(a.acceleration, 0));
@@ -304,8 +430,17 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap) {
     // separation pushing them apart against the braking, and none would ever
     // arrive. Avoidance and the crowd's collisions still keep them apart.
     const bool separate = a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance && !Closing(a);
+    // Far agents plan their avoidance and look for shortcuts along their
+    // path on one step in four, spread over the steps by crowd slot; in
+    // between they steer straight for their next corner, still keeping their
+    // distance and pushed out of the agents they touch.
+    const bool planNow =
+        detail != Detail::Sparse || (step_ + static_cast<std::uint64_t>(a.crowdIndex_)) % kSparsePlanEvery == 0;
+    const bool avoidNow = a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance && planNow;
+    const int detailIndex = static_cast<int>(detail);
     if (spd == a.appliedSpeed_ && acc == a.appliedAccel_ && rad == a.appliedRadius_ && hgt == a.appliedHeight_ &&
-        avoid == a.appliedAvoidance_ && separate == a.appliedSeparation_)
+        avoid == a.appliedAvoidance_ && separate == a.appliedSeparation_ && detailIndex == a.appliedDetail_ &&
+        planNow == a.appliedPlanning_)
         return;
     dtCrowdAgentParams p{};
     p.radius = rad;
@@ -317,9 +452,19 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap) {
     p.separationWeight = 2.0f;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
     if (a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance) {
-        p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+        if (avoidNow) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
         if (separate) p.updateFlags |= DT_CROWD_SEPARATION;
         p.obstacleAvoidanceType = static_cast<unsigned char>(std::clamp(avoid - 1, 0, 3));
+    }
+    if (detail != Detail::Full) {
+        // Away from the player: the cheapest sampling, a half (far: a third)
+        // of the neighbour range, still wider than two touching agents, and
+        // no topology repairs (the visibility shortcuts stay, so paths still
+        // straighten).
+        p.obstacleAvoidanceType = kDistantAvoidance;
+        p.collisionQueryRange = rad * (detail == Detail::Sparse ? 4.0f : 6.0f);
+        p.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_TOPO);
+        if (!planNow) p.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
     }
     p.queryFilterType = 0;
     p.userData = &a;
@@ -330,6 +475,36 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap) {
     a.appliedHeight_ = hgt;
     a.appliedAvoidance_ = avoid;
     a.appliedSeparation_ = separate;
+    a.appliedDetail_ = detailIndex;
+    a.appliedPlanning_ = planNow;
+}
+
+NavigationService::Detail NavigationService::DetailOf(const NavMeshAgent& a) const {
+    return static_cast<Detail>(a.detail_);
+}
+
+const dtCrowdAgentParams* NavigationService::CrowdParams(const NavMeshAgent& a) const {
+    if (a.crowdIndex_ < 0 || !crowd_) return nullptr;
+    return &crowd_->getAgent(a.crowdIndex_)->params;
+}
+
+bool NavigationService::FocusPoint(Vec3& out) {
+    GameObject* g = focus_.Get();
+    if (!g || !g->activeInHierarchy()) {
+        g = camera_.Get();
+        if (!g || !g->activeInHierarchy() || !g->CompareTag("MainCamera")) {
+            g = nullptr;
+            // The search walks every object: not on every step while there is none.
+            if (cameraSearch_ == 0 || step_ - cameraSearch_ >= kFocusSearchEvery) {
+                cameraSearch_ = step_;
+                engine_.ForEachObjectUntil([&g](GameObject* o) { return o->CompareTag("MainCamera") && (g = o); }, false);
+                camera_ = g;
+            }
+        }
+    }
+    if (!g) return false;
+    out = g->transform().position();
+    return true;
 }
 
 // Computes the whole path at once and hands it to the crowd's corridor, so
@@ -625,6 +800,11 @@ void NavigationService::Update(float dt) {
         RepathInvalidated();
     }
 
+    Vec3 focus(0);
+    const bool haveFocus = !agents_.empty() && FocusPoint(focus);
+    const float nearSq = settings_.avoidanceNearDistance * settings_.avoidanceNearDistance;
+    const float farSq = settings_.avoidanceFarDistance * settings_.avoidanceFarDistance;
+
     const std::uint32_t gen = data_.generation();
     for (NavMeshAgent* a : agents_) {
         const Vec3 tp = a->transform().position();
@@ -659,7 +839,15 @@ void NavigationService::Update(float dt) {
             if (!Place(*a, tp, true)) continue;
         }
         if (a->pathPending_) ComputePath(*a, true);
-        ApplyParams(*a, SpeedCap(*a));
+        Detail detail = Detail::Full;
+        if (haveFocus) {
+            const float dx = a->position_.x - focus.x, dz = a->position_.z - focus.z;
+            const float d2 = dx * dx + dz * dz;
+            if (nearSq > 0 && d2 > nearSq) detail = Detail::Reduced;
+            if (farSq > 0 && d2 > farSq) detail = Detail::Sparse;
+        }
+        a->detail_ = static_cast<int>(detail);
+        ApplyParams(*a, SpeedCap(*a), detail);
     }
 
     if (dt > 0) crowd_->update(dt, nullptr);

@@ -5,6 +5,8 @@
 #include "combat/DirectDamageHandler.h"
 #include "engine/core/Time.h"
 #include "engine/data/Assets.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/nav/NavigationService.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/store/SavedSettings.h"
 #include "engine/ui/Slider.h"
@@ -75,6 +77,32 @@ TEST_F(GameRoadTest, MenuNewGameLoadsTheLevelBesideTheSharedScene) {
     TickUntil([] { return Time::timeScale() == 1.0f; }, 200);
     EXPECT_FALSE(SceneManager::GetSceneByName("MainMenu").isLoaded);
     EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// The level's navigation mesh comes from its prebaked file, read on the
+// worker behind the loading screen, and is there in the first frame that
+// game time runs. A failure here after the level's geometry or the mesh
+// settings changed: run `build/shamble bake-navmesh Level01`.
+TEST_F(GameRoadTest, TheLevelsPrebakedMeshArrivesBehindTheLoadingScreen) {
+    ASSERT_NE(SceneManager::LoadScene("MainMenu"), nullptr);
+    Tick();
+    ASSERT_TRUE(UI::Click("NewGameButton"));
+    bool builtOnWorker = false;
+    const int frames = TickUntil(
+        [&] {
+            builtOnWorker = builtOnWorker || (NavMesh::isBuilding() && Time::timeScale() == 0);
+            return SceneManager::GetSceneByName("Level01").isLoaded && Time::timeScale() == 1.0f;
+        },
+        900);
+    ASSERT_LT(frames, 900) << "the level never started";
+    EXPECT_TRUE(builtOnWorker);
+    Tick();
+    EXPECT_FALSE(NavMesh::isBuilding());
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "NavMesh: loaded 84 polygons in 49 tiles from scenes/Level01.navmesh"));
+    EXPECT_FALSE(log.Contains(LogLevel::Info, "NavMesh: built"));
+    EXPECT_FALSE(log.Contains(LogLevel::Warning, "NavMesh:"));
+    EXPECT_EQ(engine().Service<NavigationService>().crowdCapacity(), 64) << "the level's own crowd capacity";
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 

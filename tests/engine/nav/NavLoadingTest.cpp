@@ -1,0 +1,311 @@
+// The level's mesh arriving without a long frame: built on the worker while
+// game time stands still, or read from the prebaked file next to the scene;
+// the crowd's capacity from the level; avoidance thinned out away from the
+// player.
+#include "NavTestScene.h"
+#include "TempAssets.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/nav/NavMeshSettings.h"
+#include "engine/nav/NavigationService.h"
+#include <recastnavigation/DetourCrowd.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace nav_test {
+namespace {
+
+using engine::LogLevel;
+using engine::NavMesh;
+using engine::NavigationService;
+using Detail = engine::NavigationService::Detail;
+
+NavigationService& Nav() { return engine::Engine::Get().Service<NavigationService>(); }
+
+// A level whose scene has a file, so that its prebaked mesh has a place:
+// scenes/NavLevel.json in a throw-away assets folder.
+class SceneLevel : public NavTest {
+public:
+    SceneLevel() {
+        engine().activeScene()->SetPath("scenes/NavLevel.json");
+        std::filesystem::create_directories(assets.dir() / "scenes");
+    }
+    ~SceneLevel() override { Shutdown(); }
+
+    // A floor with a wall across it, and an agent south of the wall.
+    engine::NavMeshAgent* MakeLevel(float wallWidth = 6) {
+        Floor(Vec3(0), Vec3(16, 0, 16));
+        Wall(Vec3(0, 0, 0), Vec3(wallWidth, 2, 0.5f));
+        auto* a = Agent(Vec3(0, 0, -5));
+        a->stoppingDistance = 0.5f;
+        return a;
+    }
+    std::filesystem::path File() const { return assets.dir() / "scenes/NavLevel.navmesh"; }
+    // Walks the agent around the wall to the far side.
+    void ExpectWalksAcross(engine::NavMeshAgent* a) {
+        ASSERT_TRUE(a->isOnNavMesh());
+        ASSERT_TRUE(a->SetDestination(Vec3(0, 0, 5)));
+        EXPECT_GT(WalkUntilStopped(a, 900), 0);
+        EXPECT_LE(Flat(a->transform().position(), Vec3(0, 0, 5)), 0.6f);
+    }
+
+    shamble_test::TempAssets assets{"nav-loading", shamble_test::TempAssets::Seed::ProjectPhysics};
+};
+
+TEST_F(SceneLevel, WhileTimeStandsStillTheMeshIsBuiltOnTheWorkerAndTakenUpWhenTimeRuns) {
+    engine::Time::SetTimeScale(0);
+    auto* a = MakeLevel();
+    Tick();  // the build starts
+    EXPECT_TRUE(NavMesh::isBuilding());
+    // Not taken up while time stands still, however long the worker has had:
+    // which frame takes the mesh up never depends on the worker's speed.
+    Tick(20);
+    EXPECT_TRUE(NavMesh::isBuilding());
+    EXPECT_FALSE(a->isOnNavMesh());
+    EXPECT_FALSE(a->SetDestination(Vec3(0, 0, 5))) << "off the mesh, the agent refuses a destination";
+    EXPECT_FALSE(log.Contains(LogLevel::Info, "NavMesh: built"));
+
+    engine::Time::SetTimeScale(1);
+    Tick();  // taken up before anything updates
+    EXPECT_FALSE(NavMesh::isBuilding());
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "NavMesh: built"));
+    ExpectWalksAcross(a);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(SceneLevel, AskingForTheMeshWaitsForTheWorker) {
+    engine::Time::SetTimeScale(0);
+    MakeLevel();
+    Tick();
+    ASSERT_TRUE(NavMesh::isBuilding());
+    engine::NavMeshPath p;
+    EXPECT_TRUE(NavMesh::CalculatePath(Vec3(0, 0, -5), Vec3(0, 0, 5), p));
+    EXPECT_EQ(p.status, engine::NavMeshPathStatus::PathComplete);
+    EXPECT_FALSE(NavMesh::isBuilding());
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(SceneLevel, BuildSettingOffBuildsAtOnceEvenWhileTimeStandsStill) {
+    engine::NavMeshSettings s;
+    s.buildInBackground = false;
+    NavMesh::SetSettings(s);
+    engine::Time::SetTimeScale(0);
+    auto* a = MakeLevel();
+    Tick();
+    EXPECT_FALSE(NavMesh::isBuilding());
+    EXPECT_TRUE(a->isOnNavMesh());
+}
+
+TEST_F(SceneLevel, ALevelSwitchedOffWhileItsMeshIsBuiltLeavesNothingBehind) {
+    engine::Time::SetTimeScale(0);
+    MakeLevel();
+    Tick();
+    ASSERT_TRUE(NavMesh::isBuilding());
+    NavMesh::Clear();  // the build under way is dropped
+    EXPECT_FALSE(NavMesh::isBuilding());
+    engine::Time::SetTimeScale(1);
+    Tick();
+    EXPECT_FALSE(NavMesh::isBuilt());
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    // A build still under way when the engine goes is waited for, not left
+    // running on freed data.
+    engine::Time::SetTimeScale(0);
+    NavMesh::RequestBuild();
+    Tick();
+    EXPECT_TRUE(NavMesh::isBuilding());
+    Shutdown();
+}
+
+// The prebaked mesh next to the scene: taken when it fits the level, built
+// over (with a line saying why) when it does not.
+TEST_F(SceneLevel, PrebakedMeshIsTakenWhenItFitsAndRebuiltWhenStaleOrDamaged) {
+    auto* a = MakeLevel();
+    Tick();
+    ASSERT_TRUE(NavMesh::isBuilt());
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "NavMesh: built")) << "no file yet";
+    const std::string polys = "NavMesh: loaded " + std::to_string(Nav().data().polygonCount()) + " polygons in " +
+                              std::to_string(Nav().data().tileCount()) + " tiles from scenes/NavLevel.navmesh";
+    ASSERT_TRUE(NavMesh::Save(File().string()));
+    std::vector<char> good;
+    {
+        std::ifstream in(File(), std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The same floor with a wider wall: a file of another level's geometry.
+    std::vector<char> stale;
+    {
+        engine::NavGeometry other;
+        other.AddBox(engine::Mat4(1), Vec3(0, -0.1f, 0), Vec3(16, 0.2f, 16));
+        other.AddBox(engine::Mat4(1), Vec3(0, 1, 0), Vec3(10, 2, 0.5f));
+        ASSERT_TRUE(NavMesh::Build(other));
+        ASSERT_TRUE(NavMesh::Save(File().string()));
+        std::ifstream in(File(), std::ios::binary);
+        stale.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<char> damaged = good;
+    damaged[damaged.size() / 2] ^= 0x21;
+
+    struct Case {
+        const char* name;
+        const std::vector<char>* bytes;
+        bool background;
+        const char* line;  // what the log says about the file
+        LogLevel level;
+    };
+    const Case cases[] = {
+        {"current", &good, false, "NavMesh: loaded ", LogLevel::Info},
+        {"current, on the worker", &good, true, "NavMesh: loaded ", LogLevel::Info},
+        {"stale", &stale, false,
+         "NavMesh: scenes/NavLevel.navmesh was made from other geometry or settings; building the mesh instead",
+         LogLevel::Warning},
+        {"damaged", &damaged, true, "is not a usable navigation mesh file: checksum mismatch", LogLevel::Error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out(File(), std::ios::binary | std::ios::trunc);
+            out.write(c.bytes->data(), static_cast<std::streamsize>(c.bytes->size()));
+        }
+        log.Clear();
+        engine::Time::SetTimeScale(c.background ? 0.0f : 1.0f);
+        NavMesh::RequestBuild();
+        Tick();
+        EXPECT_EQ(NavMesh::isBuilding(), c.background);
+        engine::Time::SetTimeScale(1);
+        Tick();
+        EXPECT_TRUE(log.Contains(c.level, c.line));
+        const bool loaded = c.level == LogLevel::Info;
+        EXPECT_EQ(log.Contains(LogLevel::Info, polys), loaded);
+        EXPECT_EQ(log.Contains(LogLevel::Info, "NavMesh: built"), !loaded) << "rebuilt when the file does not fit";
+        EXPECT_EQ(log.Count(LogLevel::Error), c.level == LogLevel::Error ? 1 : 0);
+        EXPECT_EQ(log.Count(LogLevel::Warning), c.level == LogLevel::Warning ? 1 : 0);
+        // Whichever way it came, the mesh is this level's: the short way
+        // round the six-metre wall.
+        engine::NavMeshPath p;
+        ASSERT_TRUE(NavMesh::CalculatePath(Vec3(0, 0, -5), Vec3(0, 0, 5), p));
+        EXPECT_LT(p.Length(), 13.0f);
+        a->transform().SetPosition(Vec3(0, 0, -5));
+        Tick();
+        ExpectWalksAcross(a);
+    }
+}
+
+TEST_F(NavTest, CrowdCapacityFollowsTheLevelAndAbsurdValuesAreRefused) {
+    struct Case {
+        int surface;         // the floor's crowdCapacity
+        int capacity;        // what the crowd gets
+        const char* error;   // the one error, if any
+    };
+    const Case cases[] = {
+        {0, 1024, nullptr},  // NavMeshSetting's maxAgents
+        {3, 3, nullptr},
+        {100000, 1024, "NavMeshSurface on 'Floor': crowdCapacity 100000 is outside [0, 8192]; ignored"},
+        {-1, 1024, "NavMeshSurface on 'Floor': crowdCapacity -1 is outside [0, 8192]; ignored"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.surface);
+        log.Clear();
+        auto* floor = Floor(Vec3(0), Vec3(10, 0, 10));
+        floor->crowdCapacity = c.surface;
+        ASSERT_TRUE(NavMesh::Build());
+        EXPECT_EQ(Nav().crowdCapacity(), c.capacity);
+        EXPECT_EQ(log.Count(LogLevel::Error), c.error ? 1 : 0);
+        if (c.error) {
+            EXPECT_TRUE(log.Contains(LogLevel::Error, c.error));
+        }
+        engine::Engine::DestroyImmediate(&floor->gameObject());
+    }
+    // The level's capacity is what the crowd holds: a fourth agent waits.
+    auto* floor = Floor(Vec3(0), Vec3(10, 0, 10));
+    floor->crowdCapacity = 3;
+    ASSERT_TRUE(NavMesh::Build());
+    log.Clear();
+    std::vector<engine::NavMeshAgent*> agents;
+    for (int i = 0; i < 4; ++i) agents.push_back(Agent(Vec3(-3.0f + 2 * i, 0, 0), "Agent" + std::to_string(i)));
+    Tick();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(agents[i]->isOnNavMesh());
+    EXPECT_FALSE(agents[3]->isOnNavMesh());
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "NavMeshAgent on 'Agent3': the crowd is full (3 agents"));
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+
+    // The settings refuse an absurd default the same way.
+    log.Clear();
+    engine::NavMeshSettings s;
+    s.maxAgents = 1000000;
+    NavMesh::SetSettings(s);
+    EXPECT_EQ(NavMesh::settings().maxAgents, 1024);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "maxAgents = 1000000 is outside [1, 8192]; using 1024"));
+}
+
+// Agents near the player steer exactly as they would without one; further
+// out they sample less and look less far for neighbours; far out they plan
+// avoidance and path shortcuts on one step in four.
+TEST_F(NavTest, AvoidanceFallsOffWithTheDistanceFromThePlayer) {
+    Floor(Vec3(0), Vec3(140, 0, 20));
+    engine::NavMeshAgent* near = Agent(Vec3(5, 0, 0), "Near");
+    engine::NavMeshAgent* mid = Agent(Vec3(30, 0, 0), "Mid");
+    engine::NavMeshAgent* far = Agent(Vec3(60, 0, 0), "Far");
+    ASSERT_TRUE(NavMesh::Build());
+    Tick();
+    // Without a player (nor a main camera) every agent is at full quality.
+    dtCrowdAgentParams full[3];
+    engine::NavMeshAgent* agents[3] = {near, mid, far};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Nav().DetailOf(*agents[i]), Detail::Full);
+        ASSERT_NE(Nav().CrowdParams(*agents[i]), nullptr);
+        full[i] = *Nav().CrowdParams(*agents[i]);
+        EXPECT_TRUE(full[i].updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE);
+        EXPECT_TRUE(full[i].updateFlags & DT_CROWD_OPTIMIZE_TOPO);
+    }
+
+    engine::GameObject* player = Make("Player");
+    NavMesh::SetFocus(player);
+    int avoiding[3] = {0, 0, 0}, shortcuts[3] = {0, 0, 0};
+    for (int step = 0; step < 8; ++step) {
+        Tick();
+        for (int i = 0; i < 3; ++i) {
+            if (Nav().CrowdParams(*agents[i])->updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE) ++avoiding[i];
+            if (Nav().CrowdParams(*agents[i])->updateFlags & DT_CROWD_OPTIMIZE_VIS) ++shortcuts[i];
+        }
+    }
+    EXPECT_EQ(Nav().DetailOf(*near), Detail::Full);
+    EXPECT_EQ(Nav().DetailOf(*mid), Detail::Reduced);
+    EXPECT_EQ(Nav().DetailOf(*far), Detail::Sparse);
+    const dtCrowdAgentParams& n = *Nav().CrowdParams(*near);
+    EXPECT_EQ(n.obstacleAvoidanceType, full[0].obstacleAvoidanceType);
+    EXPECT_EQ(n.updateFlags, full[0].updateFlags);
+    EXPECT_EQ(n.collisionQueryRange, full[0].collisionQueryRange);
+    EXPECT_EQ(n.pathOptimizationRange, full[0].pathOptimizationRange);
+    EXPECT_EQ(n.separationWeight, full[0].separationWeight);
+    EXPECT_EQ(avoiding[0], 8);
+    for (engine::NavMeshAgent* a : {mid, far}) {
+        const dtCrowdAgentParams& p = *Nav().CrowdParams(*a);
+        EXPECT_NE(p.obstacleAvoidanceType, full[0].obstacleAvoidanceType) << a->name();
+        EXPECT_LT(p.collisionQueryRange, full[0].collisionQueryRange) << a->name();
+        EXPECT_FALSE(p.updateFlags & DT_CROWD_OPTIMIZE_TOPO) << a->name();
+    }
+    EXPECT_EQ(avoiding[1], 8) << "mid agents still avoid on every step";
+    EXPECT_EQ(shortcuts[1], 8);
+    EXPECT_EQ(avoiding[2], 2) << "far agents plan avoidance on one step in four";
+    EXPECT_EQ(shortcuts[2], 2) << "and look for shortcuts on the same steps";
+
+    // Back near the player, full quality again; a main camera stands in
+    // for a player that is gone.
+    player->transform().SetPosition(Vec3(60, 0, 0));
+    Tick();
+    EXPECT_EQ(Nav().DetailOf(*far), Detail::Full);
+    EXPECT_EQ(Nav().CrowdParams(*far)->obstacleAvoidanceType, full[2].obstacleAvoidanceType);
+    EXPECT_EQ(Nav().CrowdParams(*far)->updateFlags, full[2].updateFlags);
+    engine::Engine::DestroyImmediate(player);
+    engine::GameObject* camera = Make("Camera");
+    camera->SetTag("MainCamera");
+    Tick(31);  // the camera is looked for now and then, not on every step
+    EXPECT_EQ(Nav().DetailOf(*near), Detail::Full);
+    EXPECT_EQ(Nav().DetailOf(*far), Detail::Sparse);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+}  // namespace
+}  // namespace nav_test
