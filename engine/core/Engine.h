@@ -198,6 +198,8 @@ private:
     std::vector<Entry> update_, late_, fixed_;
     std::vector<Component*> pending_;
     std::vector<Component*> startQueue_;
+    // Destroyed components wait in these lists until FreeGraveyard drops them.
+    bool pendingHasDead_ = false, startQueueHasDead_ = false;
     std::vector<Component*> startBatch_;
     bool updateDirty_ = false, lateDirty_ = false, fixedDirty_ = false;
     std::vector<Object*> destroyQueue_;
