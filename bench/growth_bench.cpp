@@ -1,17 +1,22 @@
 // Work that must grow in step with the input, not with its square. Each
 // benchmark runs at 10k and 100k items: the time per item ("s/item") should
-// stay about the same between the two. Against it, a reference that does the
-// least such work can do (a plain vector filled and emptied) shows what
-// linear growth looks like on this machine.
+// stay about the same between the two, where work that grows with the square
+// of the input takes ten times as long per item. References that do the
+// least such work can do show what linear growth looks like on this machine:
+// a plain vector, and a hash map for the look-ups by name.
 //   - top-level objects: made, then destroyed one by one in creation order
 //     (each leaves the scene's list of top-level objects);
 //   - a material file with N keywords, and one with N floats;
 //   - N sound groups added to the audio manager, then each looked up once.
 #include "engine/audio/Audio.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/data/Assets.h"
+#include "engine/data/Registration.h"
 #include "engine/render/MaterialLibrary.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/store/SavedSettings.h"
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -19,6 +24,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include "CountingAllocator.h"
@@ -48,6 +54,24 @@ void BM_LinearReference(benchmark::State& state) {
     PerItem(state);
 }
 BENCHMARK(BM_LinearReference)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// Reference for the look-ups by name: N names put in a hash map, then each
+// found once. Its time per item grows too from 10k to 100k, as the table
+// outgrows the caches; that much growth is the machine's, not the code's.
+void BM_HashReference(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) names.push_back("group_" + std::to_string(i));
+    for (auto _ : state) {
+        std::unordered_map<std::string, int> index;
+        for (int i = 0; i < n; ++i) index.emplace(names[static_cast<std::size_t>(i)], i);
+        int found = 0;
+        for (const std::string& name : names) found += index.count(name) ? 1 : 0;
+        benchmark::DoNotOptimize(found);
+    }
+    PerItem(state);
+}
+BENCHMARK(BM_HashReference)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // N top-level objects made, then destroyed now, first made first.
 void BM_TopLevelObjects(benchmark::State& state) {
@@ -102,6 +126,8 @@ void BM_SoundGroups(benchmark::State& state) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "shamble-growth-XXXXXX").string();
     const std::filesystem::path dir = mkdtemp(tmpl.data());
     engine::SavedSettings::UseDirectory(dir / "settings");
+    const std::string oldRoot = engine::Assets::Root();
+    engine::Assets::SetRoot(dir.string());  // no bank: only the groups added here
     std::vector<engine::SoundGroup> groups(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         groups[static_cast<std::size_t>(i)].name = "group_" + std::to_string(i);
@@ -118,6 +144,7 @@ void BM_SoundGroups(benchmark::State& state) {
     }
     PerItem(state);
     engine::SavedSettings::Close();
+    engine::Assets::SetRoot(oldRoot);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
@@ -125,4 +152,15 @@ BENCHMARK(BM_SoundGroups)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMilliseco
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    auto& types = engine::TypeRegistry::Instance();
+    engine::RegisterRenderTypes(types);
+    engine::RegisterAudioTypes(types);
+    // The sound groups come from the code; the missing bank's warning is expected.
+    engine::Log::SetStderrLevel(engine::LogLevel::Error);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
