@@ -97,6 +97,8 @@ public:
     }
     // An active object by name, or by a "parent/child" path from a root.
     GameObject* Find(std::string_view name) const;
+    // Objects made and not yet destroyed, in every scene.
+    std::size_t objectCount() const { return objects_.size(); }
     void ForEachObject(const std::function<void(GameObject*)>& fn, bool includeInactive) const;
     void ForEachObjectUntil(const std::function<bool(GameObject*)>& fn, bool includeInactive) const;
 

@@ -246,6 +246,7 @@ TEST_F(LifecycleTest, PersistentObjectsSurviveSceneUnload) {
 TEST_F(LifecycleTest, TopLevelObjectsKeepTheirOrderThroughRemovals) {
     for (int n : {5, 40, 1000}) {
         SCOPED_TRACE(n);
+        const std::size_t objectsBefore = engine().objectCount();
         Scene* level = engine().CreateScene("Level" + std::to_string(n));
         engine().SetActiveScene(level);
         std::vector<GameObject*> made;
@@ -304,6 +305,7 @@ TEST_F(LifecycleTest, TopLevelObjectsKeepTheirOrderThroughRemovals) {
         EXPECT_EQ(engine().persistentScene()->rootCount(), 0);
         EXPECT_EQ(level->rootCount(), 0);
         EXPECT_TRUE(level->roots().empty());
+        EXPECT_EQ(engine().objectCount(), objectsBefore);
         engine().UnloadScene(level);
     }
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
@@ -329,6 +331,26 @@ TEST_F(LifecycleTest, ObjectsDestroyedBeforeTheirFirstFrameNeverStart) {
     for (Tracer* t : kept) expected.push_back(t->id + ":update");
     for (Tracer* t : kept) expected.push_back(t->id + ":late");
     EXPECT_EQ(trace, expected);
+
+    // Made during an update (they would start next frame) and destroyed in
+    // the same frame, now or at its end: gone before the lists reach them.
+    Tracer* spawner = Add(Make("spawner"), "spawner");
+    bool once = true;
+    spawner->onUpdate = [&](Tracer&) {
+        if (!once) return;
+        once = false;
+        for (int i = 0; i < 50; ++i) {
+            Tracer* t = Add(Make("late" + std::to_string(i)), "late" + std::to_string(i));
+            if (i % 2 == 0)
+                Engine::DestroyImmediate(&t->gameObject());
+            else
+                Engine::Destroy(&t->gameObject());
+        }
+    };
+    Tick();
+    trace.clear();
+    Tick(2);
+    for (const std::string& line : trace) EXPECT_EQ(line.rfind("late", 0), std::string::npos) << line;
 }
 
 TEST_F(LifecycleTest, TimeScaleZeroStopsScaledTimeAndFixedSteps) {
