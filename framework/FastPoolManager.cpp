@@ -44,6 +44,12 @@ void FastPoolManager::BuildRings() {
                                row, p.prefab.path, p.max);
             continue;
         }
+        if (p.max > PrefabToPoolCount::kMaxRing) {
+            engine::Log::Error("FastPoolManagerSetting: prefabList row {} (\"{}\") has max {}, above the limit of {}; the "
+                               "row is left out",
+                               row, p.prefab.path, p.max, PrefabToPoolCount::kMaxRing);
+            continue;
+        }
         if (p.prefab.empty()) {
             engine::Log::Error("FastPoolManagerSetting: prefabList row {} names no template and is left out", row);
             continue;
@@ -106,7 +112,7 @@ engine::GameObject* FastPoolManager::Spawn(const engine::TemplateRef& prefab, co
 
 SHAMBLE_RECORD(PrefabToPoolCount) {
     SHAMBLE_FIELD(prefab);
-    SHAMBLE_FIELD(max);
+    SHAMBLE_COUNT_FIELD(max, PrefabToPoolCount::kMaxRing);
 }
 SHAMBLE_RECORD(FastPoolManagerSetting) { SHAMBLE_FIELD(prefabList); }
 SHAMBLE_COMPONENT(FastPoolManager) {}

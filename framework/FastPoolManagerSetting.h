@@ -6,8 +6,11 @@
 #include <vector>
 
 struct PrefabToPoolCount {
+    // The most instances one ring may have.
+    static constexpr std::int32_t kMaxRing = 10'000;
     engine::TemplateRef prefab;
-    // At least 1; a row below that is refused when the rings are built.
+    // 1 to kMaxRing: a row below 1 is refused when the rings are built, a
+    // file's count above kMaxRing when the asset is read (naming file and place).
     std::int32_t max = 0;
 };
 

@@ -34,6 +34,7 @@ AudioSystem::AudioSystem(Engine& engine)
     for (const char* b : kBuses) {
         Bus bus{b, 1};
         if (auto stored = StoredBusVolume(b)) bus.volume = *stored;
+        busIndex_.emplace(bus.name, static_cast<int>(buses_.size()));
         buses_.push_back(std::move(bus));
     }
     for (Voice& v : voices_) v.clip.reserve(32);
@@ -57,9 +58,8 @@ void AudioSystem::SetOutput(std::unique_ptr<AudioOutput> out) {
 // ------------------------------------------------------------ groups
 
 int AudioSystem::FindGroup(std::string_view name) const {
-    for (std::size_t i = 0; i < groups_.size(); ++i)
-        if (groups_[i].name == name) return static_cast<int>(i);
-    return -1;
+    auto it = groupIndex_.find(name);
+    return it == groupIndex_.end() ? -1 : it->second;
 }
 
 void AudioSystem::AddGroup(SoundGroup group) {
@@ -74,10 +74,12 @@ void AudioSystem::AddGroup(SoundGroup group) {
         if (!(v.length >= 0) || !std::isfinite(v.length)) v.length = 0;
     if (!group.bus.empty()) BusIndex(group.bus);
     int i = FindGroup(group.name);
-    if (i >= 0)
+    if (i >= 0) {
         groups_[static_cast<std::size_t>(i)] = std::move(group);
-    else
+    } else {
+        groupIndex_.emplace(group.name, static_cast<int>(groups_.size()));
         groups_.push_back(std::move(group));
+    }
 }
 
 bool AudioSystem::LoadBank(std::string_view assetName) {
@@ -103,9 +105,8 @@ float AudioSystem::ClipLength(std::string_view name) const {
 // ------------------------------------------------------------ buses
 
 int AudioSystem::FindBus(std::string_view name) const {
-    for (std::size_t i = 0; i < buses_.size(); ++i)
-        if (buses_[i].name == name) return static_cast<int>(i);
-    return -1;
+    auto it = busIndex_.find(name);
+    return it == busIndex_.end() ? -1 : it->second;
 }
 
 int AudioSystem::BusIndex(std::string_view name) {
@@ -114,6 +115,7 @@ int AudioSystem::BusIndex(std::string_view name) {
     if (i >= 0) return i;
     Bus bus{std::string(name), 1};
     if (auto stored = StoredBusVolume(name)) bus.volume = *stored;
+    busIndex_.emplace(bus.name, static_cast<int>(buses_.size()));
     buses_.push_back(std::move(bus));
     return static_cast<int>(buses_.size()) - 1;
 }

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace engine {
 
@@ -123,9 +124,17 @@ private:
     void Advance();
     std::uint32_t NextRandom();
 
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using NameIndex = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
+
     Engine& engine_;
     std::deque<SoundGroup> groups_;  // a deque: names stay in place as groups are added
+    NameIndex groupIndex_;           // name -> place in groups_
     std::vector<Bus> buses_;
+    NameIndex busIndex_;             // name -> place in buses_
     std::array<Voice, kMaxVoices> voices_{};
     std::uint32_t nextSerial_ = 1;
     std::uint64_t nextOrder_ = 1;

@@ -45,15 +45,40 @@ bool Time::inFixedTimeStep() { return T().inFixedStep; }
 // ---------------------------------------------------------------- Scene
 
 int Scene::RootIndex(const GameObject* go) const {
-    auto it = std::find(roots_.begin(), roots_.end(), go);
-    return it == roots_.end() ? -1 : static_cast<int>(it - roots_.begin());
+    if (!go) return -1;
+    if (holes_ != 0) Compact();
+    const std::size_t slot = go->rootSlot_;
+    return slot < roots_.size() && roots_[slot] == go ? static_cast<int>(slot) : -1;
 }
 
 void Scene::AddRoot(GameObject* go) {
-    if (std::find(roots_.begin(), roots_.end(), go) == roots_.end()) roots_.push_back(go);
+    if (go->rootSlot_ < roots_.size() && roots_[go->rootSlot_] == go) return;  // already listed
+    go->rootSlot_ = roots_.size();
+    roots_.push_back(go);
 }
 
-void Scene::RemoveRoot(GameObject* go) { roots_.erase(std::remove(roots_.begin(), roots_.end(), go), roots_.end()); }
+void Scene::RemoveRoot(GameObject* go) {
+    const std::size_t slot = go->rootSlot_;
+    if (!(slot < roots_.size() && roots_[slot] == go)) return;
+    roots_[slot] = nullptr;
+    go->rootSlot_ = GameObject::kNoSlot;
+    ++holes_;
+    // Closing up once the holes are half the list costs each removal a
+    // constant share.
+    if (holes_ > 16 && holes_ * 2 > roots_.size()) Compact();
+}
+
+void Scene::Compact() const {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < roots_.size(); ++i) {
+        GameObject* g = roots_[i];
+        if (!g) continue;
+        g->rootSlot_ = kept;
+        roots_[kept++] = g;
+    }
+    roots_.resize(kept);
+    holes_ = 0;
+}
 
 // ---------------------------------------------------------------- Component
 
@@ -164,7 +189,7 @@ Engine::~Engine() {
     // Let every component run its deactivation and destruction callbacks
     // (they unsubscribe from static channels there).
     for (auto& s : scenes_) {
-        auto roots = s->roots_;
+        auto roots = s->roots();
         for (GameObject* g : roots) DestroyObjectNow(g, false);
     }
     FreeGraveyard();
@@ -213,7 +238,7 @@ Scene* Engine::FindScene(std::string_view name) const {
 
 void Engine::UnloadScene(Scene* scene) {
     if (!scene || scene->persistent_) return;
-    auto roots = scene->roots_;
+    auto roots = scene->roots();
     for (GameObject* g : roots) DestroyObjectNow(g, true);
     scene->loaded_ = false;
     auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == scene; });
@@ -287,7 +312,10 @@ void Engine::DestroyImmediate(Object* object) {
     }
 }
 
-void Engine::RegisterObject(std::unique_ptr<GameObject> go) { objects_.push_back(std::move(go)); }
+void Engine::RegisterObject(std::unique_ptr<GameObject> go) {
+    go->objectSlot_ = objects_.size();
+    objects_.push_back(std::move(go));
+}
 
 void Engine::CallSafe(Component* c, void (Component::*fn)()) {
     try {
@@ -338,8 +366,14 @@ void Engine::DeactivateComponent(Component* c) {
 
 void Engine::Unlist(Component* c) {
     if (c->pending_) {
-        pending_.erase(std::remove(pending_.begin(), pending_.end(), c), pending_.end());
         c->pending_ = false;
+        // A dying component is never listed again: its entry is dropped with
+        // the others at the end of the frame, not searched for one by one
+        // (a scene of many objects goes in time linear in its size).
+        if (c->destroyed_ || c->gameObject_->destroyed_)
+            pendingHasDead_ = true;
+        else
+            pending_.erase(std::remove(pending_.begin(), pending_.end(), c), pending_.end());
     }
     if (!c->listed_) return;
     c->listed_ = false;
@@ -360,7 +394,7 @@ void Engine::MergePending() {
     auto mergeInto = [&](std::vector<Entry>& list, std::uint8_t kind) {
         std::size_t before = list.size();
         for (Component* c : pending_)
-            if (c->calls_ & kind) list.push_back({c, c->order_});
+            if (c->pending_ && (c->calls_ & kind)) list.push_back({c, c->order_});
         if (list.size() == before) return;
         auto mid = list.begin() + static_cast<std::ptrdiff_t>(before);
         std::sort(mid, list.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
@@ -370,10 +404,12 @@ void Engine::MergePending() {
     mergeInto(late_, Component::kLateUpdate);
     mergeInto(fixed_, Component::kFixedUpdate);
     for (Component* c : pending_) {
+        if (!c->pending_) continue;  // unlisted while dying
         c->pending_ = false;
         c->listed_ = true;
     }
     pending_.clear();
+    pendingHasDead_ = false;
 }
 
 void Engine::Compact(std::vector<Entry>& list) {
@@ -522,6 +558,17 @@ void Engine::ProcessDestroys() {
 }
 
 void Engine::FreeGraveyard() {
+    // The waiting lists let go of the dead before their memory goes. Until
+    // now they were skipped: a destroyed component neither starts nor joins
+    // the update lists.
+    if (startQueueHasDead_) {
+        std::erase_if(startQueue_, [](const Component* c) { return c->destroyed_; });
+        startQueueHasDead_ = false;
+    }
+    if (pendingHasDead_) {
+        std::erase_if(pending_, [](const Component* c) { return !c->pending_; });
+        pendingHasDead_ = false;
+    }
     // Freeing a component or object runs no callbacks; callbacks ran at destroy.
     componentGraveyard_.clear();
     graveyard_.clear();
@@ -606,8 +653,8 @@ void Engine::DestroyComponentNow(Component* c) {
     c->destroyed_ = true;
     if (c->created_) CallSafe(c, &Component::OnDestroy);
     Unlist(c);
+    if (c->startQueued_) startQueueHasDead_ = true;  // dropped at the end of the frame
     c->startQueued_ = false;
-    startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), c), startQueue_.end());
     c->ReleaseHandle();
     auto& comps = go->components_;
     auto it = std::find_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == c; });
@@ -649,10 +696,9 @@ void Engine::DestroyObjectNow(GameObject* root, bool detach) {
     for (GameObject* g : subtree) {
         for (auto& c : g->components_) {
             Unlist(c.get());
+            if (c->startQueued_) startQueueHasDead_ = true;  // dropped at the end of the frame
             c->ReleaseHandle();
         }
-        startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), [&](Component* c) { return c->gameObject_ == g; }),
-                          startQueue_.end());
         g->ReleaseHandle();
     }
     (void)detach;  // the root always leaves its parent or scene list
@@ -667,12 +713,15 @@ void Engine::DestroyObjectNow(GameObject* root, bool detach) {
         }
     }
     for (GameObject* g : subtree) {
-        auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& p) { return p.get() == g; });
-        if (it != objects_.end()) {
-            graveyard_.push_back(std::move(*it));
-            *it = std::move(objects_.back());
-            objects_.pop_back();
+        const std::size_t slot = g->objectSlot_;
+        if (!(slot < objects_.size() && objects_[slot].get() == g)) continue;
+        graveyard_.push_back(std::move(objects_[slot]));
+        g->objectSlot_ = GameObject::kNoSlot;
+        if (slot + 1 != objects_.size()) {
+            objects_[slot] = std::move(objects_.back());
+            objects_[slot]->objectSlot_ = slot;
         }
+        objects_.pop_back();
     }
 }
 
@@ -682,7 +731,7 @@ GameObject* Engine::Find(std::string_view name) const {
     if (first.size() != name.size()) {
         for (auto& s : scenes_)
             for (GameObject* r : s->roots_)
-                if (r->activeInHierarchy_ && r->name_ == first) {
+                if (r && r->activeInHierarchy_ && r->name_ == first) {
                     Transform* t = r->transform_->Find(name.substr(first.size() + 1));
                     if (t && t->gameObject().activeInHierarchy_) return &t->gameObject();
                 }
@@ -717,7 +766,7 @@ void Engine::ForEachObjectUntil(const std::function<bool(GameObject*)>& fn, bool
     for (auto& s : scenes_) {
         if (!s->loaded_) continue;
         for (std::size_t i = 0; i < s->roots_.size(); ++i)
-            if (walk(s->roots_[i])) return;
+            if (GameObject* r = s->roots_[i]; r && walk(r)) return;
     }
 }
 

@@ -97,6 +97,8 @@ public:
     }
     // An active object by name, or by a "parent/child" path from a root.
     GameObject* Find(std::string_view name) const;
+    // Objects made and not yet destroyed, in every scene.
+    std::size_t objectCount() const { return objects_.size(); }
     void ForEachObject(const std::function<void(GameObject*)>& fn, bool includeInactive) const;
     void ForEachObjectUntil(const std::function<bool(GameObject*)>& fn, bool includeInactive) const;
 
@@ -198,6 +200,8 @@ private:
     std::vector<Entry> update_, late_, fixed_;
     std::vector<Component*> pending_;
     std::vector<Component*> startQueue_;
+    // Destroyed components wait in these lists until FreeGraveyard drops them.
+    bool pendingHasDead_ = false, startQueueHasDead_ = false;
     std::vector<Component*> startBatch_;
     bool updateDirty_ = false, lateDirty_ = false, fixedDirty_ = false;
     std::vector<Object*> destroyQueue_;

@@ -123,6 +123,7 @@ public:
 
 private:
     friend class Engine;
+    friend class Scene;
     friend class Transform;
     GameObject(std::string name, Scene* scene);
     void AttachComponent(std::unique_ptr<Component> c);
@@ -138,6 +139,9 @@ private:
     bool destroyed_ = false;
     std::uint32_t deactivationCount_ = 0;
     Scene* scene_ = nullptr;
+    std::size_t rootSlot_ = kNoSlot;    // place in the scene's top-level list
+    std::size_t objectSlot_ = kNoSlot;  // place in the engine's list of live objects
+    static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
 };

@@ -935,5 +935,16 @@ void WriteValueOf(const ValueType& vt, const void* v, Json& j, WriteContext& ctx
     WriteRecord(vt.type, v, j, ctx);
 }
 
+bool ReadCount(const ValueType& vt, void* v, const Json& j, ReadContext& ctx, long long limit) {
+    // Read whole first, so that a refused count leaves the field as it was.
+    long long n = 0;
+    if (!ReadValueOf(ValueTypeOf<long long>(), &n, j, ctx)) return false;
+    if (n > limit) {
+        ctx.Error("count " + std::to_string(n) + " is above the limit of " + std::to_string(limit));
+        return false;
+    }
+    return ReadValueOf(vt, v, j, ctx);
+}
+
 }  // namespace detail
 }  // namespace engine

@@ -231,6 +231,8 @@ std::string DemangledName(const char* cppName);
 std::string TypeNameOf(const ValueType& v);
 // The codecs (Reflection.cpp).
 bool ReadValueOf(const ValueType& type, void* v, const Json& j, ReadContext& ctx);
+// An integer of `type` no larger than `limit` (CountField); refused above it.
+bool ReadCount(const ValueType& type, void* v, const Json& j, ReadContext& ctx, long long limit);
 void WriteValueOf(const ValueType& type, const void* v, Json& j, WriteContext& ctx);
 
 // Turns the object a local id points at into the wanted kind: a component of
@@ -465,6 +467,22 @@ public:
         return *this;
     }
 
+    // An integer field that sizes memory (a buffer, a pool's instances): a
+    // value read from data above `limit` is refused with an error naming the
+    // value and the limit, and the field keeps what it had. Document the
+    // limit beside the member; values below it are the component's to judge.
+    template <class C, class V>
+    TypeBuilder& CountField(std::string name, V C::*member, long long limit) {
+        static_assert(std::is_integral_v<V> && !std::is_same_v<V, bool>, "a count field is an integer");
+        Field(std::move(name), member);
+        const ValueType& vt = detail::ValueTypeOf<V>();
+        info_.fields.back().read = [member, &vt, limit](void* self, const Json& j, ReadContext& ctx) {
+            C* c = static_cast<T*>(self);
+            return detail::ReadCount(vt, &(c->*member), j, ctx, limit);
+        };
+        return *this;
+    }
+
     // A method that may be called by name (event lists, invoke-by-name): no
     // parameter, or one bool, integer, enum, float, string, object pointer or Ref.
     template <class C, class R, class... A>
@@ -539,6 +557,8 @@ EnumInfo MakeEnumInfo(const char* name, std::initializer_list<std::pair<const ch
 // Inside a block: a field or a callable method, named as the member is.
 #define SHAMBLE_FIELD(member) t.Field(#member, &Self::member)
 #define SHAMBLE_FIELD_AS(NAME, member) t.Field(NAME, &Self::member)
+// A count that sizes memory, refused from data above `limit`.
+#define SHAMBLE_COUNT_FIELD(member, limit) t.CountField(#member, &Self::member, limit)
 #define SHAMBLE_METHOD(member) t.Method(#member, &Self::member)
 // SHAMBLE_ENUM(ZOMBIE_TYPE, {{"WALKER", 0}, {"RUNNER", 1}});
 // SHAMBLE_ENUM(TAGS, {{"NONE", 0}, {"ZOMBIE", 1}, {"GUN", 2}}, ::engine::EnumKind::Flags);

@@ -47,7 +47,11 @@ struct ParticleMainModule {
     ParticleSimulationSpace simulationSpace = ParticleSimulationSpace::Local;
     float simulationSpeed = 1;
     bool playOnAwake = true;
-    // Size of the particle buffer; changing it reallocates once.
+    // Size of the particle buffer, 0 to kMaxParticles; changing it
+    // reallocates once. A larger count is refused (a file's value with an
+    // error naming the file and place, a value set in code when the buffer
+    // is next sized): it would reserve gigabytes for one effect.
+    static constexpr int kMaxParticles = 100'000;
     int maxParticles = 1000;
 };
 

@@ -108,6 +108,14 @@ void ParticleSystem::EnsureBuffers() {
         Log::Error("ParticleSystem \"{}\": maxParticles {} is negative; using 0", name(), main.maxParticles);
         main.maxParticles = 0;
     }
+    if (main.maxParticles > ParticleMainModule::kMaxParticles) {
+        // The buffer in use stays (the default size before the first).
+        const int keep = buffersMade_ ? static_cast<int>(buffer_.size()) : ParticleMainModule{}.maxParticles;
+        Log::Error("ParticleSystem \"{}\": maxParticles {} is above the limit of {}; keeping {}", name(), main.maxParticles,
+                   ParticleMainModule::kMaxParticles, keep);
+        main.maxParticles = keep;
+    }
+    buffersMade_ = true;
     const auto n = static_cast<std::size_t>(main.maxParticles);
     if (buffer_.size() != n) {
         buffer_.resize(n);
@@ -278,6 +286,29 @@ int ParticleSystem::ClampCount(float n) const {
     return static_cast<int>(std::min(n, static_cast<float>(buffer_.size())));
 }
 
+void ParticleSystem::FireBurst(const ParticleBurst& burst, std::int64_t& fired, float upTo) {
+    // A time before the cycle's start fires at its start (a time after its
+    // end never comes). Cycle k is due once time + k x interval has passed,
+    // counted in whole cycles: far from zero, adding one interval to a float
+    // time no longer changes it.
+    const float at = std::max(burst.time, 0.0f);
+    if (!(at <= upTo)) return;  // not yet, never, or not a number
+    const float interval = burst.repeatInterval >= 0.001f ? burst.repeatInterval : 0.001f;
+    const auto due = [&](std::int64_t k) { return at + static_cast<float>(k) * interval <= upTo; };
+    const double estimate = std::floor((static_cast<double>(upTo) - at) / interval) + 1;
+    std::int64_t n = estimate < static_cast<double>(kMaxBurstCycles) ? static_cast<std::int64_t>(estimate) : kMaxBurstCycles;
+    // The estimate in doubles may differ by one from the float sum the
+    // cycles are timed by; settle on the float's answer near the edge.
+    for (int i = 0; i < 2 && n > 1 && !due(n - 1); ++i) --n;
+    for (int i = 0; i < 2 && n < kMaxBurstCycles && due(n); ++i) ++n;
+    if (burst.cycleCount > 0) n = std::min<std::int64_t>(n, burst.cycleCount);
+    // Once a step's cycles have filled the buffer, the rest would make
+    // nothing: they count as fired without being drawn.
+    const std::int64_t room = static_cast<std::int64_t>(buffer_.size()) + 1;
+    if (n - fired > room) fired = n - room;
+    for (; fired < n; ++fired) Emit(ClampCount(burst.count.Sample()));
+}
+
 void ParticleSystem::RunEmission(float dt) {
     if (!playing_ || !emitting_) return;
     if (delayLeft_ > 0) {
@@ -289,15 +320,8 @@ void ParticleSystem::RunEmission(float dt) {
     const float duration = std::max(main.duration, 0.001f);
     auto fireBursts = [this](float upTo) {
         if (!emission.enabled) return;
-        for (std::size_t b = 0; b < emission.bursts.size(); ++b) {
-            const ParticleBurst& burst = emission.bursts[b];
-            const float interval = std::max(burst.repeatInterval, 0.001f);
-            int& fired = burstCycles_[b];
-            while ((burst.cycleCount <= 0 || fired < burst.cycleCount) && burst.time + fired * interval <= upTo) {
-                Emit(ClampCount(burst.count.Sample()));
-                ++fired;
-            }
-        }
+        for (std::size_t b = 0; b < emission.bursts.size(); ++b)
+            FireBurst(emission.bursts[b], burstCycles_[b], upTo);
     };
 
     float t1 = time_ + dt;
@@ -508,7 +532,7 @@ SHAMBLE_RECORD_AS(engine::ParticleMainModule, "ParticleMainModule") {
     t.Field("simulationSpace", &M::simulationSpace);
     t.Field("simulationSpeed", &M::simulationSpeed);
     t.Field("playOnAwake", &M::playOnAwake);
-    t.Field("maxParticles", &M::maxParticles);
+    t.CountField("maxParticles", &M::maxParticles, M::kMaxParticles);
 }
 SHAMBLE_RECORD_AS(engine::ParticleBurst, "ParticleBurst") {
     SHAMBLE_FIELD(time);

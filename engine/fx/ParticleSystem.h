@@ -15,6 +15,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/fx/ParticleModules.h"
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -102,6 +103,7 @@ private:
     void EmitOne(const EmitParams* params);
     void SampleShape(Vec3& pos, Vec3& dir) const;
     void RunEmission(float dt);
+    void FireBurst(const ParticleBurst& burst, std::int64_t& fired, float upTo);
     int ClampCount(float n) const;
     void StepParticles(float dt);
     void Collide(Particle& p, const Vec3& from, Vec3& to, bool& killed);
@@ -115,7 +117,9 @@ private:
     int count_ = 0;
     std::vector<ParticleCollisionEvent> events_;
     int droppedEvents_ = 0;
-    std::vector<int> burstCycles_;  // cycles fired per burst in this cycle
+    // A burst fires at most this many cycles in one emission cycle.
+    static constexpr std::int64_t kMaxBurstCycles = std::int64_t(1) << 40;
+    std::vector<std::int64_t> burstCycles_;  // cycles fired per burst in this cycle
     bool playing_ = false;
     bool emitting_ = false;
     bool paused_ = false;
@@ -123,6 +127,7 @@ private:
     float delayLeft_ = 0;
     float emitAccumulator_ = 0;
     bool registered_ = false;
+    bool buffersMade_ = false;
 };
 
 }  // namespace engine

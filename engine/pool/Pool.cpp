@@ -64,6 +64,11 @@ void Pool::Register(const TemplateRef& prefab, int preload) {
     }
     int i = EntryOf(prefab);
     if (i < 0) i = AddEntry(prefab);
+    if (preload > PoolTemplate::kMaxPreload) {
+        Log::Error("Pool \"{}\": preload {} of \"{}\" is above the limit of {}; no instances are made in advance",
+                   poolName, preload, prefab.path, PoolTemplate::kMaxPreload);
+        return;
+    }
     for (int n = 0; n < preload; ++n) {
         GameObject* g = MakeInstance(i, transform().position(), transform().rotation(), &transform());
         if (!g) return;
@@ -320,7 +325,7 @@ bool PoolRegistry::Despawn(GameObject* instance, float delay, Transform* parent)
 
 SHAMBLE_RECORD_AS(engine::PoolTemplate, "PoolTemplate") {
     SHAMBLE_FIELD(prefab);
-    SHAMBLE_FIELD(preload);
+    SHAMBLE_COUNT_FIELD(preload, engine::PoolTemplate::kMaxPreload);
 }
 
 SHAMBLE_COMPONENT_AS(engine::Pool, "Pool") {

@@ -49,6 +49,9 @@ private:
 
 // One template of a pool, with instances made in advance (scene files list these).
 struct PoolTemplate {
+    // Instances made in advance, at most kMaxPreload; a file's larger count is
+    // refused with an error naming the file and place.
+    static constexpr int kMaxPreload = 10'000;
     TemplateRef prefab;
     int preload = 0;
 };
@@ -63,7 +66,9 @@ public:
     const std::string& name() const { return poolName; }
 
     // Adds a template, making `preload` free instances now. Registering a
-    // template again only adds to its free instances.
+    // template again only adds to its free instances. A preload above
+    // PoolTemplate::kMaxPreload is refused with an error (the template is
+    // still registered, with no instances made).
     void Register(const TemplateRef& prefab, int preload = 0);
     bool IsRegistered(const TemplateRef& prefab) const;
 

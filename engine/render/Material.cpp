@@ -1,8 +1,20 @@
 #include "engine/render/Material.h"
 #include "engine/core/Log.h"
 #include <algorithm>
+#include <limits>
 
 namespace engine {
+
+namespace {
+// A float read as an integer property: saturated, since casting a float
+// beyond the int range is undefined; not-a-number reads 0.
+int ToInt(float v) {
+    if (!(v == v)) return 0;
+    if (v <= -2147483648.0f) return std::numeric_limits<int>::min();
+    if (v >= 2147483648.0f) return std::numeric_limits<int>::max();
+    return static_cast<int>(v);
+}
+}  // namespace
 
 Material::Material(const Shader* shader, std::string name) : name_(std::move(name)), shader_(shader) {}
 
@@ -27,6 +39,7 @@ void Material::CopyPropertiesFrom(const Material& o) {
     vectors_ = o.vectors_;
     textures_ = o.textures_;
     keywords_ = o.keywords_;
+    keywordSet_ = o.keywordSet_;
 }
 
 void Material::SetShader(const Shader* shader) { shader_ = shader; }
@@ -48,7 +61,7 @@ int Material::ColorId() {
 }
 
 float Material::GetFloat(int id) const {
-    if (const float* v = Lookup(floats_, id)) return *v;
+    if (const float* v = floats_.Find(id)) return *v;
     if (shader_)
         if (const ShaderProperty* p = shader_->FindProperty(id)) {
             if (p->type == ShaderPropertyType::Int) return static_cast<float>(GetInt(id));
@@ -61,17 +74,17 @@ void Material::SetFloat(int id, float v) {
     // An integer property set through the float path keeps one value for both.
     if (shader_)
         if (const ShaderProperty* p = shader_->FindProperty(id); p && p->type == ShaderPropertyType::Int) {
-            Store(ints_, id, static_cast<int>(v));
+            ints_.Set(id, ToInt(v));
             return;
         }
-    Store(floats_, id, v);
+    floats_.Set(id, v);
 }
 
 int Material::GetInt(int id) const {
-    if (const int* v = Lookup(ints_, id)) return *v;
+    if (const int* v = ints_.Find(id)) return *v;
     if (shader_)
         if (const ShaderProperty* p = shader_->FindProperty(id)) {
-            if (p->type == ShaderPropertyType::Float) return static_cast<int>(GetFloat(id));
+            if (p->type == ShaderPropertyType::Float) return ToInt(GetFloat(id));
             return p->defaultInt;
         }
     return 0;
@@ -80,49 +93,62 @@ int Material::GetInt(int id) const {
 void Material::SetInt(int id, int v) {
     if (shader_)
         if (const ShaderProperty* p = shader_->FindProperty(id); p && p->type == ShaderPropertyType::Float) {
-            Store(floats_, id, static_cast<float>(v));
+            floats_.Set(id, static_cast<float>(v));
             return;
         }
-    Store(ints_, id, v);
+    ints_.Set(id, v);
 }
 
 Color Material::GetColor(int id) const {
-    if (const Color* v = Lookup(colors_, id)) return *v;
+    if (const Color* v = colors_.Find(id)) return *v;
     if (shader_)
         if (const ShaderProperty* p = shader_->FindProperty(id)) return p->defaultColor;
     return Color::White();
 }
 
-void Material::SetColor(int id, const Color& c) { Store(colors_, id, c); }
+void Material::SetColor(int id, const Color& c) { colors_.Set(id, c); }
 
 Vec4 Material::GetVector(int id) const {
-    if (const Vec4* v = Lookup(vectors_, id)) return *v;
+    if (const Vec4* v = vectors_.Find(id)) return *v;
     if (shader_)
         if (const ShaderProperty* p = shader_->FindProperty(id)) return p->defaultVector;
     return Vec4{0};
 }
 
-void Material::SetVector(int id, const Vec4& v) { Store(vectors_, id, v); }
+void Material::SetVector(int id, const Vec4& v) { vectors_.Set(id, v); }
 
 const std::string& Material::GetTexture(std::string_view name) const {
     static const std::string none;
-    const std::string* t = Lookup(textures_, Shader::PropertyToID(name));
+    const std::string* t = textures_.Find(Shader::PropertyToID(name));
     return t ? *t : none;
 }
 
 void Material::SetTexture(std::string_view name, std::string texture) {
-    Store(textures_, Shader::PropertyToID(name), texture);
+    textures_.Set(Shader::PropertyToID(name), texture);
 }
 
 void Material::EnableKeyword(std::string_view keyword) {
-    if (!IsKeywordEnabled(keyword)) keywords_.emplace_back(keyword);
+    if (IsKeywordEnabled(keyword)) return;
+    keywords_.emplace_back(keyword);
+    if (!keywordSet_.empty()) {
+        keywordSet_.emplace(keyword);
+    } else if (keywords_.size() > kIndexAbove) {
+        keywordSet_.reserve(keywords_.size() * 2);
+        keywordSet_.insert(keywords_.begin(), keywords_.end());
+    }
 }
 
 void Material::DisableKeyword(std::string_view keyword) {
+    if (!keywordSet_.empty()) {
+        auto it = keywordSet_.find(keyword);
+        if (it == keywordSet_.end()) return;
+        keywordSet_.erase(it);
+    }
     std::erase_if(keywords_, [&](const std::string& k) { return k == keyword; });
 }
 
 bool Material::IsKeywordEnabled(std::string_view keyword) const {
+    if (!keywordSet_.empty()) return keywordSet_.find(keyword) != keywordSet_.end();
     return std::find(keywords_.begin(), keywords_.end(), keyword) != keywords_.end();
 }
 

@@ -6,9 +6,13 @@
 #include "engine/core/Object.h"
 #include "engine/core/Types.h"
 #include "engine/render/Shader.h"
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -79,36 +83,59 @@ public:
 
 private:
     static int ColorId();
+    // Tables stay plain lists while small (a few properties, scanned in
+    // place); past kIndexAbove entries they keep an index as well, so that a
+    // file with thousands of entries loads in time linear in its size.
+    static constexpr std::size_t kIndexAbove = 16;
     template <class V>
     struct Slot {
         int id;
         V value;
     };
     template <class V>
-    static const V* Lookup(const std::vector<Slot<V>>& slots, int id) {
-        for (auto& s : slots)
-            if (s.id == id) return &s.value;
-        return nullptr;
-    }
-    template <class V>
-    static void Store(std::vector<Slot<V>>& slots, int id, const V& v) {
-        for (auto& s : slots)
-            if (s.id == id) {
-                s.value = v;
+    struct Table {
+        std::vector<Slot<V>> slots;  // in the order first set
+        std::unordered_map<int, std::uint32_t> index;  // id -> slot, empty while small
+
+        const V* Find(int id) const {
+            if (index.empty()) {
+                for (auto& s : slots)
+                    if (s.id == id) return &s.value;
+                return nullptr;
+            }
+            auto it = index.find(id);
+            return it == index.end() ? nullptr : &slots[it->second].value;
+        }
+        void Set(int id, const V& v) {
+            if (const V* found = Find(id)) {
+                const_cast<V&>(*found) = v;
                 return;
             }
-        slots.push_back({id, v});
-    }
+            slots.push_back({id, v});
+            if (!index.empty()) {
+                index.emplace(id, static_cast<std::uint32_t>(slots.size() - 1));
+            } else if (slots.size() > kIndexAbove) {
+                index.reserve(slots.size() * 2);
+                for (std::size_t i = 0; i < slots.size(); ++i) index.emplace(slots[i].id, static_cast<std::uint32_t>(i));
+            }
+        }
+    };
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
 
     std::string name_;
     const Shader* shader_ = nullptr;
     int renderQueue_ = -1;
-    std::vector<Slot<float>> floats_;
-    std::vector<Slot<int>> ints_;
-    std::vector<Slot<Color>> colors_;
-    std::vector<Slot<Vec4>> vectors_;
-    std::vector<Slot<std::string>> textures_;
-    std::vector<std::string> keywords_;
+    Table<float> floats_;
+    Table<int> ints_;
+    Table<Color> colors_;
+    Table<Vec4> vectors_;
+    Table<std::string> textures_;
+    std::vector<std::string> keywords_;  // in the order enabled
+    // The same names once there are more than kIndexAbove; empty before.
+    std::unordered_set<std::string, NameHash, std::equal_to<>> keywordSet_;
 };
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
 #include "engine/data/Reflection.h"
+#include <cmath>
+#include <limits>
 #include <map>
 
 namespace engine {
@@ -27,9 +29,31 @@ bool ReadNumber(const Json& v, float& out, ReadContext& ctx) {
         ctx.Error(fmt::format("expected a number, found {}", detail::JsonTypeName(v)));
         return false;
     }
-    out = v.get<float>();
+    // Range first: a double beyond a float's range would become infinity.
+    const double d = v.get<double>();
+    if (!(std::abs(d) <= std::numeric_limits<float>::max())) {
+        ctx.Error(fmt::format("the number {} is too large for a float", d));
+        return false;
+    }
+    out = static_cast<float>(d);
     return true;
 }
+
+// A whole number from lo to hi. Read as unsigned first: a value above the
+// signed range would wrap round to a small one.
+bool ReadWhole(const Json& v, long long lo, long long hi, long long& out) {
+    if (v.is_number_unsigned()) {
+        if (v.get<unsigned long long>() > static_cast<unsigned long long>(hi)) return false;
+        out = static_cast<long long>(v.get<unsigned long long>());
+        return out >= lo;
+    }
+    if (!v.is_number_integer()) return false;
+    out = v.get<long long>();
+    return out >= lo && out <= hi;
+}
+
+// A number as written, anything else by its kind (never a dump of a tree).
+std::string NumberText(const Json& v) { return v.is_number() ? v.dump() : detail::JsonTypeName(v); }
 
 // Reads {"name": value, ...} with `one` for each value.
 template <class F>
@@ -80,10 +104,12 @@ std::unique_ptr<Material> MaterialLibrary::Parse(const Json& j, const std::strin
     auto m = std::make_unique<Material>(shader, std::move(name));
 
     if (auto it = j.find("renderQueue"); it != j.end()) {
-        if (!it->is_number_integer() || it->get<long long>() < -1 || it->get<long long>() > RenderQueue::Max)
-            ctx.ErrorAt("/renderQueue", "the render queue is a whole number from -1 to 5000");
+        long long queue = 0;
+        if (!ReadWhole(*it, -1, RenderQueue::Max, queue))
+            ctx.ErrorAt("/renderQueue", fmt::format("the render queue is a whole number from -1 to {}, found {}",
+                                                    RenderQueue::Max, NumberText(*it)));
         else
-            m->SetRenderQueue(it->get<int>());
+            m->SetRenderQueue(static_cast<int>(queue));
     }
     if (auto it = j.find("color"); it != j.end()) {
         ReadContext::Scope scope(ctx, "color");
@@ -95,10 +121,11 @@ std::unique_ptr<Material> MaterialLibrary::Parse(const Json& j, const std::strin
         if (ReadNumber(v, f, ctx)) m->SetFloat(name, f);
     });
     ReadTable(j, "ints", ctx, [&](const std::string& name, const Json& v) {
-        if (!v.is_number_integer() || v.get<long long>() < INT32_MIN || v.get<long long>() > INT32_MAX)
-            ctx.Error(fmt::format("expected a whole number, found {}", v.dump()));
+        long long n = 0;
+        if (!ReadWhole(v, INT32_MIN, INT32_MAX, n))
+            ctx.Error(fmt::format("expected a whole number from {} to {}, found {}", INT32_MIN, INT32_MAX, NumberText(v)));
         else
-            m->SetInt(name, v.get<int>());
+            m->SetInt(name, static_cast<int>(n));
     });
     ReadTable(j, "colors", ctx, [&](const std::string& name, const Json& v) {
         Color c;

@@ -197,8 +197,9 @@ struct Parser {
                 }
                 hasWhen = true;
                 if (key == "at") {
-                    if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0) {
-                        Error("\"at\" must be a number of seconds, 0 or more");
+                    if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0 ||
+                        v.get<double>() > std::numeric_limits<float>::max()) {
+                        Error("\"at\" must be a number of seconds, 0 or more, that fits a float");
                         return false;
                     }
                     e.at = v.get<double>();
@@ -367,7 +368,13 @@ void ScriptedInputBackend::Apply(const Entry& e, InputState& s, std::vector<Pend
         }
         case Action::Head: s.headRotation = math::Euler(e.vec); break;
         case Action::Touchpad: s.touchpad = {math::Clamp(e.vec.x, -1.0f, 1.0f), math::Clamp(e.vec.y, -1.0f, 1.0f)}; break;
-        case Action::MouseMove: s.mouseAxes += Vec2(e.vec.x, e.vec.y); break;
+        case Action::MouseMove: {
+            // Moves of one frame add up, within a float's range: a sum of two
+            // huge moves must not become infinite.
+            constexpr float kMax = std::numeric_limits<float>::max();
+            s.mouseAxes = glm::clamp(s.mouseAxes + Vec2(e.vec.x, e.vec.y), Vec2(-kMax), Vec2(kMax));
+            break;
+        }
         case Action::MousePosition: s.mousePosition = {e.vec.x, e.vec.y}; break;
         case Action::Click:
             if (!ClickHandlerRef())

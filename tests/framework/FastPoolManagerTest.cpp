@@ -65,6 +65,12 @@ TEST_F(PoolAssetsTest, RingSettingsEdgeCases) {
         {"empty ring refused", true, {{"templates/Spark.json", 0}, {"templates/Smoke.json", 1}}, "templates/Spark.json", false,
          1, 1, 1, "has max 0; a ring needs at least 1 instance"},
         {"negative ring refused", true, {{"templates/Spark.json", -2}}, "templates/Spark.json", false, 0, 0, 1, "has max -2"},
+        // The file's count is refused where it stands (it would reserve 16 GB);
+        // the row, left at max 0, is then left out.
+        {"ring above the limit refused", true, {{"templates/Spark.json", 1000000000}, {"templates/Smoke.json", 1}},
+         "templates/Spark.json", false, 1, 1, 2,
+         "resources/FastPoolManagerSetting.json: /fields/prefabList/0/max: count 1000000000 is above the limit of 10000"},
+        {"ring at the limit kept", true, {{"templates/Spark.json", 10000}}, "templates/Spark.json", true, 1, 10000, 0, ""},
         // The template loader names the missing file, the manager the row.
         {"template file missing", true, {{"templates/Gone.json", 2}, {"templates/Spark.json", 1}}, "templates/Spark.json", true,
          1, 1, 2, "\"templates/Gone.json\" could not be made; it gets no ring"},

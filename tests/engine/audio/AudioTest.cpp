@@ -125,6 +125,39 @@ TEST_F(AudioTest, APlayIsRecordedAsItIsHeard) {
     }
 }
 
+// Many groups and buses, looked up by name: each is found as added, a name
+// added again replaces its group in place, and plays reach the group's own
+// bus and clip.
+TEST_F(AudioTest, ManyGroupsAndBusesAreEachFoundByName) {
+    const int n = 3000;
+    for (int i = 0; i < n; ++i) {
+        const std::string k = std::to_string(i);
+        AddGroup("g" + k, {{"clip" + k, 0.5f}}, 1.0f, "bus" + std::to_string(i % 700));
+    }
+    AddGroup("g7", {{"again", 0.25f}}, 1.0f, "game");  // replaces the first "g7"
+    for (int b = 0; b < 700; b += 7) Audio::SetBusVolume("bus" + std::to_string(b), 0.5f, false);
+    for (int i = 0; i < n; ++i) {
+        const std::string k = std::to_string(i);
+        ASSERT_TRUE(Audio::HasGroup("g" + k)) << k;
+        EXPECT_FLOAT_EQ(Audio::ClipLength("g" + k), i == 7 ? 0.25f : 0.5f) << k;
+        EXPECT_FLOAT_EQ(Audio::BusVolume("bus" + std::to_string(i % 700)), i % 700 % 7 == 0 ? 0.5f : 1.0f) << k;
+    }
+    EXPECT_FALSE(Audio::HasGroup("g3000"));
+    EXPECT_FALSE(Audio::HasGroup("g"));
+    EXPECT_EQ(audio().Group("g7")->bus, "game");
+    for (int i : {0, 7, 701, n - 1}) {
+        audio().nullOutput()->Clear();
+        Audio::Play("g" + std::to_string(i));
+        Tick();
+        auto plays = Plays();
+        ASSERT_EQ(plays.size(), 1u) << i;
+        EXPECT_EQ(plays[0].clip, i == 7 ? "again" : "clip" + std::to_string(i));
+        EXPECT_EQ(plays[0].bus, i == 7 ? "game" : "bus" + std::to_string(i % 700));
+        EXPECT_FLOAT_EQ(plays[0].volume, i % 700 % 7 == 0 && i != 7 ? 0.5f : 1.0f) << i;
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 TEST_F(AudioTest, PlaybackRunsOnRealTimeAndHandlesFollowIt) {
     AddGroup("fire", {{"hmg_loop", 1.0f}});
     engine::Time::SetTimeScale(0);  // paused: sound goes on

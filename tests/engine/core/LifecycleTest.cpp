@@ -239,6 +239,120 @@ TEST_F(LifecycleTest, PersistentObjectsSurviveSceneUnload) {
     EXPECT_EQ(keep->scene(), engine().persistentScene());
 }
 
+// The scene's top-level list keeps the order objects became top-level in,
+// through removals of every kind (destroyed, parented, moved to another
+// scene), also once it has closed up its holes; look-ups walk it in that
+// order, and each object knows its place.
+TEST_F(LifecycleTest, TopLevelObjectsKeepTheirOrderThroughRemovals) {
+    for (int n : {5, 40, 1000}) {
+        SCOPED_TRACE(n);
+        const std::size_t objectsBefore = engine().objectCount();
+        Scene* level = engine().CreateScene("Level" + std::to_string(n));
+        engine().SetActiveScene(level);
+        std::vector<GameObject*> made;
+        for (int i = 0; i < n; ++i) made.push_back(Make("o" + std::to_string(i)));
+        GameObject* holder = made[0];
+        std::vector<GameObject*> expected, moved;
+        for (int i = 0; i < n; ++i) {
+            GameObject* g = made[static_cast<std::size_t>(i)];
+            if (i == 0) {
+                expected.push_back(g);
+            } else if (i % 4 == 1) {
+                Engine::DestroyImmediate(g);
+            } else if (i % 4 == 2) {
+                g->transform().SetParent(&holder->transform(), false);
+            } else if (i % 4 == 3) {
+                Engine::DontDestroyOnLoad(g);
+                moved.push_back(g);
+            } else {
+                expected.push_back(g);
+            }
+        }
+        // A child taken out again goes to the end, as a new top-level object.
+        GameObject* back = made[2];
+        back->transform().SetParent(nullptr, false);
+        expected.push_back(back);
+        GameObject* late = Make("late");
+        expected.push_back(late);
+
+        EXPECT_EQ(level->roots(), expected);
+        EXPECT_EQ(level->rootCount(), static_cast<int>(expected.size()));
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(level->RootIndex(expected[i]), static_cast<int>(i));
+            EXPECT_EQ(expected[i]->transform().GetSiblingIndex(), static_cast<int>(i));
+        }
+        EXPECT_EQ(level->RootIndex(made[1]), -1);  // destroyed
+        EXPECT_EQ(level->RootIndex(made[3]), -1);  // in the persistent scene now
+        // Walks see the level's top-level objects in that order.
+        std::vector<GameObject*> walked;
+        engine().ForEachObject([&](GameObject* g) { if (g->scene() == level && !g->transform().parent()) walked.push_back(g); },
+                               true);
+        EXPECT_EQ(walked, expected);
+        EXPECT_EQ(engine().Find("late"), late);
+        EXPECT_EQ(engine().Find("o3"), made[3]);
+        EXPECT_EQ(engine().Find("o1"), nullptr);
+        EXPECT_EQ(engine().persistentScene()->roots(), moved);
+
+        // Destroying the rest, in any order, leaves nothing behind.
+        std::vector<Ref<GameObject>> refs(expected.begin(), expected.end());
+        for (std::size_t i = expected.size(); i-- > 0;)
+            if (i % 2 == 0) Engine::DestroyImmediate(expected[i]);
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            if (i % 2 == 1) Engine::Destroy(expected[i]);
+        Tick();
+        for (auto& r : refs) EXPECT_FALSE(r);
+        for (GameObject* g : moved) Engine::DestroyImmediate(g);
+        EXPECT_EQ(engine().persistentScene()->rootCount(), 0);
+        EXPECT_EQ(level->rootCount(), 0);
+        EXPECT_TRUE(level->roots().empty());
+        EXPECT_EQ(engine().objectCount(), objectsBefore);
+        engine().UnloadScene(level);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// Components made and destroyed before their first frame never start or
+// update; the ones left do, in creation order.
+TEST_F(LifecycleTest, ObjectsDestroyedBeforeTheirFirstFrameNeverStart) {
+    std::vector<Tracer*> kept;
+    for (int i = 0; i < 200; ++i) {
+        Tracer* t = Add(Make("t" + std::to_string(i)), std::to_string(i));
+        if (i % 3 == 0)
+            kept.push_back(t);
+        else if (i % 3 == 1)
+            Engine::DestroyImmediate(&t->gameObject());
+        else
+            Engine::DestroyImmediate(t);  // the component alone
+    }
+    trace.clear();
+    Tick();
+    std::vector<std::string> expected;
+    for (Tracer* t : kept) expected.push_back(t->id + ":start");
+    for (Tracer* t : kept) expected.push_back(t->id + ":update");
+    for (Tracer* t : kept) expected.push_back(t->id + ":late");
+    EXPECT_EQ(trace, expected);
+
+    // Made during an update (they would start next frame) and destroyed in
+    // the same frame, now or at its end: gone before the lists reach them.
+    Tracer* spawner = Add(Make("spawner"), "spawner");
+    bool once = true;
+    spawner->onUpdate = [&](Tracer&) {
+        if (!once) return;
+        once = false;
+        for (int i = 0; i < 50; ++i) {
+            Tracer* t = Add(Make("late" + std::to_string(i)), "late" + std::to_string(i));
+            if (i % 2 == 0)
+                Engine::DestroyImmediate(&t->gameObject());
+            else
+                Engine::Destroy(&t->gameObject());
+        }
+    };
+    Tick();
+    trace.clear();
+    Tick(2);
+    for (const std::string& line : trace) EXPECT_EQ(line.rfind("late", 0), std::string::npos) << line;
+}
+
 TEST_F(LifecycleTest, TimeScaleZeroStopsScaledTimeAndFixedSteps) {
     GameObject* g = Make("g");
     Add(g, "t");

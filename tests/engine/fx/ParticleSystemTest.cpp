@@ -139,6 +139,79 @@ TEST_F(ParticleSystemTest, BurstCountIsReadableAndFiresWhenPlaying) {
     }
 }
 
+// Burst times and cycle counts from hostile data: a time before the cycle
+// fires at its start, one after its end or not a number never fires, and
+// cycles are counted whole (far from zero a float time no longer moves when
+// an interval is added, and the count must still end).
+TEST_F(ParticleSystemTest, BurstsFarFromTheCycleStillFireTheirCyclesAndEnd) {
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        float time;
+        int cycles;
+        float interval;
+        float step;
+        int expected;
+    } cases[] = {
+        {"far in the past, repeating", -1e30f, 0, 0.01f, 0.055f, 6},
+        {"far in the past, three cycles", -1e30f, 3, 0.01f, 0.055f, 3},
+        {"before the start, once", -5, 1, 0.01f, 0.055f, 1},
+        {"far in the future", 1e30f, 0, 0.01f, 0.055f, 0},
+        {"infinitely far", INFINITY, 0, 0.01f, 0.055f, 0},
+        {"not a number", nan, 0, 0.01f, 0.055f, 0},
+        {"interval not a number (the shortest)", 0, 0, nan, 0.0055f, 6},
+        {"as many cycles as an int holds, one long step", 0, 2147483647, 0.001f, 4.0f, 1000},
+        {"repeating every millisecond, one long step", -1e30f, 0, 0, 4.0f, 1000},
+    };
+    for (const Case& c : cases) {
+        ParticleSystem* ps = MakeSystem("Burst");
+        ps->main.startLifetime = 100;
+        ps->emission.bursts = {ParticleBurst(c.time, MinMaxValue(1), c.cycles, c.interval)};
+        ps->Play();
+        ps->Simulate(c.step);
+        EXPECT_EQ(ps->particleCount(), c.expected) << c.what;
+        ps->Simulate(c.step);  // and goes on from there
+        EXPECT_LE(ps->particleCount(), 1000) << c.what;
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// maxParticles sizes the buffer: a file's count above the limit is refused
+// with the file and place (the field keeps its value); one set in code is
+// refused when the buffer is next sized, and the buffer in use stays.
+TEST_F(ParticleSystemTest, MaxParticlesAboveTheLimitIsRefused) {
+    for (const char* count : {"1000000000", "2147483647", "100001"}) {
+        SCOPED_TRACE(count);
+        log.Clear();
+        ParticleSystem* ps = MakeSystem("Huge");
+        ReadContext ctx("templates/fx/Huge.json");
+        EXPECT_FALSE(TypeRegistry::Of(ps)->ReadFields(
+            ps, Json::parse(std::string(R"({"main": {"maxParticles": )") + count + "}}"), ctx));
+        EXPECT_EQ(log.Count(LogLevel::Error), 1);
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "templates/fx/Huge.json: /main/maxParticles: count " + std::string(count) +
+                                                      " is above the limit of 100000"));
+        EXPECT_EQ(ps->main.maxParticles, 1000);
+    }
+    log.Clear();
+    ParticleSystem* edge = MakeSystem("Edge");
+    ReadContext ctx("templates/fx/Edge.json");
+    EXPECT_TRUE(TypeRegistry::Of(edge)->ReadFields(edge, Json::parse(R"({"main": {"maxParticles": 100000}})"), ctx));
+    EXPECT_EQ(edge->main.maxParticles, ParticleMainModule::kMaxParticles);
+
+    ParticleSystem* ps = MakeSystem("SetInCode");
+    ps->main.maxParticles = 8;
+    ps->Emit(20);
+    EXPECT_EQ(ps->particleCount(), 8);
+    ps->main.maxParticles = 2147483647;
+    ps->Emit(20);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "maxParticles 2147483647 is above the limit of 100000; keeping 8"));
+    EXPECT_EQ(ps->main.maxParticles, 8);
+    EXPECT_EQ(ps->particleCount(), 8);
+    Tick(3);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);  // said once, not every frame
+}
+
 TEST_F(ParticleSystemTest, ParticlesMoveAgeAndFallOnScaledTime) {
     ParticleSystem* ps = MakeSystem("Shells");
     ps->main.gravityModifier = 1;

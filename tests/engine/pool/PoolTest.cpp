@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
+#include "engine/data/Reflection.h"
 #include "engine/data/SceneFile.h"
 
 using engine::GameObject;
@@ -125,6 +126,37 @@ TEST_F(PoolTest, PreloadMakesInactiveInstancesUnderThePool) {
     EXPECT_EQ(made[zombie.path], 3);
     p->Spawn(zombie, Vec3(0), engine::kIdentity);
     EXPECT_EQ(made[zombie.path], 4);  // grows when all are out
+}
+
+// A preload count large enough to exhaust memory is refused, from code and
+// from a file (naming the file and place); the template is still served.
+TEST_F(PoolTest, PreloadAboveTheLimitIsRefused) {
+    Pool* p = pools().Create("Zombies");
+    p->Register(zombie, 1000000000);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "preload 1000000000 of \"templates/Zombie.json\" is above the limit of 10000"));
+    EXPECT_TRUE(p->IsRegistered(zombie));
+    EXPECT_EQ(p->InstanceCount(zombie), 0);
+    EXPECT_NE(p->Spawn(zombie, Vec3(0), engine::kIdentity), nullptr);
+    EXPECT_EQ(made[zombie.path], 1);
+
+    log.Clear();
+    GameObject* g = Make("FX pool");
+    g->SetActive(false);
+    auto* pool = g->AddComponent<Pool>();
+    engine::ReadContext ctx("scenes/Huge.json");
+    EXPECT_FALSE(engine::TypeRegistry::Of(pool)->ReadFields(
+        pool, engine::Json::parse(R"({"poolName": "FX", "templates": [{"prefab": "templates/Bullet.json", "preload": 2},
+                                      {"prefab": "templates/Zombie.json", "preload": 2147483647}]})"),
+        ctx));
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error,
+                             "scenes/Huge.json: /templates/1/preload: count 2147483647 is above the limit of 10000"));
+    g->SetActive(true);
+    EXPECT_EQ(pool->FreeCount(bullet), 2);
+    EXPECT_EQ(pool->FreeCount(zombie), 0);
+    EXPECT_TRUE(pool->IsRegistered(zombie));
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
 }
 
 TEST_F(PoolTest, DelayedTakeBackCountsGameTime) {

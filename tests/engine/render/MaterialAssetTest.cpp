@@ -100,6 +100,46 @@ TEST_F(MaterialAssetTest, BadValuesAreReportedByPlaceAndTheRestIsKept) {
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
 }
 
+// Numbers beyond what the property holds are refused as scene fields are,
+// not wrapped round or made infinite.
+TEST_F(MaterialAssetTest, NumbersOutOfRangeAreRefusedAndTheDefaultStays) {
+    struct Case {
+        const char* what;
+        const char* json;
+        const char* place;
+    } cases[] = {
+        {"render queue of 2^64 - 1", R"({"shader": "Standard", "renderQueue": 18446744073709551615})", "/renderQueue"},
+        {"render queue of -2", R"({"shader": "Standard", "renderQueue": -2})", "/renderQueue"},
+        {"render queue as a fraction", R"({"shader": "Standard", "renderQueue": 2000.5})", "/renderQueue"},
+        {"int of 2^64 - 1", R"({"shader": "UI/Default", "ints": {"_ZTest": 18446744073709551615}})", "/ints/_ZTest"},
+        {"int of 2^63", R"({"shader": "UI/Default", "ints": {"_ZTest": 9223372036854775808}})", "/ints/_ZTest"},
+        {"int below the range", R"({"shader": "UI/Default", "ints": {"_ZTest": -2147483649}})", "/ints/_ZTest"},
+        {"float of 1e300", R"({"shader": "Standard", "floats": {"_Metallic": 1e300}})", "/floats/_Metallic"},
+        {"float of -1e39", R"({"shader": "Standard", "floats": {"_Metallic": -1e39}})", "/floats/_Metallic"},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        auto m = MaterialLibrary::Parse(Json::parse(c.json), "materials/Huge.json");
+        ASSERT_NE(m, nullptr) << c.what;
+        EXPECT_EQ(log.Count(LogLevel::Error), 1) << c.what;
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "materials/Huge.json: " + std::string(c.place))) << c.what;
+        EXPECT_EQ(m->rawRenderQueue(), -1) << c.what;  // the shader's own
+        EXPECT_EQ(m->GetInt("_ZTest"), m->shader() == Shader::FindQuiet("UI/Default") ? 4 : 0) << c.what;
+        EXPECT_FLOAT_EQ(m->GetFloat("_Metallic"), 0) << c.what;
+    }
+    // The edges themselves are good values.
+    log.Clear();
+    auto m = MaterialLibrary::Parse(
+        Json::parse(R"({"shader": "UI/Default", "renderQueue": 5000, "ints": {"_ZTest": -2147483648, "_B": 2147483647},
+                        "floats": {"_F": 3.4e38}})"),
+        "materials/Edges.json");
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    EXPECT_EQ(m->renderQueue(), 5000);
+    EXPECT_EQ(m->GetInt("_ZTest"), -2147483648);
+    EXPECT_EQ(m->GetInt("_B"), 2147483647);
+    EXPECT_FLOAT_EQ(m->GetFloat("_F"), 3.4e38f);
+}
+
 TEST_F(MaterialAssetTest, RenderersNamedInDataGetTheirMaterialsWhenCreated) {
     Write("materials/Skin.json", R"({"shader": "Standard"})");
     Write("materials/Eyes.json", R"({"shader": "Unlit/Color"})");

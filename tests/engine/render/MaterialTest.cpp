@@ -2,6 +2,8 @@
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
+#include <cmath>
+#include <string>
 
 using namespace engine;
 
@@ -92,6 +94,77 @@ TEST_F(MaterialTest, InstantiateMakesAnIndependentCopy) {
     copy->SetFloat("_DissolveAmount", 1.0f);
     EXPECT_FLOAT_EQ(source.GetFloat("_DissolveAmount"), 0.5f);
     EXPECT_NE(copy->handle().index, source.handle().index);
+}
+
+// Small and large tables alike (large ones keep an index): every value is
+// found, setting a name again replaces its value, keywords keep the order
+// they were enabled in, and a copy carries everything independently.
+TEST_F(MaterialTest, ManyValuesAndKeywordsAreAllFoundAndKeepTheirOrder) {
+    for (int n : {3, 17, 40, 2000}) {
+        SCOPED_TRACE(n);
+        Material m("UI/Default");
+        for (int i = 0; i < n; ++i) {
+            m.SetFloat("_F" + std::to_string(i), static_cast<float>(i));
+            m.SetInt("_I" + std::to_string(i), i);
+            m.SetVector("_V" + std::to_string(i), Vec4(static_cast<float>(i)));
+            m.EnableKeyword("K" + std::to_string(i));
+        }
+        m.SetFloat("_F1", -1.0f);  // replaced in place
+        m.EnableKeyword("K0");     // already on: not listed twice
+        m.SetInt("_ZTest", 7);     // a declared property among the many
+        m.DisableKeyword("K1");
+        m.DisableKeyword("NOT_THERE");
+        auto copy = Material::Instantiate(m);
+        for (const Material* x : {&m, copy.get()}) {
+            ASSERT_EQ(x->shaderKeywords().size(), static_cast<std::size_t>(n - 1));
+            EXPECT_EQ(x->shaderKeywords()[0], "K0");
+            for (int i = 0; i < n; ++i) {
+                const std::string k = std::to_string(i);
+                EXPECT_FLOAT_EQ(x->GetFloat("_F" + k), i == 1 ? -1.0f : static_cast<float>(i)) << k;
+                EXPECT_EQ(x->GetInt("_I" + k), i) << k;
+                EXPECT_EQ(x->GetVector("_V" + k), Vec4(static_cast<float>(i))) << k;
+                EXPECT_EQ(x->IsKeywordEnabled("K" + k), i != 1) << k;
+                if (i >= 2) {
+                    EXPECT_EQ(x->shaderKeywords()[static_cast<std::size_t>(i - 1)], "K" + k);
+                }
+            }
+            EXPECT_EQ(x->GetInt("_ZTest"), 7);
+            EXPECT_FLOAT_EQ(x->GetFloat("_Missing"), 0);
+            EXPECT_FALSE(x->IsKeywordEnabled("NOT_THERE"));
+        }
+        // The copy's tables are its own.
+        copy->SetFloat("_F0", 5.0f);
+        copy->DisableKeyword("K0");
+        copy->EnableKeyword("K1");
+        EXPECT_FLOAT_EQ(m.GetFloat("_F0"), 0.0f);
+        EXPECT_TRUE(m.IsKeywordEnabled("K0"));
+        EXPECT_FALSE(m.IsKeywordEnabled("K1"));
+        EXPECT_EQ(copy->shaderKeywords().back(), "K1");
+        // Every keyword off, then one on again: the list and the look-up agree.
+        for (int i = 0; i < n; ++i) copy->DisableKeyword("K" + std::to_string(i));
+        EXPECT_TRUE(copy->shaderKeywords().empty());
+        EXPECT_FALSE(copy->IsKeywordEnabled("K2"));
+        copy->EnableKeyword("K2");
+        EXPECT_TRUE(copy->IsKeywordEnabled("K2"));
+        EXPECT_EQ(copy->shaderKeywords().size(), 1u);
+    }
+}
+
+// A float written to an integer property, or an integer read from a float
+// one, saturates at the int range (a plain cast beyond it is undefined).
+TEST_F(MaterialTest, FloatsBeyondTheIntRangeSaturateOnIntegerProperties) {
+    Material ui("UI/Default");
+    struct Case {
+        float value;
+        int expected;
+    } cases[] = {{3e38f, 2147483647}, {-3e38f, -2147483647 - 1}, {2147483648.0f, 2147483647}, {-7.9f, -7}, {NAN, 0}};
+    for (const Case& c : cases) {
+        ui.SetFloat("_ZTest", c.value);
+        EXPECT_EQ(ui.GetInt("_ZTest"), c.expected) << c.value;
+    }
+    Material standard("Standard");
+    standard.SetFloat("_Metallic", 1e30f);
+    EXPECT_EQ(standard.GetInt("_Metallic"), 2147483647);
 }
 
 TEST_F(MaterialTest, RendererCopiesAreMadeOnceAndLeaveTheSharedMaterialsAlone) {

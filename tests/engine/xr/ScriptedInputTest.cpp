@@ -1,4 +1,6 @@
 #include "EngineFixture.h"
+#include <limits>
+#include <cmath>
 
 #include "engine/core/Math.h"
 #include "engine/xr/Input.h"
@@ -98,6 +100,27 @@ TEST_F(ScriptedInputTest, KeysMouseAndNamedButtons) {
     EXPECT_EQ(Input::mousePosition(), Vec2(100, 50));
 }
 
+// Each move fits a float, and so does their sum in one frame; the largest
+// moves and rotations a float holds give finite axes and a real rotation.
+TEST_F(ScriptedInputTest, TheLargestNumbersAFloatHoldsStayFinite) {
+    ASSERT_TRUE(Install(R"({"inputs": [
+        {"frame": 1, "mouseMove": [3e38, -3e38]},
+        {"frame": 1, "mouseMove": [3e38, -3e38]},
+        {"frame": 1, "rotation": [3.4e38, -3.4e38, 3.4e38]},
+        {"frame": 1, "head": [-3.4e38, 3.4e38, 0]}
+    ]})"));
+    probe->sample = [] {
+        const float x = Input::GetAxis("Mouse X"), y = Input::GetAxis("Mouse Y");
+        const Quat r = XRInput::GetLocalControllerRotation(XRController::Active);
+        const bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(r.w) && std::isfinite(r.x) &&
+                            std::isfinite(r.y) && std::isfinite(r.z);
+        return std::string(finite ? "finite" : "not finite") + (x == std::numeric_limits<float>::max() ? " max" : "");
+    };
+    Tick(1, kDt);
+    EXPECT_EQ(probe->seen, (std::vector<std::string>{"finite max"}));
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 TEST_F(ScriptedInputTest, ControllerRotationTouchpadAndButtonsBelongToTheActiveHand) {
     ASSERT_TRUE(Install(R"({"inputs": [
         {"frame": 1, "controller": "right"},
@@ -158,6 +181,18 @@ TEST_F(ScriptedInputTest, BadEntriesAreReportedAndSkipped) {
         {R"({"at": 1, "press": "back", "hand": "left"})", "\"hand\" belongs to"},
         {R"(42)", "an input must be an object"},
         {R"({"at": 1, "rotation": [1e39, 0, 0]})", "too large for a float"},
+        // Every number finite as a double but not as a float is refused.
+        {R"({"at": 1, "rotation": [1e300, 0, 0]})", "\"rotation\" holds a number too large for a float"},
+        {R"({"at": 1, "rotation": [0, 0, -1e300], "hand": "left"})", "\"rotation\" holds a number too large for a float"},
+        {R"({"at": 1, "head": [0, 1e300, 0]})", "\"head\" holds a number too large for a float"},
+        {R"({"at": 1, "mouseMove": [1e300, 0]})", "\"mouseMove\" holds a number too large for a float"},
+        {R"({"at": 1, "mouseMove": [0, -3.5e38]})", "\"mouseMove\" holds a number too large for a float"},
+        {R"({"at": 1, "mousePosition": [1e300, 0]})", "\"mousePosition\" holds a number too large for a float"},
+        {R"({"at": 1, "touchpad": [0, 1e300]})", "\"touchpad\" holds a number too large for a float"},
+        {R"({"at": 1e300, "press": "trigger"})", "\"at\" must be a number of seconds, 0 or more, that fits a float"},
+        {R"({"frame": 1e300, "press": "trigger"})", "\"frame\" must be a whole number"},
+        {R"({"at": 1, "aim": "nearest", "tag": "Zombie", "range": 1e300})", "\"range\" must be a number above 0 that fits a float"},
+        {R"({"at": 1, "aim": "object", "name": "Rifle", "fire": true, "within": 1e300})", "\"within\" must be a number above 0 that fits a float"},
         {R"({"at": 1, "aim": "closest", "tag": "Zombie"})", "\"aim\" must be"},
         {R"({"at": 1, "aim": "nearest"})", "needs a \"tag\" or a \"type\""},
         {R"({"at": 1, "aim": "nearest", "tag": ""})", "a name or a list of names"},
