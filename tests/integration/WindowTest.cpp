@@ -11,17 +11,24 @@
 #include "engine/core/Transform.h"
 #include "engine/data/Assets.h"
 #include "engine/data/Resources.h"
+#include "engine/gfx/DesktopInput.h"
 #include "engine/gfx/Image.h"
 #include "engine/gfx/SceneRenderer.h"
 #include "engine/gfx/Window.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/store/SavedSettings.h"
+#include "engine/xr/DesktopInputBackend.h"
+#include "engine/xr/Input.h"
 #include "engine/xr/InputSystem.h"
+#include "engine/xr/XRCameraRig.h"
+#include "engine/xr/XRInput.h"
 #include "engine/xr/ScriptedInputBackend.h"
 #include "framework/Scoring.h"
+#include <SDL.h>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -196,6 +203,145 @@ TEST_F(WindowLevelTest, AZombieInFrontOfTheCameraIsDrawnInItsColourWhereItStands
     EXPECT_FALSE(SameHue(p.At(5, 5), want));
     if (!std::getenv("SHAMBLE_KEEP_PICTURES")) std::filesystem::remove(shot);
     EXPECT_EQ(log.Count(LogLevel::Error), 0) << ::testing::PrintToString(log.Messages(LogLevel::Error));
+}
+
+// The window's mouse and keys as a person at a desk uses them, through SDL's
+// own event queue.
+class WindowInputTest : public shamble_test::EngineTest {
+protected:
+    void Push(Uint32 type, int x, int y, Uint8 button = 0) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = button;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        SDL_PushEvent(&e);
+    }
+    void Key(SDL_Scancode code, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.scancode = code;
+        SDL_PushEvent(&e);
+    }
+};
+
+TEST_F(WindowInputTest, TheMouseAimsTheHandControllerThroughWhatItPointsAtAndItsButtonsAreTheControllers) {
+    SHAMBLE_ON_A_DISPLAY();
+    std::string error;
+    auto window = Window::Open({640, 360, false, "shamble input test"}, error);
+    ASSERT_TRUE(window) << error;
+    auto* backend = InputSystem::Get().AddBackend(std::make_unique<DesktopInputBackend>());
+    DesktopInput input(*window, *backend, true);
+    window->AddEventListener(&input);
+    GameObject* rigObject = Make("Rig");
+    rigObject->transform().SetPosition({1, 1.6f, -2});
+    rigObject->transform().SetEulerAngles({0, 20, 0});
+    auto* rig = rigObject->AddComponent<XRCameraRig>();
+    // The hand is held low and to the right of the eye, so its ray must be
+    // turned for the parallax to meet the mouse's.
+    rig->rightHandAnchor->SetLocalPosition({0.3f, -0.5f, 0.2f});
+    GameObject* target = Make("Target");
+    target->transform().SetPosition({3, 1, 8});
+    target->AddComponent<BoxCollider>()->SetSize({0.4f, 0.4f, 0.4f});
+    Tick();
+    // The display's own pointer enters the new window first; those events go
+    // before the test's.
+    for (int i = 0; i < 10; ++i) {
+        window->PumpEvents();
+        SDL_Delay(10);
+    }
+
+    struct Case {
+        const char* what;
+        Vec3 point;
+    } cases[] = {{"the target's centre", {3, 1, 8}}, {"a point on the floor far off", {-4, 0, 30}}};
+    for (const Case& c : cases) {
+        const Vec3 s = Camera::main()->WorldToScreenPoint(c.point);
+        const int x = static_cast<int>(std::lround(s.x)), y = static_cast<int>(std::lround(Screen::height() - s.y));
+        Push(SDL_MOUSEMOTION, x, y);
+        window->PumpEvents();
+        input.BeforeTick();
+        Tick();
+        EXPECT_NEAR(Input::mousePosition().x, static_cast<float>(x), 0.01f) << c.what;
+        EXPECT_NEAR(Input::mousePosition().y, static_cast<float>(Screen::height() - y), 0.01f) << c.what;
+        EXPECT_EQ(XRInput::GetActiveController(), XRController::RTrackedRemote);
+        // The aim point: the collider's face for the target, 50 m along the
+        // mouse ray for empty space; the hand's ray passes through it.
+        Vec3 aim;
+        ASSERT_TRUE(input.AimPoint(aim));
+        const Transform& hand = *rig->rightHandAnchor;
+        const Vec3 to = aim - hand.position();
+        const Vec3 off = to - hand.forward() * glm::dot(to, hand.forward());
+        EXPECT_LT(glm::length(off), 0.01f) << c.what;
+        EXPECT_GT(glm::dot(to, hand.forward()), 0) << c.what;
+        Ray ray;
+        ASSERT_TRUE(Input::MouseRay(ray));
+        const Vec3 toPoint = c.point - ray.origin;
+        // Within the half pixel the mouse is rounded to.
+        EXPECT_LT(glm::length(toPoint - ray.direction * glm::dot(toPoint, ray.direction)), 0.003f * glm::length(toPoint))
+            << c.what;
+    }
+    RaycastHit hit;
+    const Vec3 s = Camera::main()->WorldToScreenPoint({3, 1, 8});
+    const int x = static_cast<int>(std::lround(s.x)), y = static_cast<int>(std::lround(Screen::height() - s.y));
+    Push(SDL_MOUSEMOTION, x, y);
+    window->PumpEvents();
+    input.BeforeTick();
+    Tick();
+    EXPECT_TRUE(Physics::Raycast(rig->rightHandAnchor->position(), rig->rightHandAnchor->forward(), hit, 100));
+    EXPECT_EQ(hit.collider() ? &hit.collider()->gameObject() : nullptr, target) << "the controller's ray hits what the mouse is on";
+
+    // Buttons and keys: the left button is the trigger, the right one and
+    // Space the touchpad click, Escape the back button; keys read as keys.
+    struct Press {
+        const char* what;
+        std::function<void(bool)> push;
+        XRButton button;
+        std::function<bool()> desktop;
+    } presses[] = {
+        {"left button", [&](bool d) { Push(d ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, x, y, SDL_BUTTON_LEFT); },
+         XRButton::IndexTrigger, [] { return Input::GetMouseButton(0) && Input::GetButton("Fire1"); }},
+        {"right button", [&](bool d) { Push(d ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, x, y, SDL_BUTTON_RIGHT); },
+         XRButton::Touchpad, [] { return Input::GetMouseButton(1); }},
+        {"Space", [&](bool d) { Key(SDL_SCANCODE_SPACE, d); }, XRButton::Touchpad, [] { return Input::GetKey(KeyCode::Space); }},
+        {"Escape", [&](bool d) { Key(SDL_SCANCODE_ESCAPE, d); }, XRButton::Back, [] { return Input::GetKey(KeyCode::Escape); }},
+    };
+    for (const Press& p : presses) {
+        p.push(true);
+        window->PumpEvents();
+        input.BeforeTick();
+        Tick();
+        EXPECT_TRUE(XRInput::GetDown(p.button)) << p.what;
+        EXPECT_TRUE(XRInput::Get(p.button)) << p.what;
+        EXPECT_TRUE(p.desktop()) << p.what;
+        p.push(false);
+        window->PumpEvents();
+        input.BeforeTick();
+        Tick();
+        EXPECT_TRUE(XRInput::GetUp(p.button)) << p.what;
+        EXPECT_FALSE(XRInput::Get(p.button)) << p.what;
+    }
+    // WASD by their place on the keyboard, as the fly camera reads them.
+    Key(SDL_SCANCODE_W, true);
+    Key(SDL_SCANCODE_A, true);
+    window->PumpEvents();
+    input.BeforeTick();
+    Tick();
+    EXPECT_EQ(Input::GetAxis("Vertical"), 1.0f);
+    EXPECT_EQ(Input::GetAxis("Horizontal"), -1.0f);
+    // Mouse movement feeds the mouse axes.
+    Push(SDL_MOUSEMOTION, x + 10, y);
+    window->PumpEvents();
+    input.BeforeTick();
+    Tick();
+    EXPECT_GT(Input::GetAxis("Mouse X"), 0.0f);
+    window->RemoveEventListener(&input);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 }  // namespace
