@@ -553,7 +553,7 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
     glFrontFace(GL_CW);  // the engine's meshes wind clockwise from the front
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    int mode = -1;  // 0 opaque, 1 transparent, 2 overlay
+    int mode = -1;  // 0 opaque, 1 transparent, 2 overlay, -1 unknown
     auto setMode = [&](int m) {
         if (m == mode) return;
         mode = m;
@@ -566,7 +566,13 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
-            glDisable(GL_CULL_FACE);
+            // Transparent meshes show their front faces only (a glass box
+            // is one layer, not two); the overlay and the camera-facing
+            // strips show both.
+            if (m == 1)
+                glEnable(GL_CULL_FACE);
+            else
+                glDisable(GL_CULL_FACE);
             if (m == 2)
                 glDisable(GL_DEPTH_TEST);
             else
@@ -654,6 +660,8 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
     }
     if (!g.stream.empty()) {
         setMode(1);
+        glDisable(GL_CULL_FACE);
+        mode = -1;  // the next mode sets its culling again
         glUseProgram(g.colourProgram);
         glUniformMatrix4fv(g.colourViewProj, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
         glBindVertexArray(g.streamVao);

@@ -15,7 +15,12 @@
 #include "engine/gfx/Image.h"
 #include "engine/gfx/SceneRenderer.h"
 #include "engine/gfx/Window.h"
+#include "engine/fx/LineRenderer.h"
+#include "engine/fx/ParticleSystem.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/render/LODGroup.h"
+#include "engine/render/Renderer.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
@@ -203,6 +208,158 @@ TEST_F(WindowLevelTest, AZombieInFrontOfTheCameraIsDrawnInItsColourWhereItStands
     EXPECT_FALSE(SameHue(p.At(5, 5), want));
     if (!std::getenv("SHAMBLE_KEEP_PICTURES")) std::filesystem::remove(shot);
     EXPECT_EQ(log.Count(LogLevel::Error), 0) << ::testing::PrintToString(log.Messages(LogLevel::Error));
+}
+
+// The scene pass on a tiny scene built in code: one camera at the origin
+// looking along +Z, and whatever a case puts in front of it; the centre
+// pixel tells what was drawn there.
+class WindowSceneTest : public shamble_test::EngineTest {
+protected:
+    void SetUp() override {
+        std::string error;
+        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) return;  // SHAMBLE_ON_A_DISPLAY runs it elsewhere
+        window = Window::Open({320, 200, false, "shamble scene test"}, error);
+        ASSERT_TRUE(window) << error;
+        GameObject* eye = Make("Eye");
+        eye->SetTag("MainCamera");
+        camera = eye->AddComponent<Camera>();
+        camera->backgroundColor = Color{0, 0, 1, 1};
+    }
+    Color Centre(int dx = 0, int dy = 0) {
+        Tick();
+        window->DrawFrame(engine());
+        std::vector<std::uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(window->ReadLastFrame(rgba, w, h));
+        const std::size_t i = (static_cast<std::size_t>(h / 2 - dy) * static_cast<std::size_t>(w) + static_cast<std::size_t>(w / 2 + dx)) * 4;
+        return {rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f, 1};
+    }
+    std::unique_ptr<Material> NewMaterial(const char* shader, Color c, int queue = -1) {
+        auto m = std::make_unique<Material>(shader);
+        m->SetColor(c);
+        if (queue >= 0) m->SetRenderQueue(queue);
+        return m;
+    }
+    MeshRenderer* Box(const char* name, Vec3 at, Material* m, Vec3 size = Vec3(1)) {
+        GameObject* g = Make(name);
+        g->transform().SetPosition(at);
+        g->transform().SetLocalScale(size);
+        g->AddComponent<MeshFilter>()->sharedMesh = Mesh::CreatePrimitive(PrimitiveType::Cube);
+        auto* r = g->AddComponent<MeshRenderer>();
+        r->SetSharedMaterial(m);
+        return r;
+    }
+    std::unique_ptr<Window> window;
+    Camera* camera = nullptr;
+};
+
+bool Near(const Color& a, const Color& b, float eps = 0.06f) {
+    return std::abs(a.r - b.r) < eps && std::abs(a.g - b.g) < eps && std::abs(a.b - b.b) < eps;
+}
+
+TEST_F(WindowSceneTest, MaterialsDissolveQueuesAndTheFadeDrawAsTheirDataSays) {
+    SHAMBLE_ON_A_DISPLAY();
+    const Color blue{0, 0, 1, 1};
+    EXPECT_TRUE(Near(Centre(), blue)) << "an empty view is the camera's background";
+    auto red = NewMaterial("Unlit/Color", Color{1, 0, 0, 1});
+    MeshRenderer* box = Box("Box", {0, 0, 5}, red.get());
+    EXPECT_TRUE(Near(Centre(), Color{1, 0, 0, 1})) << "an unlit colour is drawn as it is";
+    auto lit = NewMaterial("Standard", Color{0, 1, 0, 1});
+    box->SetSharedMaterial(lit.get());
+    const Color shaded = Centre();
+    EXPECT_TRUE(shaded.g > 0.2f && shaded.r < 0.05f && shaded.b < 0.05f) << "a lit colour keeps its hue: " << shaded.g;
+    // The dissolve eats the surface as its amount grows; all of it at 1.
+    auto dissolve = NewMaterial("Shamble/Dissolve", Color{1, 1, 0, 1});
+    box->SetSharedMaterial(dissolve.get());
+    dissolve->SetFloat("_DissolveAmount", 1.0f);
+    EXPECT_TRUE(Near(Centre(), blue)) << "fully dissolved";
+    int shown = 0;
+    dissolve->SetFloat("_DissolveAmount", 0.5f);
+    for (int dx = -20; dx <= 20; dx += 4) shown += Near(Centre(dx, 0), blue) ? 0 : 1;
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, 11) << "half dissolved shows some of the surface, not all";
+    box->SetSharedMaterial(red.get());
+    // A transparent queue blends with what is behind it.
+    auto glass = NewMaterial("Unlit/Transparent", Color{0, 1, 0, 0.5f});
+    Box("Glass", {0, 0, 3}, glass.get(), Vec3(0.5f));
+    const Color blended = Centre();
+    EXPECT_TRUE(Near(blended, Color{0.5f, 0.5f, 0, 1}, 0.08f)) << blended.r << " " << blended.g << " " << blended.b;
+    // The screen fade: an overlay quad right in front of the eye.
+    auto fade = NewMaterial("XR/Unlit Transparent Color", Color{0, 0, 0, 1}, RenderQueue::Max);
+    GameObject* quad = Make("Fade", &camera->gameObject());
+    quad->AddComponent<MeshFilter>()->sharedMesh = Mesh::CreatePrimitive(PrimitiveType::Quad);
+    quad->transform().SetLocalPosition({0, 0, 0.5f});
+    quad->transform().SetLocalScale(Vec3(4));
+    quad->AddComponent<MeshRenderer>()->SetSharedMaterial(fade.get());
+    EXPECT_TRUE(Near(Centre(), Color{0, 0, 0, 1})) << "faded out";
+    fade->SetColor(Color{0, 0, 0, 0});
+    EXPECT_TRUE(Near(Centre(), blended)) << "faded in again";
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(WindowSceneTest, LevelsOfDetailCullingLinesParticlesAndStandInsAreDrawn) {
+    SHAMBLE_ON_A_DISPLAY();
+    auto green = NewMaterial("Unlit/Color", Color{0, 1, 0, 1});
+    auto red = NewMaterial("Unlit/Color", Color{1, 0, 0, 1});
+    // Two levels at one place: the one shown is the one drawn.
+    GameObject* group = Make("Group");
+    group->transform().SetPosition({0, 0, 6});
+    MeshRenderer* near = Box("Near", {0, 0, 6}, green.get());
+    MeshRenderer* far = Box("Far", {0, 0, 6}, red.get());
+    near->transform().SetParent(&group->transform(), true);
+    far->transform().SetParent(&group->transform(), true);
+    auto* lod = group->AddComponent<LODGroup>();
+    ASSERT_TRUE(lod->SetLODs({LOD{0.5f, {Ref<Renderer>(near)}}, LOD{0.01f, {Ref<Renderer>(far)}}}));
+    lod->ForceLOD(1);
+    EXPECT_TRUE(Near(Centre(), Color{1, 0, 0, 1})) << "forced to the far level";
+    lod->ForceLOD(0);
+    EXPECT_TRUE(Near(Centre(), Color{0, 1, 0, 1})) << "forced to the near level";
+    // The camera's culling flag: what is out of view is left out, unless
+    // culling is off.
+    auto grey = NewMaterial("Unlit/Color", Color{0.5f, 0.5f, 0.5f, 1});
+    Box("Behind", {0, 0, -6}, grey.get());
+    Centre();
+    const SceneRenderer::Stats culled = window->sceneRenderer().stats();
+    EXPECT_EQ(culled.culled, 1);
+    camera->useOcclusionCulling = false;
+    Centre();
+    EXPECT_EQ(window->sceneRenderer().stats().culled, 0);
+    EXPECT_EQ(window->sceneRenderer().stats().drawn, culled.drawn + 1);
+    camera->useOcclusionCulling = true;
+    lod->gameObject().SetActive(false);
+    // A line across the view, in its colours.
+    GameObject* laser = Make("Laser");
+    auto* line = laser->AddComponent<LineRenderer>();
+    line->SetPositions(std::vector<Vec3>{{-2, 0, 4}, {2, 0, 4}});
+    line->startWidth = line->endWidth = 0.2f;
+    line->startColor = line->endColor = Color{1, 0, 1, 1};
+    EXPECT_TRUE(Near(Centre(), Color{1, 0, 1, 1})) << "the line";
+    laser->SetActive(false);
+    // Particles face the camera.
+    GameObject* sparks = Make("Sparks");
+    auto* ps = sparks->AddComponent<ParticleSystem>();
+    ps->main.playOnAwake = false;
+    ps->emission.enabled = false;
+    EmitParams at;
+    at.position = Vec3{0, 0, 4};
+    at.velocity = Vec3{0};
+    at.startColor = Color{1, 1, 0, 1};
+    at.startSize = 1.0f;
+    at.startLifetime = 100.0f;
+    ps->Emit(at, 1);
+    EXPECT_TRUE(Near(Centre(), Color{1, 1, 0, 1})) << "the particle";
+    sparks->SetActive(false);
+    // An object with a solid collider and no mesh is drawn from it; a
+    // trigger is not.
+    GameObject* zombie = Make("NoModel");
+    zombie->SetLayer(9);
+    zombie->transform().SetPosition({0, 0, 5});
+    zombie->AddComponent<SphereCollider>();
+    EXPECT_TRUE(SameHue(Centre(), SceneRenderer::StandInColor(9)));
+    EXPECT_EQ(window->sceneRenderer().stats().standIns, 1);
+    zombie->GetComponent<SphereCollider>()->SetTrigger(true);
+    EXPECT_TRUE(Near(Centre(), Color{0, 0, 1, 1})) << "a trigger has nothing to show";
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 // The window's mouse and keys as a person at a desk uses them, through SDL's
