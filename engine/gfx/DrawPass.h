@@ -27,8 +27,9 @@ struct FrameView {
 
 // A pass drawn after the scene and before the frame is shown, in ascending
 // order. On entry the frame's target is bound with its full viewport, depth
-// test and writes on, blending off, back faces culled; a pass leaves the
-// state as it found it, apart from the bound program, buffers and textures.
+// test and writes on, blending off, back faces culled (front faces wind
+// clockwise, as the engine's meshes do); a pass leaves the state as it found
+// it, apart from the bound program, vertex array, buffers and textures.
 class DrawPass {
 public:
     virtual ~DrawPass() = default;

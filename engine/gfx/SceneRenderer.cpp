@@ -21,7 +21,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace engine {
 namespace {
@@ -244,7 +243,7 @@ struct SceneRenderer::Gl {
     std::vector<Item> items;
     std::vector<Renderer*> renderers;
     std::vector<LODGroup*> lodGroups;
-    std::unordered_set<const Renderer*> hidden;
+    std::vector<const Renderer*> hidden;  // sorted
     std::vector<Collider*> colliders;
     std::vector<Light*> lights;
     std::vector<ParticleSystem*> systems;
@@ -429,13 +428,14 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
         for (int i = 0; i < lod->lodCount(); ++i)
             if (i != level)
                 for (const Ref<Renderer>& r : lod->RenderersOfLevel(i))
-                    if (const Renderer* rr = r.Get()) g.hidden.insert(rr);
+                    if (const Renderer* rr = r.Get()) g.hidden.push_back(rr);
     }
+    std::sort(g.hidden.begin(), g.hidden.end());
 
     g.renderers.clear();
     engine.FindAll(g.renderers);
     for (Renderer* r : g.renderers) {
-        if (!r->isActiveAndEnabled() || g.hidden.count(r)) continue;
+        if (!r->isActiveAndEnabled() || std::binary_search(g.hidden.begin(), g.hidden.end(), r)) continue;
         const GameObject& go = r->gameObject();
         if ((mask & (1 << (go.layer() & 31))) == 0) continue;
         std::shared_ptr<Mesh> mesh;
