@@ -47,6 +47,10 @@ KeyCode KeyOf(SDL_Scancode s) {
 }
 
 constexpr float kAimReach = 50.0f;
+// Where a person at a desk holds the hand: low and to the right of the eye,
+// so that the weapon and its laser are in view. A scripted run keeps the
+// game's own hand pose, so that it plays as it does headless.
+constexpr Vec3 kDeskHand{0.2f, -0.25f, 0.15f};
 // Hits nearer than this are the player's own hands and weapon.
 constexpr float kAimNearest = 0.35f;
 
@@ -133,7 +137,11 @@ void DesktopInput::BeforeTick() {
         relative_ = wantRelative;
         SDL_SetRelativeMouseMode(relative_ ? SDL_TRUE : SDL_FALSE);
     }
-    SDL_ShowCursor(input.cursorVisible && !relative_ ? SDL_ENABLE : SDL_DISABLE);
+    const bool showCursor = input.cursorVisible && !relative_;
+    if (showCursor != cursorShown_) {
+        cursorShown_ = showCursor;
+        SDL_ShowCursor(showCursor ? SDL_ENABLE : SDL_DISABLE);
+    }
 
     const bool aim = aimEveryFrame_ ? haveMouse_ : moved_;
     moved_ = false;
@@ -151,6 +159,7 @@ void DesktopInput::BeforeTick() {
     Transform* anchor = hand == XRController::LTrackedRemote ? rig->leftHandAnchor.Get() : rig->rightHandAnchor.Get();
     Vec3 point;
     if (!anchor || !AimPoint(point)) return;
+    if (aimEveryFrame_ && anchor->localPosition() != kDeskHand) anchor->SetLocalPosition(kDeskHand);
     const Vec3 to = point - anchor->position();
     if (glm::dot(to, to) < 1e-8f) return;
     // The controller's rotation is local to the tracking space the anchor hangs in.

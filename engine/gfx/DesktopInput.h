@@ -14,7 +14,8 @@ class Window;
 
 class DesktopInput : public WindowEventListener {
 public:
-    // `aimEveryFrame`: the mouse holds the aim each frame (a person plays).
+    // `aimEveryFrame`: the mouse holds the aim each frame (a person plays;
+    // the hand is then held where a person at a desk would see it).
     // Off, the aim follows only when the mouse moves, so an input script
     // can aim until the person takes over.
     DesktopInput(Window& window, DesktopInputBackend& backend, bool aimEveryFrame);
@@ -38,6 +39,7 @@ private:
     bool haveMouse_ = false;
     bool relative_ = false;
     bool controllerSet_ = false;
+    bool cursorShown_ = true;
     Vec2 mouse_{0, 0};
 };
 
