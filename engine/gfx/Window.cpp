@@ -220,6 +220,11 @@ void Window::DrawFrame(Engine& engine) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     SDL_GL_SwapWindow(window_);
     drawn_ = true;
+    // A drawing fault is a bug of ours or a driver's; told once, not every frame.
+    if (const GLenum e = glGetError(); e != GL_NO_ERROR && !glErrorTold_) {
+        glErrorTold_ = true;
+        Log::Error("Window: OpenGL reported error 0x{:x} while drawing a frame", static_cast<unsigned>(e));
+    }
 }
 
 bool Window::ReadLastFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {

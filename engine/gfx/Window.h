@@ -89,6 +89,7 @@ private:
     std::string glVersion_;
     bool closeRequested_ = false;
     bool drawn_ = false;
+    bool glErrorTold_ = false;
     unsigned fbo_ = 0, colour_ = 0, depth_ = 0;
     int targetWidth_ = 0, targetHeight_ = 0;
     std::vector<Ordered<DrawPass>> passes_;

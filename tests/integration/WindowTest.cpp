@@ -132,12 +132,26 @@ TEST(WindowProgramTest, PlayInAWindowWritesItsLastFrameAsAPicture) {
     std::filesystem::remove(shot);
 }
 
-TEST(WindowProgramTest, AScreenshotThatCannotBeWrittenIsAnErrorAfterTheRun) {
+// Each a clear sentence and exit code 1, never a crash.
+TEST(WindowProgramTest, AnOldOpenGLOrAScreenshotThatCannotBeWrittenIsOneClearError) {
     SHAMBLE_ON_A_DISPLAY();
-    const auto r = shamble_test::RunCommand(std::string("SHAMBLE_SETTINGS_DIR=$(mktemp -d) ") + SHAMBLE_BIN +
-                                            " run MainMenu --window --size 320x200 --frames 3 --screenshot /nonexistent-dir/x.png");
-    EXPECT_EQ(r.exitCode, 1) << r.all;
-    EXPECT_NE(r.all.find("shamble: cannot write the screenshot: cannot write /nonexistent-dir/x.png"), std::string::npos) << r.all;
+    struct Case {
+        const char* what;
+        const char* env;
+        const char* args;
+        const char* error;
+    } cases[] = {
+        {"OpenGL 3.0 only", "MESA_GL_VERSION_OVERRIDE=3.0", "run MainMenu --window --frames 3",
+         "shamble: cannot draw in a window: cannot make an OpenGL 3.3 core context ("},
+        {"a folder that is not there", "", "run MainMenu --window --size 320x200 --frames 3 --screenshot /nonexistent-dir/x.png",
+         "shamble: cannot write the screenshot: cannot write /nonexistent-dir/x.png"},
+    };
+    for (const Case& c : cases) {
+        const auto r = shamble_test::RunCommand(std::string("SHAMBLE_SETTINGS_DIR=$(mktemp -d) ") + c.env + " " + SHAMBLE_BIN + " " + c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.all;
+        ASSERT_FALSE(r.lines.empty()) << c.what;
+        EXPECT_EQ(r.lines.back().rfind(c.error, 0), 0u) << c.what << "\n" << r.all;
+    }
 }
 
 // The bundled level in this process, so that the test knows where each
