@@ -98,7 +98,7 @@ support_files=()
 while IFS= read -r f; do support_files+=("$f"); done < <(find tests/support -type f ! -name TestMain.cpp | sort)
 check_tree "the engine" "${support_files[@]}"
 check_tree devtools tests/support/TestMain.cpp
-check_tree devtools tests/integration bench
+check_tree app tests/integration bench
 
 if [[ $status -ne 0 ]]; then
   echo "layer check failed: move what the lower module needs into a contract below it (framework/ for the subsystems)"
