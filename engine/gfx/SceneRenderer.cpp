@@ -444,17 +444,20 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
         else if (auto* filter = go.GetComponent<MeshFilter>())
             mesh = filter->sharedMesh;
         const Material* mat = r->sharedMaterial();
-        // A renderer with no material draws in the engine's error-free grey.
+        // A renderer without a material draws plain grey; a material whose
+        // shader was not found draws nothing.
         if (mat && !mat->shader()) continue;
         Color colour = Color{0.7f, 0.7f, 0.7f, 1};
         bool lit = true;
         int queue = RenderQueue::Geometry;
         if (mat) {
             const Shader* s = mat->shader();
-            if (s->FindProperty("_Color"))
-                colour = mat->GetColor("_Color");
-            else if (s->FindProperty("_TintColor"))
-                colour = mat->GetColor("_TintColor");
+            static const int colorId = Shader::PropertyToID("_Color");
+            static const int tintId = Shader::PropertyToID("_TintColor");
+            if (s->FindProperty(colorId))
+                colour = mat->GetColor(colorId);
+            else if (s->FindProperty(tintId))
+                colour = mat->GetColor(tintId);
             else
                 colour = Color::White();
             lit = !Unlit(s);
@@ -465,16 +468,11 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
         add(gpu, mesh->bounds(), go.transform().localToWorldMatrix(), mat, colour, lit, queue);
     }
 
-    // Stand-ins: the solid colliders of objects that draw no mesh of their
-    // own (nor on a child: a prop's collider wraps its model).
-    auto drawsMesh = [](const GameObject& o) {
-        auto has = [](const GameObject& x) {
-            const auto* r = x.GetComponent<Renderer>();
-            if (!r || !r->isActiveAndEnabled()) return false;
-            if (auto* s = dynamic_cast<const SkinnedMeshRenderer*>(r)) return s->sharedMesh != nullptr;
-            const auto* f = x.GetComponent<MeshFilter>();
-            return f && f->sharedMesh;
-        };
+    // Stand-ins: the solid colliders of objects that have no renderer of
+    // their own (nor on a child: a prop's collider wraps its model). A
+    // renderer switched off is hidden on purpose, so it gets none either.
+    auto hasRenderer = [](const GameObject& o) {
+        auto has = [](const GameObject& x) { return x.GetComponent<Renderer>() != nullptr; };
         if (has(o)) return true;
         for (const Transform* c : o.transform().children())
             if (has(c->gameObject())) return true;
@@ -485,7 +483,7 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
     for (Collider* col : g.colliders) {
         if (!col->isActiveAndEnabled() || col->isTrigger()) continue;
         const GameObject& go = col->gameObject();
-        if ((mask & (1 << (go.layer() & 31))) == 0 || drawsMesh(go)) continue;
+        if ((mask & (1 << (go.layer() & 31))) == 0 || hasRenderer(go)) continue;
         const Mat4& world = go.transform().localToWorldMatrix();
         Mat4 local{1};
         std::shared_ptr<Mesh>* prim = nullptr;
