@@ -70,11 +70,13 @@ TEST(WindowProgramTest, PlayInAWindowWritesItsLastFrameAsAPicture) {
     SHAMBLE_ON_A_DISPLAY();
     const std::string shot = TempPath("play.png");
     std::filesystem::remove(shot);
-    const auto r = shamble_test::RunCommand(std::string("SHAMBLE_SETTINGS_DIR=$(mktemp -d) ") + SHAMBLE_BIN +
-                                            " play --window --size 640x360 --input " SHAMBLE_ASSET_DIR
-                                            "/input/NewGame.json --seconds 8 --screenshot " + shot);
+    const std::string play = std::string("SHAMBLE_SETTINGS_DIR=$(mktemp -d) ") + SHAMBLE_BIN +
+                             " play --input " SHAMBLE_ASSET_DIR "/input/NewGame.json --seconds 8";
+    const auto r = shamble_test::RunCommand(play + " --window --size 640x360 --screenshot " + shot);
     ASSERT_EQ(r.exitCode, 0) << r.all;
     EXPECT_EQ(shamble_test::LinesStarting(r, "summary: level Level01, outcome playing").size(), 1u) << r.all;
+    // Drawing changes nothing that is played: the log is the headless one.
+    EXPECT_EQ(r.all, shamble_test::RunCommand(play).all);
     const Picture p = Read(shot);
     EXPECT_EQ(p.width, 640);
     EXPECT_EQ(p.height, 360);
