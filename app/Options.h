@@ -26,6 +26,12 @@ struct Options {
     double rssEvery = 60;                // --rss-every S: a memory sample every S game seconds of a loop
     bool looping() const { return loop || soak; }
     bool startupReport = false;          // --startup-report: how long the launch took, on stderr
+    // Drawn in a desktop window.
+    bool window = false;                 // --window
+    int windowWidth = 1280;              // --size WxH
+    int windowHeight = 720;
+    bool fullscreen = false;             // --fullscreen
+    std::string screenshot;              // --screenshot FILE: the last frame as PNG
 };
 
 // Parses argv[1..]. Returns false with a message in `error` on bad input.
