@@ -33,14 +33,18 @@ bool ParseDouble(const std::string& s, double& out) {
 const char* Usage() {
     return "usage:\n"
            "  shamble run SCENE [--frames N | --seconds S] [--seed S] [--fixed-dt D] [--log LEVEL] [--assets DIR]\n"
-           "                    [--input FILE]\n"
+           "                    [--input FILE] [WINDOW]\n"
            "  shamble play [--frames N | --seconds S] [--seed S] [--fixed-dt D] [--log LEVEL] [--assets DIR]\n"
-           "               [--input FILE] [--sound-log]\n"
+           "               [--input FILE] [--sound-log] [WINDOW]\n"
            "  shamble types [TYPE]      the registered types with their fields, defaults and methods\n"
            "`run` runs 60 frames unless told otherwise; `play` runs until the level is won or lost and 2 s\n"
            "more (at most 300 s), unless told otherwise.\n"
            "LEVEL is info, warning, error, exception or none. D is the real time of one frame in seconds.\n"
-           "The assets folder is --assets DIR, else $SHAMBLE_ASSETS, else the bundled one.\n";
+           "The assets folder is --assets DIR, else $SHAMBLE_ASSETS, else the bundled one.\n"
+           "WINDOW is --window [--size WxH] [--fullscreen] [--screenshot FILE]: the game drawn in a window\n"
+           "(1280x720 unless told otherwise), the mouse aiming the hand controller; `play --window` is played\n"
+           "with the mouse and keys unless --input names a script, and runs until the window is closed unless\n"
+           "told otherwise; --screenshot writes the last frame as PNG when the run ends.\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
@@ -77,6 +81,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
         error = "unknown command \"" + cmd + "\"";
         return false;
     }
+    bool windowOnly = false;  // an option that means nothing without --window
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& v) {
@@ -132,6 +137,26 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
         } else if (a == "--input") {
             if (!value(v)) return false;
             out.inputFile = v;
+        } else if (a == "--window") {
+            out.window = true;
+        } else if (a == "--fullscreen") {
+            out.fullscreen = windowOnly = true;
+        } else if (a == "--size") {
+            if (!value(v)) return false;
+            const std::size_t x = v.find('x');
+            long long w = 0, h = 0;
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 1 ||
+                h < 1 || w > 16384 || h > 16384) {
+                error = "--size needs WIDTHxHEIGHT in pixels, each 1 to 16384, got \"" + v + "\"";
+                return false;
+            }
+            out.windowWidth = static_cast<int>(w);
+            out.windowHeight = static_cast<int>(h);
+            windowOnly = true;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return false;
+            out.screenshot = v;
+            windowOnly = true;
         } else if (a == "--sound-log" && out.command == Options::Command::Play) {
             out.soundLog = true;
         } else {
@@ -141,6 +166,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
     }
     if (out.frames && out.seconds) {
         error = "give --frames or --seconds, not both";
+        return false;
+    }
+    if (windowOnly && !out.window) {
+        error = "--size, --fullscreen and --screenshot need --window";
         return false;
     }
     return true;

@@ -20,6 +20,12 @@ struct Options {
     std::string assets;                  // --assets DIR
     std::string inputFile;               // --input FILE
     bool soundLog = false;               // --sound-log (play)
+    // Drawn in a desktop window.
+    bool window = false;                 // --window
+    int windowWidth = 1280;              // --size WxH
+    int windowHeight = 720;
+    bool fullscreen = false;             // --fullscreen
+    std::string screenshot;              // --screenshot FILE: the last frame as PNG
 };
 
 // Parses argv[1..]. Returns false with a message in `error` on bad input.

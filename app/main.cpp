@@ -1,6 +1,8 @@
-// shamble: loads a bundled scene and runs it headless, printing the log.
+// shamble: loads a bundled scene and runs it headless, printing the log, or
+// in a window with --window.
 #include "devtools/AllTypes.h"
 #include "app/Options.h"
+#include "app/WindowFrontend.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,8 +108,11 @@ int Run(const shamble_app::Options& o) {
     const bool play = o.command == shamble_app::Options::Command::Play;
     const std::string scene = play ? kPlayScene : o.scene;
     const auto FramesOf = [&](double seconds) { return static_cast<long long>(std::ceil(seconds / o.frameDt - 1e-9)); };
-    const bool untilDecided = play && !o.frames && !o.seconds;
+    // A window without --frames or --seconds stays until it is closed.
+    const bool untilClosed = o.window && !o.frames && !o.seconds;
+    const bool untilDecided = play && !o.frames && !o.seconds && !o.window;
     long long frames = untilDecided ? FramesOf(kPlayMaxSeconds) : kDefaultFrames;
+    if (untilClosed) frames = std::numeric_limits<long long>::max();
     if (o.frames) frames = *o.frames;
     if (o.seconds) frames = FramesOf(*o.seconds);
 
@@ -120,8 +126,10 @@ int Run(const shamble_app::Options& o) {
         // Counts the run from the game's own events, for the summary.
         std::unique_ptr<PlayTally> tally;
         if (play) tally = std::make_unique<PlayTally>();
-        // `play` always has a script; `run` only when given one.
-        if (play || !o.inputFile.empty()) {
+        // `play` has a script unless a person plays it in a window; `run`
+        // only when given one.
+        const bool scripted = (play && !o.window) || !o.inputFile.empty();
+        if (scripted) {
             const std::string script = o.inputFile.empty() ? engine::Assets::PathOf(kPlayScript) : o.inputFile;
             auto backend = engine::ScriptedInputBackend::LoadFile(script);
             if (!backend) {
@@ -137,6 +145,17 @@ int Run(const shamble_app::Options& o) {
                 if (auto* out = engine::Audio::System().nullOutput())
                     out->SetLineSink([](const std::string& line) { std::fprintf(stdout, "sound: %s\n", line.c_str()); });
         }
+        // After the script's backend, so that the person's input comes last.
+        std::unique_ptr<shamble_app::WindowFrontend> front;
+        if (rc == 0 && o.window) {
+            std::string error;
+            front = shamble_app::WindowFrontend::Open(o, scripted, error);
+            if (!front) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "shamble: cannot draw in a window: %s\n", error.c_str());
+                rc = 1;
+            }
+        }
         long long ran = 0;
         if (rc != 0) {
         } else if (!engine::SceneManager::LoadScene(scene)) {
@@ -146,7 +165,9 @@ int Run(const shamble_app::Options& o) {
         } else {
             long long decidedAt = -1;
             for (; ran < frames && !engine.quitRequested(); ++ran) {
+                if (front && !front->BeforeTick()) break;
                 engine.Tick(o.frameDt);
+                if (front) front->AfterTick(engine);
                 if (!untilDecided) continue;
                 if (decidedAt < 0) {
                     const std::string_view outcome = Outcome(engine::SceneManager::GetActiveScene());
@@ -155,6 +176,14 @@ int Run(const shamble_app::Options& o) {
                     ++ran;
                     break;
                 }
+            }
+        }
+        if (front && rc == 0) {
+            std::string error;
+            if (!front->Finish(error)) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "shamble: cannot write the screenshot: %s\n", error.c_str());
+                rc = 1;
             }
         }
         if (play && rc == 0) {

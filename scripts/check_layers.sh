@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 
 # Each module and the modules it depends on directly, lowest first. The
 # engine's own order comes from its CMake dependencies; above it the order is
-# one line: framework, combat, enemies, game, devtools, app.
+# one line: framework, combat, enemies, game, devtools, app. The window
+# (engine/gfx) draws the engine's data and is used by app alone, so that
+# nothing the headless game runs depends on a display.
 declare -A DEPS=(
   [engine/core]=""
   [engine/data]="engine/core"
@@ -28,12 +30,13 @@ declare -A DEPS=(
   [engine/fx]="engine/core engine/data engine/physics engine/render"
   [engine/xr]="engine/core engine/data engine/render"
   [engine/ui]="engine/core engine/data engine/render engine/tween engine/xr"
+  [engine/gfx]="engine/core engine/data engine/render engine/physics engine/fx engine/xr engine/ui"
   [framework]="engine/core engine/data engine/physics engine/pool engine/ui engine/audio"
   [combat]="framework engine/routines engine/fx engine/nav engine/anim"
   [enemies]="combat engine/anim"
   [game]="enemies engine/scene engine/path"
   [devtools]="game"
-  [app]="devtools"
+  [app]="devtools engine/gfx"
 )
 
 # ALLOWED[m]: m and everything below it, as " a b c " for substring tests.

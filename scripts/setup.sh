@@ -5,6 +5,9 @@ PACKAGES=(
   cmake g++ make pkg-config lld
   libbullet-dev librecast-dev libsqlite3-dev nlohmann-json3-dev libglm-dev libfmt-dev
   libboost-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # The window (engine/gfx), its overlay and screenshots; Xvfb and Mesa's
+  # software OpenGL run the window tests on machines without a display.
+  libsdl2-dev libepoxy-dev libimgui-dev libstb-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
