@@ -165,7 +165,7 @@ int Run(const shamble_app::Options& o) {
         } else {
             long long decidedAt = -1;
             for (; ran < frames && !engine.quitRequested(); ++ran) {
-                if (front && !front->BeforeTick()) break;
+                if (front && !front->BeforeTick(engine)) break;
                 engine.Tick(o.frameDt);
                 if (front) front->AfterTick(engine);
                 if (!untilDecided) continue;

@@ -98,7 +98,11 @@ support_files=()
 while IFS= read -r f; do support_files+=("$f"); done < <(find tests/support -type f ! -name TestMain.cpp | sort)
 check_tree "the engine" "${support_files[@]}"
 check_tree devtools tests/support/TestMain.cpp
-check_tree devtools tests/integration bench
+# The window benchmark draws, as the program does; the others play headless.
+bench_files=()
+for f in bench/*; do [[ $f == bench/window_bench.cpp ]] || bench_files+=("$f"); done
+check_tree devtools tests/integration "${bench_files[@]}"
+check_tree app bench/window_bench.cpp
 
 if [[ $status -ne 0 ]]; then
   echo "layer check failed: move what the lower module needs into a contract below it (framework/ for the subsystems)"
