@@ -421,6 +421,7 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
 
     // Levels of detail not shown for this camera.
     g.hidden.clear();
+    g.lodGroups.clear();
     engine.FindAll(g.lodGroups);
     for (const LODGroup* lod : g.lodGroups) {
         if (!lod->isActiveAndEnabled()) continue;
@@ -431,6 +432,7 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
                     if (const Renderer* rr = r.Get()) g.hidden.insert(rr);
     }
 
+    g.renderers.clear();
     engine.FindAll(g.renderers);
     for (Renderer* r : g.renderers) {
         if (!r->isActiveAndEnabled() || g.hidden.count(r)) continue;
@@ -478,6 +480,7 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
             if (has(c->gameObject())) return true;
         return false;
     };
+    g.colliders.clear();
     engine.FindAll(g.colliders);
     for (Collider* col : g.colliders) {
         if (!col->isActiveAndEnabled() || col->isTrigger()) continue;
@@ -516,6 +519,7 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
 
     // Lights: the first few enabled ones; a scene without any is lit from
     // above so that it can be seen.
+    g.lights.clear();
     engine.FindAll(g.lights);
     std::array<Vec4, kMaxLights> lpos{}, lcol{}, lspot{};
     int lightCount = 0;
@@ -549,7 +553,7 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
     glFrontFace(GL_CW);  // the engine's meshes wind clockwise from the front
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    int mode = -1;  // 0 opaque, 1 transparent, 2 overlay
+    int mode = -1;  // 0 opaque, 1 transparent, 2 overlay, -1 unknown
     auto setMode = [&](int m) {
         if (m == mode) return;
         mode = m;
@@ -562,7 +566,13 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
-            glDisable(GL_CULL_FACE);
+            // Transparent meshes show their front faces only (a glass box
+            // is one layer, not two); the overlay and the camera-facing
+            // strips show both.
+            if (m == 1)
+                glEnable(GL_CULL_FACE);
+            else
+                glDisable(GL_CULL_FACE);
             if (m == 2)
                 glDisable(GL_DEPTH_TEST);
             else
@@ -600,6 +610,7 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
         // a-b on one end (colour ca), d-c on the other (colour cb).
         g.stream.insert(g.stream.end(), {{a, ca}, {b, ca}, {c, cb}, {a, ca}, {c, cb}, {d, cb}});
     };
+    g.systems.clear();
     engine.FindAll(g.systems);
     for (const ParticleSystem* ps : g.systems) {
         if (!ps->isActiveAndEnabled() || ps->particleCount() == 0) continue;
@@ -616,6 +627,7 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
             ++stats_.particles;
         }
     }
+    g.lines.clear();
     engine.FindAll(g.lines);
     for (const LineRenderer* line : g.lines) {
         if (!line->isActiveAndEnabled() || line->positionCount() < 2) continue;
@@ -648,6 +660,8 @@ void SceneRenderer::Draw(Engine& engine, const FrameView& view) {
     }
     if (!g.stream.empty()) {
         setMode(1);
+        glDisable(GL_CULL_FACE);
+        mode = -1;  // the next mode sets its culling again
         glUseProgram(g.colourProgram);
         glUniformMatrix4fv(g.colourViewProj, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
         glBindVertexArray(g.streamVao);

@@ -19,11 +19,34 @@ namespace {
 int gVideoUsers = 0;
 
 bool StartVideo(std::string& error) {
-    if (gVideoUsers++ > 0) return true;
+    if (gVideoUsers > 0) {
+        ++gVideoUsers;
+        return true;
+    }
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool named = asked && *asked;
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (!named && !(x11 && *x11) && !(wayland && *wayland)) {
+        error = "no display to open a window on (DISPLAY is not set; run under xvfb-run for a virtual one)";
+        return false;
+    }
+    // With only an X display, SDL need not probe for Wayland first.
+    if (!named && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    ++gVideoUsers;
     // Ctrl+C stays the terminal's: the program ends as it does headless.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+        gVideoUsers = 0;
+        return false;
+    }
+    // Without a display SDL falls back to drawing nowhere; that is only
+    // wanted when asked for by name (SDL_VIDEODRIVER=offscreen).
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver != "x11" && driver != "wayland" && !named) {
+        error = "no display to open a window on (set DISPLAY, or run under xvfb-run)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         gVideoUsers = 0;
         return false;
     }

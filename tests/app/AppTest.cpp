@@ -43,6 +43,17 @@ TEST(ShambleOptions, ParsesEveryOptionAndRefusesBadOnes) {
     EXPECT_TRUE(o.soundLog);
     ASSERT_TRUE(shamble_app::ParseOptions({"run", "Bus", "--input", "clicks.json"}, o, err)) << err;
     EXPECT_EQ(o.inputFile, "clicks.json");
+    ASSERT_TRUE(shamble_app::ParseOptions({"play"}, o, err)) << err;
+    EXPECT_FALSE(o.window);
+    ASSERT_TRUE(shamble_app::ParseOptions({"play", "--window", "--size", "800x600", "--fullscreen", "--screenshot", "a.png"}, o, err)) << err;
+    EXPECT_TRUE(o.window);
+    EXPECT_EQ(o.windowWidth, 800);
+    EXPECT_EQ(o.windowHeight, 600);
+    EXPECT_TRUE(o.fullscreen);
+    EXPECT_EQ(o.screenshot, "a.png");
+    ASSERT_TRUE(shamble_app::ParseOptions({"run", "Bus", "--window"}, o, err)) << err;
+    EXPECT_EQ(o.windowWidth, 1280);
+    EXPECT_EQ(o.windowHeight, 720);
 
     const std::vector<std::vector<std::string>> bad = {
         {},
@@ -60,6 +71,14 @@ TEST(ShambleOptions, ParsesEveryOptionAndRefusesBadOnes) {
         {"run", "S", "--input"},
         {"run", "S", "--frames", "2", "--seconds", "1"},
         {"play", "--bogus"},
+        {"play", "--window", "--size", "800"},
+        {"play", "--window", "--size", "0x600"},
+        {"play", "--window", "--size", "800x-1"},
+        {"play", "--window", "--size", "800x600x2"},
+        {"play", "--window", "--screenshot"},
+        {"play", "--screenshot", "a.png"},  // window only
+        {"play", "--size", "1280x720"},
+        {"run", "S", "--fullscreen"},
     };
     for (auto& args : bad) {
         std::string joined;
@@ -97,6 +116,16 @@ TEST(ShambleRun, PlayStartsInTheMenuAndLogLevelsFilter) {
     RunResult quiet = RunShamble("run BusSelfTestLimit --frames 2 --log error");
     ASSERT_EQ(quiet.lines.size(), 1u) << quiet.all;
     EXPECT_NE(quiet.lines[0].find("MAX_INFINITE_BREAK"), std::string::npos);
+}
+
+TEST(ShambleRun, AWindowWithoutADisplayIsOneClearErrorAndExitCodeOne) {
+    RunResult r = RunShamble("play --window --frames 3", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    EXPECT_EQ(r.exitCode, 1) << r.all;
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), "shamble: cannot draw in a window: no display to open a window on (DISPLAY is not set; "
+                              "run under xvfb-run for a virtual one)")
+        << r.all;
+    EXPECT_EQ(r.all.find("summary:"), std::string::npos) << "nothing ran";
 }
 
 TEST(ShambleRun, PlayRidesFromTheMenuIntoTheLevelWhereAPlayerWhoNeverFiresLoses) {
