@@ -45,7 +45,7 @@ public:
     static constexpr Color kButtonPlate{0.16f, 0.24f, 0.38f, 0.92f};
     static constexpr Color kButtonPlateOff{0.3f, 0.3f, 0.3f, 0.6f};
     static constexpr Color kSliderBack{0.08f, 0.08f, 0.08f, 0.75f};
-    static constexpr Color kSliderFill{0.9f, 0.9f, 0.9f, 0.95f};
+    static constexpr Color kSliderFill{0.95f, 0.72f, 0.2f, 0.95f};
 
     UiDrawList();
     // `font` may be null: texts are then left out.
