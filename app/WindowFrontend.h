@@ -10,10 +10,12 @@
 namespace engine {
 class DesktopInput;
 class Engine;
+class UiPass;
 }  // namespace engine
 
 namespace shamble_app {
 
+class DevOverlay;
 struct Options;
 
 class WindowFrontend {
@@ -25,9 +27,14 @@ public:
     ~WindowFrontend();
 
     engine::Window& window() { return *window_; }
+    // Null when Dear ImGui could not start (logged; the game plays on).
+    DevOverlay* overlay() { return overlay_.get(); }
 
     // Before the engine's tick: the window's events; false once it was closed.
-    bool BeforeTick();
+    // While the developer overlay holds the game paused, it keeps drawing
+    // the standing frame here and returns when a step or a resume lets the
+    // next tick through.
+    bool BeforeTick(engine::Engine& engine);
     // After the tick: draws and shows the frame, then waits out the rest of
     // the frame's real time (not when taking a screenshot: tests run flat out).
     void AfterTick(engine::Engine& engine);
@@ -36,10 +43,14 @@ public:
     bool Finish(std::string& error);
 
 private:
-    WindowFrontend() = default;
+    WindowFrontend();
+    void Pace();
 
     std::unique_ptr<engine::Window> window_;
     std::unique_ptr<engine::DesktopInput> input_;
+    std::unique_ptr<engine::UiPass> ui_;
+    std::unique_ptr<DevOverlay> overlay_;
+    std::chrono::steady_clock::time_point frameStart_{};
     std::string screenshot_;
     bool pace_ = true;
     std::chrono::duration<double> frame_{1.0 / 60.0};

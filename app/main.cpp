@@ -185,7 +185,7 @@ int Run(const shamble_app::Options& o) {
             startup.scene = Startup::Clock::now();
             long long decidedAt = -1;
             for (; ran < frames && !engine.quitRequested(); ++ran) {
-                if (front && !front->BeforeTick()) break;
+                if (front && !front->BeforeTick(engine)) break;
                 engine.Tick(o.frameDt);
                 if (front) front->AfterTick(engine);
                 if (ran == 0 && o.startupReport) {

@@ -3,6 +3,7 @@
 // module's files; re-run it after adding or removing a block.
 
 void RegisterEngineUiButtonTypes(engine::TypeRegistry& types);
+void RegisterEngineUiCanvasTypes(engine::TypeRegistry& types);
 void RegisterEngineUiImageTypes(engine::TypeRegistry& types);
 void RegisterEngineUiRectTransformTypes(engine::TypeRegistry& types);
 void RegisterEngineUiSliderTypes(engine::TypeRegistry& types);
@@ -13,6 +14,7 @@ void RegisterEngineUiXRInputModuleTypes(engine::TypeRegistry& types);
 
 void engine::RegisterUiTypes(engine::TypeRegistry& types) {
     RegisterEngineUiButtonTypes(types);
+    RegisterEngineUiCanvasTypes(types);
     RegisterEngineUiImageTypes(types);
     RegisterEngineUiRectTransformTypes(types);
     RegisterEngineUiSliderTypes(types);

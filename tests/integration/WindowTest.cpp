@@ -13,12 +13,15 @@
 #include "engine/data/Resources.h"
 #include "engine/gfx/Image.h"
 #include "engine/gfx/SceneRenderer.h"
+#include "engine/gfx/UiDrawList.h"
+#include "engine/gfx/UiPass.h"
 #include "engine/gfx/Window.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/store/SavedSettings.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/xr/InputSystem.h"
 #include "engine/xr/ScriptedInputBackend.h"
 #include "framework/Scoring.h"
@@ -179,6 +182,72 @@ TEST_F(WindowLevelTest, AZombieInFrontOfTheCameraIsDrawnInItsColourWhereItStands
     // Away from every zombie the colour is not a zombie's: the floor below the horizon.
     EXPECT_FALSE(SameHue(p.At(5, 5), want));
     if (!std::getenv("SHAMBLE_KEEP_PICTURES")) std::filesystem::remove(shot);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << ::testing::PrintToString(log.Messages(LogLevel::Error));
+}
+
+// The main menu as the window draws it: each shown button's plate where the
+// scene puts it, with its label on it; a hidden button leaves the background.
+TEST_F(WindowLevelTest, TheMainMenuShowsItsButtonsWhereTheScenePutsThem) {
+    SHAMBLE_ON_A_DISPLAY();
+    std::string error;
+    auto window = Window::Open({640, 360, false, "shamble menu test"}, error);
+    ASSERT_TRUE(window) << error;
+    UiPass ui;
+    ASSERT_TRUE(ui.Init(error)) << error;
+    window->AddPass(&ui, 100);
+    ASSERT_TRUE(SceneManager::LoadScene("MainMenu"));
+    for (int frame = 0; frame < 40; ++frame) {  // past the menu's fade-in
+        window->PumpEvents();
+        Tick();
+        window->DrawFrame(engine());
+    }
+    Picture p;
+    ASSERT_TRUE(window->ReadLastFrame(p.rgba, p.width, p.height));
+    window->RemovePass(&ui);
+    Camera* cam = Camera::main();
+    ASSERT_TRUE(cam);
+    // The sky in a corner, away from every widget (the screen fade may still dim it).
+    const Color bg = p.At(4, p.height - 4);
+    const Color plate = UiDrawList::kButtonPlate;
+    const Color want{plate.r * plate.a + bg.r * (1 - plate.a), plate.g * plate.a + bg.g * (1 - plate.a),
+                     plate.b * plate.a + bg.b * (1 - plate.a), 1};
+    auto pixelAt = [&](const Vec3& world) {
+        const Vec3 s = cam->WorldToScreenPoint(world);
+        return p.At(static_cast<int>(s.x), static_cast<int>(s.y));
+    };
+    auto near = [](const Color& a, const Color& b) {
+        return std::abs(a.r - b.r) < 0.06f && std::abs(a.g - b.g) < 0.06f && std::abs(a.b - b.b) < 0.06f;
+    };
+    for (const char* name : {"NewGameButton", "QuitButton"}) {
+        GameObject* button = engine().Find(name);
+        ASSERT_TRUE(button) << name;
+        const auto* rect = button->GetComponent<RectTransform>();
+        ASSERT_TRUE(rect) << name;
+        const Transform& t = button->transform();
+        // Inside the plate, left of the label; and just above the plate's top edge.
+        const Color inside = pixelAt(t.TransformPoint({rect->localMin().x * 0.85f, 0, 0}));
+        const Color above = pixelAt(t.TransformPoint({0, rect->localMax().y * 1.4f, 0}));
+        EXPECT_TRUE(near(inside, want)) << name << ": " << inside.r << " " << inside.g << " " << inside.b;
+        EXPECT_TRUE(near(above, bg)) << name << ": " << above.r << " " << above.g << " " << above.b;
+        // The label: white glyph pixels across the plate's middle.
+        int white = 0;
+        const Vec3 a = cam->WorldToScreenPoint(t.TransformPoint({rect->localMin().x * 0.6f, 0, 0}));
+        const Vec3 b = cam->WorldToScreenPoint(t.TransformPoint({rect->localMax().x * 0.6f, 0, 0}));
+        for (int x = static_cast<int>(a.x); x < static_cast<int>(b.x); ++x) {
+            const Color c = p.At(x, static_cast<int>(a.y));
+            white += (c.r > 0.8f && c.g > 0.8f && c.b > 0.8f) ? 1 : 0;
+        }
+        EXPECT_GT(white, 3) << name << ": no label drawn on the plate";
+    }
+    // Without a saved game the Continue button is hidden: nothing is drawn there.
+    GameObject* hidden = nullptr;
+    for (Transform* c : engine().Find("NewGameButton")->transform().parent()->children())
+        if (c->gameObject().name() == "ContinueButton") hidden = &c->gameObject();
+    ASSERT_TRUE(hidden);
+    ASSERT_TRUE(hidden->GetComponent<RectTransform>());
+    EXPECT_FALSE(hidden->activeInHierarchy());
+    const float left = hidden->GetComponent<RectTransform>()->localMin().x * 0.85f;
+    EXPECT_TRUE(near(pixelAt(hidden->transform().TransformPoint({left, 0, 0})), bg));
     EXPECT_EQ(log.Count(LogLevel::Error), 0) << ::testing::PrintToString(log.Messages(LogLevel::Error));
 }
 
