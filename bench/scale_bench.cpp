@@ -31,9 +31,10 @@
 #include "devtools/AllTypes.h"
 #include "framework/Health.h"
 #include "game/ZombieGroup.h"
-#include <DetourAlloc.h>
+#include <recastnavigation/DetourAlloc.h>
 #include <LinearMath/btAlignedAllocator.h>
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -56,11 +57,10 @@ constexpr double kBudgetMs = 1000.0 / 90.0;
 constexpr int kSteadyFrames = 1800;
 
 // Bullet and Detour allocate through their own hooks; counted with the rest.
-void* CountedBulletAlloc(size_t size, int alignment) {
+// (Bullet aligns what the plain hook gives it.)
+void* CountedBulletAlloc(size_t size) {
     ++shamble_bench::allocations;
-    void* p = nullptr;
-    if (posix_memalign(&p, static_cast<size_t>(std::max(alignment, static_cast<int>(sizeof(void*)))), size) != 0) return nullptr;
-    return p;
+    return std::malloc(size);
 }
 void CountedBulletFree(void* p) { std::free(p); }
 void* CountedDetourAlloc(size_t size, dtAllocHint) {
