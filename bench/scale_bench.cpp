@@ -7,7 +7,8 @@
 // alone and kept alive, so that every zombie ends up chasing or hitting him.
 //
 // Reports, against the 11.1 ms frame budget:
-//   - load_ms: the scene load (the pool's preload included);
+//   - load_ms: the scene load call; start_max_ms: the slowest frame after it
+//     up to the spawn order (the level wakes and the pool preloads there);
 //   - spawn_frame_ms: the frame that makes the N zombies; spawn_max_ms: the
 //     slowest frame from the spawn order to the last zombie's chase order;
 //   - mean_ms, p99_ms, max_ms: over the 1,800 frames after the last zombie got
@@ -171,7 +172,7 @@ void BM_ScaleChase(benchmark::State& state) {
     const int maxSpawnFrames = static_cast<int>(30.0f / kFrame) + zombies * 20;
     std::vector<double> steady;
     steady.reserve(kSteadyFrames);
-    double loadMs = 0, spawnFrameMs = 0, spawnMaxMs = 0;
+    double loadMs = 0, startMaxMs = 0, spawnFrameMs = 0, spawnMaxMs = 0;
     std::size_t spawnAllocs = 0, steadyAllocs = 0, made = 0;
     int errors = 0;
     std::string firstError;
@@ -195,8 +196,12 @@ void BM_ScaleChase(benchmark::State& state) {
                 break;
             }
             loadMs = Ms(std::chrono::steady_clock::now() - t0);
-            // Up to the spawn order; the shared scene loads in these frames.
-            for (int f = 0; f < 600 && !watch.hordeOrdered; ++f) engine.Tick(kFrame);
+            // Up to the spawn order; the shared scene loads and the pool preloads in these frames.
+            for (int f = 0; f < 600 && !watch.hordeOrdered; ++f) {
+                t0 = std::chrono::steady_clock::now();
+                engine.Tick(kFrame);
+                startMaxMs = std::max(startMaxMs, Ms(std::chrono::steady_clock::now() - t0));
+            }
             for (Health* h : engine.FindAll<Health>(true))
                 if (h->gameObject().name() == "Player") {
                     h->max = 1 << 30;
@@ -249,6 +254,7 @@ void BM_ScaleChase(benchmark::State& state) {
     state.counters["budget_ms"] = kBudgetMs;
     state.counters["zombies"] = static_cast<double>(made);
     state.counters["load_ms"] = loadMs;
+    state.counters["start_max_ms"] = startMaxMs;
     state.counters["spawn_frame_ms"] = spawnFrameMs;
     state.counters["spawn_max_ms"] = spawnMaxMs;
     state.counters["mean_ms"] = steady.empty() ? 0 : sum / static_cast<double>(steady.size());
