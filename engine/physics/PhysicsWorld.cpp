@@ -91,6 +91,10 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     pairCache_ = std::make_unique<PairCache>();
     auto broadphase = std::make_unique<btDbvtBroadphase>(pairCache_.get());
+    // A moving object's tree box reaches half its size ahead along its motion,
+    // so that a walking crowd re-inserts (and looks for new pairs) every few
+    // dozen moves rather than every few.
+    broadphase->m_prediction = 1;
     pairCache_->SetBroadphase(broadphase.get());
     broadphase_ = std::move(broadphase);
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
