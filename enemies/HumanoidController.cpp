@@ -10,6 +10,8 @@
 #include "engine/core/Transform.h"
 #include "framework/MessageSystem.h"
 #include "engine/data/Registration.h"
+#include <string>
+#include <unordered_set>
 
 const ZombieSkinSetting* HumanoidController::zombieSkinsRes() {
     return engine::Engine::Get().Service<ZombieSkinsRes<HumanoidController>>().Get();
@@ -20,11 +22,27 @@ const ZombieSkinSetting* HumanoidController::zombieSkinsRes() {
 void HumanoidController::LoadSkinTable() { engine::Engine::Get().Service<ZombieSkinsRes<HumanoidController>>().LoadIfEmpty(); }
 
 // The ragdoll's switch and the first parameter read, before the first life.
+namespace {
+// The model templates whose ragdoll switch has been run once in this engine.
+// Switching it takes every body and collider of the ragdoll out of the world
+// and back, which is a first-use cost of the template, not of each zombie.
+class RagdollWarmUps final : public engine::EngineService {
+public:
+    explicit RagdollWarmUps(engine::Engine&) {}
+    // True the first time a template is named.
+    bool First(const std::string& templatePath) { return done_.insert(templatePath).second; }
+
+private:
+    std::unordered_set<std::string> done_;
+};
+}  // namespace
+
 void HumanoidController::WarmUpModel() {
-    if (RagdollController* r = model.ragdoll.Get()) {
-        r->EnableRagdoll(true);
-        r->DisableRagdoll();
-    }
+    if (RagdollController* r = model.ragdoll.Get())
+        if (engine::Engine::Get().Service<RagdollWarmUps>().First(model.modelPrefab.path)) {
+            r->EnableRagdoll(true);
+            r->DisableRagdoll();
+        }
     if (engine::Animator* a = model.animator.Get()) (void)a->GetFloat(AnimParam::ATTACK_TYPE);
 }
 

@@ -44,11 +44,13 @@ void ShadowPositionToGround::LateUpdate() {
     Transform* own = Own();
     Transform* xz = takeXZPositionFromTarget.Get();
     Transform* y = takeYPositionFromTarget.Get();
+    // One write of the pose: each write marks the object and its children moved.
     if (xz && y) {
         const Vec3 p = xz->position();
-        own->SetPosition(Vec3(p.x, y->position().y + yOffset, p.z));
+        own->SetPositionAndRotation(Vec3(p.x, y->position().y + yOffset, p.z), fixedRotation);
+    } else {
+        own->SetRotation(fixedRotation);
     }
-    own->SetRotation(fixedRotation);
 }
 
 SHAMBLE_COMPONENT(ShadowPositionToGround) {

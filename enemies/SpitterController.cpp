@@ -13,6 +13,10 @@ void SpitterController::ReloadModel(const engine::TemplateRef& tmpl) {
     ZombieKindController::ReloadModel(tmpl);
     // The brain looks from the head of the model it is given; after a new
     // skin that is this model, not the freed one.
+    ModelKept();
+}
+
+void SpitterController::ModelKept() {
     if (SpitterBrain* brain = gameObject().GetComponent<SpitterBrain>()) brain->modelAnimator = model.animator;
 }
 

@@ -21,4 +21,6 @@ protected:
     void LoadSkinTable() override;
     bool ForgetsDestinationOnActivate() const override { return false; }
     void UpdateAwake(float dt) override;
+    // The brain looks through the model it has.
+    void ModelKept() override;
 };

@@ -78,7 +78,14 @@ void ZombieController::Handle(SetSkinTypeData data) {
         case ZombieSkins::Choice::Chosen: model.modelPrefab = chosen; break;
         case ZombieSkins::Choice::NoRow: break;  // reload the template it had
     }
-    ReloadModel(model.modelPrefab);
+    if (model.instance && model.modelPrefab.path == loadedPrefab_.path && ModelUnused()) {
+        // The model made at creation is still as new: keep it rather than make it twice.
+        Reset();
+        WarmUpAnimator();
+        ModelKept();
+    } else {
+        ReloadModel(model.modelPrefab);
+    }
     if (!FindsEnemyOnReload()) enemy = gameObject().GetComponent<Enemy>();
 }
 
@@ -87,6 +94,10 @@ void ZombieController::ReloadModel(const engine::TemplateRef& tmpl) {
     model.modelPrefab = tmpl;
     GameObjectFactory* factory = factoryRef ? factoryRef->factory.Get() : nullptr;
     if (!model.Reload(factory, &transform())) return;
+    ++modelBuilds_;
+    loadedPrefab_ = tmpl;
+    modelBuiltFrame_ = engine::Time::frameCount();
+    handOutsSinceBuild_ = 0;
     WarmUpModel();
     if (RootMotionProxy* p = model.rootMotionProxy.Get()) {
         engine::Ref<ZombieController> self(this);
@@ -98,6 +109,16 @@ void ZombieController::ReloadModel(const engine::TemplateRef& tmpl) {
     Reset();
     WarmUpAnimator();
     if (FindsEnemyOnReload()) enemy = gameObject().GetComponent<Enemy>();
+}
+
+void ZombieController::OnSpawned(engine::Pool&) {
+    ++handOutsSinceBuild_;
+    handOutFrame_ = engine::Time::frameCount();
+}
+
+bool ZombieController::ModelUnused() const {
+    const std::uint64_t now = engine::Time::frameCount();
+    return now == modelBuiltFrame_ || (handOutsSinceBuild_ == 1 && handOutFrame_ == now);
 }
 
 void ZombieController::Reset() {

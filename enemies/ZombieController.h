@@ -13,6 +13,7 @@
 #include "engine/core/Types.h"
 #include "engine/data/Reflectable.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "engine/pool/Poolable.h"
 #include "framework/GameObjectFactory.h"
 #include "framework/IMessageSystemHandler.h"
 #include "framework/messages/SpawnMessages.h"
@@ -36,6 +37,7 @@ class ZombieController : public GenericController,
                          public IExplosiveRigidbodyDeath,
                          public ISetSpawnPoseType,
                          public ISetSpawnActivationAnimationType,
+                         public engine::IPoolable,
                          public Quorvel::IMessageSystemHandler<SetSkinTypeData> {
 public:
     // The style values are the animation parameters' values ("WALK_TYPE" and
@@ -93,6 +95,9 @@ public:
     void Activate() override;
     void OnActivateAnimationExiting() override;
     void Handle(SetSkinTypeData data) override;
+    void OnSpawned(engine::Pool& pool) override;
+    // Models made from templates so far by this zombie (tools and tests).
+    int modelBuilds() const { return modelBuilds_; }
     engine::GameObject* GetGameObject() override { return &gameObject(); }
 
     void AnimationVariation();
@@ -119,6 +124,9 @@ protected:
     virtual void WarmUpAnimator() {}
     // The variants a life draws at its reset, after the spawn values.
     virtual void DrawStyles() {}
+    // A new skin that is the model made at creation, still unused: the model
+    // is kept and reset instead of made again.
+    virtual void ModelKept() {}
 
     void OnCreate() override;
     void OnActivate() override;
@@ -151,7 +159,16 @@ private:
     void DeathEffects();
     void DetachRootMotion();
 
+    // A model that has not been in play since it was made: made in this
+    // frame, or this is the frame of the first hand-out from the pool since.
+    bool ModelUnused() const;
+
     int rootMotionId_ = 0;
     engine::Ref<RootMotionProxy> subscribedProxy_;
     bool subscribed_ = false;
+    int modelBuilds_ = 0;
+    engine::TemplateRef loadedPrefab_;
+    std::uint64_t modelBuiltFrame_ = 0;
+    std::uint64_t handOutFrame_ = 0;
+    int handOutsSinceBuild_ = 0;
 };

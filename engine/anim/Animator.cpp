@@ -407,13 +407,19 @@ void Animator::ApplyRoot(const Vec3& localForward, float turnDegrees) {
     deltaPosition_ = rot * localForward;
     deltaRotation_ = turnDegrees != 0 ? math::AngleAxis(turnDegrees, kUp) : kIdentity;
     bool handled = false;
-    const auto& comps = gameObject().components();
-    for (std::size_t i = 0; i < comps.size(); ++i) {
-        Component* c = comps[i].get();
-        auto* h = dynamic_cast<IAnimatorMoveHandler*>(c);
-        if (!h || !c->isActiveAndEnabled()) continue;
+    GameObject& go = gameObject();
+    if (go.componentsVersion() != moveHandlersVersion_) {
+        moveHandlersVersion_ = go.componentsVersion();
+        moveHandlers_.clear();
+        for (const auto& comp : go.components())
+            if (auto* h = dynamic_cast<IAnimatorMoveHandler*>(comp.get())) moveHandlers_.push_back({Ref<Component>(comp.get()), h});
+    }
+    // By index: a handler may add components, which only marks the list for the next frame.
+    for (std::size_t i = 0; i < moveHandlers_.size(); ++i) {
+        Component* c = moveHandlers_[i].component.Get();
+        if (!c || !c->isActiveAndEnabled()) continue;
         handled = true;
-        h->OnAnimatorMove();
+        moveHandlers_[i].handler->OnAnimatorMove();
         if (!IsAlive()) return;
     }
     if (handled || !applyRootMotion) return;

@@ -22,6 +22,8 @@
 
 namespace engine {
 
+class IAnimatorMoveHandler;
+
 class Transform;
 
 enum class AnimatorCullingMode { AlwaysAnimate = 0, CullUpdateTransforms = 1, CullCompletely = 2 };
@@ -176,6 +178,14 @@ private:
     int updating_ = 0;
     Vec3 deltaPosition_{0};
     Quat deltaRotation_{1, 0, 0, 0};
+    // The object's root-motion handlers, looked up again only when its
+    // components change (the look-up is a cast of every component).
+    struct MoveHandler {
+        Ref<Component> component;
+        IAnimatorMoveHandler* handler;
+    };
+    std::vector<MoveHandler> moveHandlers_;
+    std::uint32_t moveHandlersVersion_ = ~0u;
     float lastDt_ = 0;
     int serviceIndex_ = -1;
     friend class AnimService;

@@ -149,6 +149,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c) {
     Engine& e = Engine::Get();
     raw->order_ = e.NextComponentOrder();
     components_.push_back(std::move(c));
+    ++componentsVersion_;
     try {
         raw->OnAttach();
     } catch (const std::exception& ex) {
@@ -661,6 +662,7 @@ void Engine::DestroyComponentNow(Component* c) {
     if (it != comps.end()) {
         componentGraveyard_.push_back(std::move(*it));
         comps.erase(it);
+        ++go->componentsVersion_;
     }
 }
 

@@ -41,6 +41,9 @@ public:
     // Counts how often the object has left the active hierarchy; routines
     // started on it remember the count and stop when it changes.
     std::uint32_t deactivationCount() const { return deactivationCount_; }
+    // Changes whenever a component is added to the object or taken off it, so
+    // that a component can keep what it looked up among its siblings.
+    std::uint32_t componentsVersion() const { return componentsVersion_; }
 
     template <class T, class... Args>
     T* AddComponent(Args&&... args) {
@@ -138,6 +141,7 @@ private:
     bool destroyQueued_ = false;
     bool destroyed_ = false;
     std::uint32_t deactivationCount_ = 0;
+    std::uint32_t componentsVersion_ = 0;
     Scene* scene_ = nullptr;
     std::size_t rootSlot_ = kNoSlot;    // place in the scene's top-level list
     std::size_t objectSlot_ = kNoSlot;  // place in the engine's list of live objects

@@ -9,6 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/physics/PairCache.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/QueryFilter.h"
 #include "engine/physics/Rigidbody.h"
@@ -102,7 +103,14 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
     pools.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPoolSize;
     config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    pairCache_ = std::make_unique<PairCache>();
+    auto broadphase = std::make_unique<btDbvtBroadphase>(pairCache_.get());
+    // A moving object's tree box reaches half its size ahead along its motion,
+    // so that a walking crowd re-inserts (and looks for new pairs) every few
+    // dozen moves rather than every few.
+    broadphase->m_prediction = 1;
+    pairCache_->SetBroadphase(broadphase.get());
+    broadphase_ = std::move(broadphase);
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     // Static colliders moved by code refresh their bounds themselves.
@@ -131,6 +139,9 @@ PhysicsWorld::~PhysicsWorld() {
     while (!bodies_.empty()) Remove(bodies_.back());
     while (!colliders_.empty()) Remove(colliders_.back());
 }
+
+int PhysicsWorld::broadphasePairCount() const { return pairCache_->getNumOverlappingPairs(); }
+std::uint64_t PhysicsWorld::broadphaseFullScans() const { return pairCache_->fullScans(); }
 
 PhysicsWorld& PhysicsWorld::Of() { return Engine::Get().Service<PhysicsWorld>(); }
 PhysicsWorld* PhysicsWorld::Find() { return Engine::Exists() ? Engine::Get().FindService<PhysicsWorld>() : nullptr; }

@@ -20,6 +20,10 @@ class btCollisionObject;
 class btDynamicsWorld;
 struct btDbvtNode;
 
+namespace engine::phys {
+class PairCache;
+}
+
 namespace engine {
 
 class Collider;
@@ -72,6 +76,10 @@ public:
 
     std::size_t colliderCount() const { return colliders_.size(); }
     std::size_t bodyCount() const { return bodies_.size(); }
+    // Pairs of overlapping bounds the broadphase holds, and the walks of all
+    // of them it made to take one object out (a removal finds its own pairs).
+    int broadphasePairCount() const;
+    std::uint64_t broadphaseFullScans() const;
     // Resolves a physics-library object (and compound child index) to its collider.
     static Collider* ColliderOf(const btCollisionObject* o, int childIndex);
     // True the first time a collider is seen by the query with this mark.
@@ -113,6 +121,7 @@ private:
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<phys::PairCache> pairCache_;  // outlives the broadphase that uses it
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;

@@ -35,6 +35,7 @@ TEST_F(WalkerTest, SkinIndexPicksThatTemplateOrDrawsAtRandom) {
         std::map<std::string, int> picks;
         const int rounds = c.index >= 0 && c.index < 3 ? 5 : 300;
         for (int i = 0; i < rounds; ++i) {
+            Tick();  // a zombie in play: its model is not kept
             SendSkin(w.go, ZT::WALKER, c.index);
             ++picks[w.ctl->model.modelPrefab.path];
         }
@@ -91,6 +92,7 @@ TEST_F(WalkerTest, AKindWithoutARowReloadsItsCurrentTemplate) {
     Walker w = MakeWalker("templates/Old.json");
     GameObject* oldModel = &w.ctl->model.instance->gameObject();
     engine::Ref<GameObject> oldRef(oldModel);
+    Tick();  // in play since: the model is not kept
     SendSkin(w.go, ZT::WALKER, 0);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
     EXPECT_EQ(w.factory->freed, 1);

@@ -9,6 +9,7 @@
 #include "engine/store/SavedSettings.h"
 #include "framework/messages/LevelFlowMessages.h"
 #include "enemies/Enemy.h"
+#include "enemies/HumanoidController.h"
 #include "game/CheckpointSystem.h"
 #include "game/LevelDirector.h"
 #include "framework/Scoring.h"
@@ -448,6 +449,10 @@ TEST_F(BundledLevelTest, Level01HoldsAtEachEncounterUntilItsGroupIsClearedThenWi
     PathMover* mover = rig->GetComponent<PathMover>();
     ASSERT_NE(mover, nullptr);
     EXPECT_EQ(rig->transform().position(), Vec3(0)) << "held at the start";
+    // The yard's walkers came out of the pool's preload wearing the model made then.
+    const auto walkers = engine().FindAll<HumanoidController>();
+    EXPECT_EQ(walkers.size(), 3u);
+    for (HumanoidController* w : walkers) EXPECT_EQ(w->modelBuilds(), 1) << w->gameObject().name();
 
     // Every zombie that comes is killed at once: the ride goes on to the win.
     ProjectileShotData lethal;

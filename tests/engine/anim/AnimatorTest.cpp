@@ -297,6 +297,36 @@ TEST_F(AnimatorTest, RootDisplacementGoesToTheHandlerOrMovesTheObject) {
     }
 }
 
+// The handlers are looked up once and again only when the object's components change.
+TEST_F(AnimatorTest, HandlersAddedOrTakenOffLaterTakeOverOrGiveBackTheMotion) {
+    GameObject* go = Make("Walker");
+    Animator* a = MakeZombie(kZombie, go);
+    a->SetBool("IsWalking", true);
+    a->SetFloat("WALK_SPEED_MULTIPLIER", 1);
+    Tick(2, kDt);
+    const float walked = go->transform().position().z;
+    EXPECT_GT(walked, 0.1f) << "no handler: the object moves";
+
+    MoveCatcher* first = go->AddComponent<MoveCatcher>();
+    Tick(2, kDt);
+    EXPECT_EQ(first->calls, 2);
+    EXPECT_FLOAT_EQ(go->transform().position().z, walked) << "a handler owns the motion";
+
+    MoveCatcher* second = go->AddComponent<MoveCatcher>();
+    second->SetEnabled(false);
+    Tick(1, kDt);
+    EXPECT_EQ(first->calls, 3);
+    EXPECT_EQ(second->calls, 0) << "a disabled handler is passed over";
+
+    Engine::DestroyImmediate(first);
+    Tick(1, kDt);
+    EXPECT_GT(go->transform().position().z, walked) << "with only a disabled handler left, the object moves again";
+    second->SetEnabled(true);
+    Tick(1, kDt);
+    EXPECT_EQ(second->calls, 1);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 TEST_F(AnimatorTest, DisabledAnimatorIsSilentAndResumesWhereItStopped) {
     GameObject* go = Make("Z");
     Animator* a = MakeZombie(kZombie, go);

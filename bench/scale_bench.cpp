@@ -1,0 +1,295 @@
+// The scale scene (assets/scenes/Scale.json: a 60 x 60 m floor with a
+// navigation mesh and pillars, one spawner, one group, the director's
+// spawn-and-activate) with the spawner's walker row repeated N times, so that
+// one spawn order makes N walkers in one frame, and the zombie pool preloading
+// N of them (the `preload` argument 0 keeps the scene's one). Played at the
+// headset's 90 frames a second, loaded directly (no menu), the player left
+// alone and kept alive, so that every zombie ends up chasing or hitting him.
+//
+// Reports, against the 11.1 ms frame budget:
+//   - load_ms: the scene load call; start_max_ms: the slowest frame after it
+//     up to the spawn order (the level wakes and the pool preloads there);
+//   - spawn_frame_ms: the frame that makes the N zombies; spawn_max_ms: the
+//     slowest frame from the spawn order to the last zombie's chase order;
+//   - mean_ms, p99_ms, max_ms: over the 1,800 frames after the last zombie got
+//     its chase order;
+//   - allocs/zombie: heap allocations of the spawn frame per zombie made;
+//     allocs/frame: of the 1,800 steady frames (operator new, Bullet's and
+//     Detour's allocators all counted);
+//   - zombies, errors: zombies made, error lines in the log (a full crowd says
+//     so there); peak_MiB: the process's high-water resident size.
+//
+// The N rows are written into a copy of the scene in a temporary asset
+// folder whose other entries link to the bundled ones.
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/data/Assets.h"
+#include "engine/data/Registration.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/store/SavedSettings.h"
+#include "devtools/AllTypes.h"
+#include "framework/Health.h"
+#include "game/ZombieGroup.h"
+#include <recastnavigation/DetourAlloc.h>
+#include <LinearMath/btAlignedAllocator.h>
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <unistd.h>
+
+#include "CountingAllocator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kFrame = 1.0f / 90.0f;
+constexpr double kBudgetMs = 1000.0 / 90.0;
+constexpr int kSteadyFrames = 1800;
+
+// Bullet and Detour allocate through their own hooks; counted with the rest.
+// (Bullet aligns what the plain hook gives it.)
+void* CountedBulletAlloc(size_t size) {
+    ++shamble_bench::allocations;
+    return std::malloc(size);
+}
+void CountedBulletFree(void* p) { std::free(p); }
+void* CountedDetourAlloc(size_t size, dtAllocHint) {
+    ++shamble_bench::allocations;
+    return std::malloc(size);
+}
+void CountedDetourFree(void* p) { std::free(p); }
+
+struct Watch : engine::LogSink {
+    bool hordeOrdered = false;
+    int errors = 0;
+    std::string firstError;
+    bool echo = std::getenv("SCALE_BENCH_LOG") != nullptr;
+    void Write(engine::LogLevel level, std::string_view message) override {
+        if (echo) std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+        if (level >= engine::LogLevel::Error) {
+            if (errors == 0) firstError = std::string(message);
+            ++errors;
+        }
+        if (message == "Scale: the horde comes") hordeOrdered = true;
+    }
+};
+
+// A copy of the asset folder with Scale.json holding N walker rows.
+struct ScaleAssets {
+    fs::path dir;
+    std::string bundled;
+    bool ok = false;
+    ScaleAssets(int zombies, bool preloadAll) {
+        bundled = engine::Assets::Root();
+        std::string tmpl = (fs::temp_directory_path() / "shamble-scale-bench-XXXXXX").string();
+        dir = mkdtemp(tmpl.data());
+        fs::path root = fs::absolute(bundled);
+        for (const auto& e : fs::directory_iterator(root))
+            if (e.path().filename() != "scenes") fs::create_directory_symlink(e.path(), dir / e.path().filename());
+        fs::create_directory(dir / "scenes");
+        for (const auto& e : fs::directory_iterator(root / "scenes"))
+            if (e.path().filename() != "Scale.json") fs::create_symlink(e.path(), dir / "scenes" / e.path().filename());
+        auto doc = engine::Assets::ReadJson("scenes/Scale.json");
+        if (!doc) return;
+        if (!Scale(*doc, zombies, preloadAll)) return;
+        std::ofstream(dir / "scenes" / "Scale.json") << doc->dump(1);
+        engine::Assets::SetRoot(dir.string());
+        ok = true;
+    }
+    ~ScaleAssets() {
+        engine::Assets::SetRoot(bundled);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    // Repeats the spawner's first row N times; the pool preloads N walkers.
+    static bool Scale(engine::Json& node, int zombies, bool preloadAll) {
+        bool found = false;
+        if (node.is_object()) {
+            if (node.contains("type") && node["type"] == "Spawner" && node.contains("fields")) {
+                engine::Json& rows = node["fields"]["zombieTypes"];
+                engine::Json row = rows.at(0);
+                rows = engine::Json::array();
+                for (int i = 0; i < zombies; ++i) rows.push_back(row);
+                found = true;
+            }
+            if (preloadAll && node.contains("type") && node["type"] == "Pool" && node.contains("fields"))
+                for (engine::Json& t : node["fields"]["templates"]) t["preload"] = zombies;
+            for (auto& [key, value] : node.items()) found |= Scale(value, zombies, preloadAll);
+        } else if (node.is_array()) {
+            for (engine::Json& value : node) found |= Scale(value, zombies, preloadAll);
+        }
+        return found;
+    }
+};
+
+struct FreshSettings {
+    fs::path dir;
+    FreshSettings() {
+        std::string tmpl = (fs::temp_directory_path() / "shamble-scale-settings-XXXXXX").string();
+        dir = mkdtemp(tmpl.data());
+        engine::SavedSettings::UseDirectory(dir);
+    }
+    ~FreshSettings() {
+        engine::SavedSettings::Close();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    const auto k = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+    return v[k];
+}
+
+double PeakMiB() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void BM_ScaleChase(benchmark::State& state) {
+    const int zombies = static_cast<int>(state.range(0));
+    const bool preloadAll = state.range(1) != 0;
+    engine::Log::SetStderrLevel(engine::LogLevel::None);
+    // A spawn that has not finished its chase orders by then has gone wrong.
+    const int maxSpawnFrames = static_cast<int>(30.0f / kFrame) + zombies * 20;
+    std::vector<double> steady;
+    steady.reserve(kSteadyFrames);
+    double loadMs = 0, startMaxMs = 0, spawnFrameMs = 0, spawnMaxMs = 0;
+    std::size_t spawnAllocs = 0, steadyAllocs = 0, made = 0;
+    int errors = 0;
+    std::string firstError;
+
+    for (auto _ : state) {
+        ScaleAssets assets(zombies, preloadAll);
+        if (!assets.ok) {
+            state.SkipWithError("cannot read assets/scenes/Scale.json or it has no Spawner");
+            break;
+        }
+        FreshSettings settings;
+        Watch watch;
+        engine::Log::AddSink(&watch);
+        engine::Random::InitState(1);
+        {
+            engine::Engine engine;
+            auto t0 = std::chrono::steady_clock::now();
+            if (!engine::SceneManager::LoadScene("Scale")) {
+                state.SkipWithError("cannot load the scene Scale");
+                engine::Log::RemoveSink(&watch);
+                break;
+            }
+            loadMs = Ms(std::chrono::steady_clock::now() - t0);
+            // Up to the spawn order; the shared scene loads and the pool preloads in these frames.
+            for (int f = 0; f < 600 && !watch.hordeOrdered; ++f) {
+                t0 = std::chrono::steady_clock::now();
+                engine.Tick(kFrame);
+                startMaxMs = std::max(startMaxMs, Ms(std::chrono::steady_clock::now() - t0));
+            }
+            for (Health* h : engine.FindAll<Health>(true))
+                if (h->gameObject().name() == "Player") {
+                    h->max = 1 << 30;
+                    h->SetValue(1 << 30);
+                }
+            ZombieGroup* group = engine.FindFirst<ZombieGroup>(true);
+            if (!watch.hordeOrdered || !group) {
+                state.SkipWithError("the director gave no spawn order");
+                engine::Log::RemoveSink(&watch);
+                break;
+            }
+            // From the spawn order to the last chase order.
+            bool chased = false;
+            for (int f = 0; f < maxSpawnFrames && !chased; ++f) {
+                const std::size_t before = group->zombieInstances().size();
+                const std::size_t allocsBefore = shamble_bench::allocations;
+                t0 = std::chrono::steady_clock::now();
+                engine.Tick(kFrame);
+                const double ms = Ms(std::chrono::steady_clock::now() - t0);
+                spawnMaxMs = std::max(spawnMaxMs, ms);
+                if (group->zombieInstances().size() > before) {
+                    spawnFrameMs = std::max(spawnFrameMs, ms);
+                    spawnAllocs = shamble_bench::allocations - allocsBefore;
+                }
+                chased = !group->zombieInstances().empty() &&
+                         group->currentTask() == ZombieGroup::INSTRUCTION::NONE && group->pendingOrders() == 0;
+            }
+            made = group->zombieInstances().size();
+            if (!chased) {
+                state.SkipWithError("the chase orders did not all go out");
+                engine::Log::RemoveSink(&watch);
+                break;
+            }
+            const std::size_t allocsBefore = shamble_bench::allocations;
+            for (int f = 0; f < kSteadyFrames; ++f) {
+                t0 = std::chrono::steady_clock::now();
+                engine.Tick(kFrame);
+                steady.push_back(Ms(std::chrono::steady_clock::now() - t0));
+            }
+            steadyAllocs = shamble_bench::allocations - allocsBefore;
+        }
+        errors = watch.errors;
+        firstError = watch.firstError;
+        engine::Log::RemoveSink(&watch);
+    }
+    if (!firstError.empty()) std::fprintf(stderr, "scale_bench N=%d: first error: %s\n", zombies, firstError.c_str());
+
+    double sum = 0;
+    for (double ms : steady) sum += ms;
+    state.counters["budget_ms"] = kBudgetMs;
+    state.counters["zombies"] = static_cast<double>(made);
+    state.counters["load_ms"] = loadMs;
+    state.counters["start_max_ms"] = startMaxMs;
+    state.counters["spawn_frame_ms"] = spawnFrameMs;
+    state.counters["spawn_max_ms"] = spawnMaxMs;
+    state.counters["mean_ms"] = steady.empty() ? 0 : sum / static_cast<double>(steady.size());
+    state.counters["p99_ms"] = Percentile(steady, 0.99);
+    state.counters["max_ms"] = steady.empty() ? 0 : *std::max_element(steady.begin(), steady.end());
+    state.counters["allocs/zombie"] = made ? static_cast<double>(spawnAllocs) / static_cast<double>(made) : 0;
+    state.counters["allocs/frame"] = static_cast<double>(steadyAllocs) / kSteadyFrames;
+    state.counters["errors"] = errors;
+    state.counters["peak_MiB"] = PeakMiB();
+}
+
+// One playthrough each: N = 1000 takes minutes on the old code.
+// N = 2000 is over the crowd's capacity (NavMeshSetting's maxAgents, 1024):
+// 976 walkers log "the crowd is full" on activation and never move, so its
+// figures are of 1024 chasing walkers and 976 standing hit boxes. Raise
+// maxAgents with the level's need to measure 2000 chasing.
+BENCHMARK(BM_ScaleChase)
+    ->ArgNames({"N", "preload"})
+    ->Args({100, 1})
+    ->Args({500, 1})
+    ->Args({1000, 1})
+    ->Args({2000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    btAlignedAllocSetCustom(CountedBulletAlloc, CountedBulletFree);
+    dtAllocSetCustom(CountedDetourAlloc, CountedDetourFree);
+    auto& types = engine::TypeRegistry::Instance();
+    RegisterAllTypes(types);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
