@@ -7,6 +7,7 @@
 #include "engine/fx/Light.h"
 #include "engine/fx/LineRenderer.h"
 #include "engine/fx/ParticleSystem.h"
+#include "engine/gfx/GlProgram.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -125,48 +126,6 @@ in vec4 vColor;
 out vec4 oColor;
 void main() { oColor = vColor; }
 )";
-
-GLuint Compile(GLenum type, const char* source, std::string& error) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = std::string("a drawing program does not compile: ") + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint Link(const char* vertex, const char* fragment, std::string& error) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
-    if (!vs) return 0;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        error = std::string("a drawing program does not link: ") + log;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
 
 // The six planes of the view volume as (normal, distance), normals inwards.
 using Frustum = std::array<Vec4, 6>;
@@ -349,9 +308,9 @@ Color SceneRenderer::StandInColor(int layer) {
 bool SceneRenderer::Init(std::string& error) {
     gl_ = std::make_unique<Gl>();
     Gl& g = *gl_;
-    g.meshProgram = Link(kMeshVertex, kMeshFragment, error);
+    g.meshProgram = LinkGlProgram(kMeshVertex, kMeshFragment, error);
     if (!g.meshProgram) return false;
-    g.colourProgram = Link(kColourVertex, kColourFragment, error);
+    g.colourProgram = LinkGlProgram(kColourVertex, kColourFragment, error);
     if (!g.colourProgram) return false;
     const GLuint p = g.meshProgram;
     g.u = {glGetUniformLocation(p, "uModel"),      glGetUniformLocation(p, "uViewProj"),

@@ -1,6 +1,7 @@
 #include "engine/gfx/UiPass.h"
 
 #include "engine/core/Log.h"
+#include "engine/gfx/GlProgram.h"
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -36,22 +37,6 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum kind, const char* source, std::string& error) {
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char info[1024] = {};
-        glGetShaderInfoLog(s, sizeof info, nullptr, info);
-        error = std::string("the UI shader does not compile: ") + info;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 }  // namespace
 
 struct UiPass::Gl {
@@ -72,25 +57,8 @@ UiPass::~UiPass() = default;
 
 bool UiPass::Init(std::string& error) {
     auto gl = std::make_unique<Gl>();
-    const GLuint vs = Compile(GL_VERTEX_SHADER, kVertex, error);
-    if (!vs) return false;
-    const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragment, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    gl->program = glCreateProgram();
-    glAttachShader(gl->program, vs);
-    glAttachShader(gl->program, fs);
-    glLinkProgram(gl->program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(gl->program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        error = "the UI shader does not link";
-        return false;
-    }
+    gl->program = LinkGlProgram(kVertex, kFragment, error);
+    if (!gl->program) return false;
     gl->viewProjection = glGetUniformLocation(gl->program, "uViewProjection");
     gl->font = glGetUniformLocation(gl->program, "uFont");
     gl->texture = glGetUniformLocation(gl->program, "uTexture");
