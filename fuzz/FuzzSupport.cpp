@@ -52,7 +52,7 @@ void SetUpLog() {
 // Mirrors `from` in `to`: a real folder whose entries link to the bundled ones.
 void Mirror(const fs::path& from, const fs::path& to) {
     fs::create_directories(to);
-    for (const auto& e : fs::directory_iterator(from)) fs::create_directory_symlink(e.path(), to / e.path().filename());
+    for (const auto& e : fs::directory_iterator(from)) fs::create_symlink(e.path(), to / e.path().filename());
 }
 
 void RemoveScratch() {

@@ -1,9 +1,11 @@
 // Input scripts: the input is a script file read as `shamble play --input`
-// reads one, played against a small scene (a button to click, objects to aim
-// at) for up to six seconds of frames.
+// reads one, played for up to six seconds of frames against the shared scene
+// "engine" (the player's camera rig and hands, the HUD) and a few objects to
+// click and aim at.
 #include "FuzzSupport.h"
 #include "engine/data/Assets.h"
 #include "engine/data/SceneFile.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/xr/InputSystem.h"
 #include "engine/xr/ScriptedInputBackend.h"
 
@@ -24,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::filesystem::path file = shamble_fuzz::ScratchDir("input") / "Fuzz.json";
     shamble_fuzz::WriteFile(file, data, size);
     shamble_fuzz::FreshEngine engine;
-    engine::Scene* scene = engine->CreateScene("Input");
-    engine->SetActiveScene(scene);
+    engine::Scene* scene = engine::SceneManager::LoadScene("engine");
+    if (!scene) return 0;
     if (auto doc = engine::Assets::ParseJson(kScene, "fuzz_input")) engine::SceneFile::Build(*doc, "fuzz_input", scene);
     auto backend = engine::ScriptedInputBackend::LoadFile(file.string());
     if (!backend) return 0;
