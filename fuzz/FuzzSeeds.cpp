@@ -50,6 +50,7 @@ bool NavSeed(const fs::path& to, float floorSize) {
     engine::NavMeshData mesh;
     engine::NavMeshSettings settings;
     std::string error;
+    fs::create_directories(to.parent_path());
     const fs::path tmp = to.string() + ".full";
     if (!mesh.Build(geometry, settings, error) || !mesh.Save(tmp.string(), error)) {
         std::fprintf(stderr, "fuzz_seeds: navigation mesh: %s\n", error.c_str());
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
             ++n;
         }
     }
-    if (!NavSeed(out / "fuzz_navmesh" / "one-tile", 6) || !NavSeed(out / "fuzz_navmesh" / "four-tiles", 40)) return 1;
+    if (!NavSeed(out / "fuzz_navmesh" / "one-tile", 6) || !NavSeed(out / "fuzz_navmesh" / "four-tiles", 12)) return 1;
     n += 2;
     // The valid file untouched, a damaged header, a damaged first table page,
     // a page written past the end.

@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/data/Assets.h"
+#include <nlohmann/json.hpp>
 #include "engine/data/SceneFile.h"
 
 namespace {

@@ -4,6 +4,7 @@
 // click and aim at.
 #include "FuzzSupport.h"
 #include "engine/data/Assets.h"
+#include <nlohmann/json.hpp>
 #include "engine/data/SceneFile.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/xr/InputSystem.h"

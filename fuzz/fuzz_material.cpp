@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 #include "engine/core/GameObject.h"
 #include "engine/data/Assets.h"
+#include <nlohmann/json.hpp>
 #include "engine/data/SceneFile.h"
 #include "engine/render/Material.h"
 #include "engine/render/MaterialLibrary.h"

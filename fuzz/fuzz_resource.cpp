@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 #include "engine/core/GameObject.h"
 #include "engine/data/Assets.h"
+#include <nlohmann/json.hpp>
 #include "engine/data/Resources.h"
 #include "engine/data/SceneFile.h"
 #include <string>
