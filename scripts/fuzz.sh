@@ -30,7 +30,7 @@ TARGETS=${FUZZ_TARGETS:-$ALL_TARGETS}
 
 bash scripts/setup.sh
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHAMBLE_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ${EXTRA_CMAKE_FLAGS:-}
+  -DCMAKE_CXX_COMPILER=clang++ ${EXTRA_CMAKE_FLAGS:-}
 cmake --build "$BUILD" --target fuzz_all -j "$JOBS"
 
 seeds=$BUILD/fuzz-seeds

@@ -318,7 +318,7 @@ std::unique_ptr<ScriptedInputBackend> ScriptedInputBackend::FromJson(std::string
     Json doc;
     try {
         doc = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // a syntax error, or a number beyond a double's range
         Log::Error("{}: malformed input script: {}", source, e.what());
         return nullptr;
     }
