@@ -12,6 +12,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     shamble_fuzz::WriteAsset("scenes/FuzzScene.json", data, size);
     shamble_fuzz::FreshEngine engine;
-    if (engine::SceneManager::LoadScene("FuzzScene")) engine.Tick(5);
+    if (engine::SceneManager::LoadScene("FuzzScene")) {
+        engine.Tick(5);
+        engine.Tick(2, 0.25f);  // long frames bring timers, spawns and bursts due
+    }
     return 0;
 }

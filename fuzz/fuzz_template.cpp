@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine.Tick(3);
     engine::GameObject* parent = engine::GameObject::Create("Parent");
     engine::Instantiate(ref, &parent->transform());
-    engine.Tick(2);
+    engine.Tick(2, 0.25f);  // long frames bring timers and bursts due
     if (first) engine::Engine::Destroy(first.Get());
     engine.Tick(1);
     return 0;

@@ -53,7 +53,8 @@ run_one() {
   mkdir -p "$corpus/$t"
   case $t in fuzz_navmesh | fuzz_settings_db) ;; *) dict=(-dict=fuzz/json.dict) ;; esac
   local budget=(-max_total_time="$FUZZ_SECONDS")
-  if [ "$MODE" = ci ]; then budget=(-runs="$FUZZ_RUNS"); fi
+  # A fixed seed: the same build mutates the same way, so a CI run repeats.
+  if [ "$MODE" = ci ]; then budget=(-runs="$FUZZ_RUNS" -seed=1); fi
   local rc=0
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
     "$BUILD/fuzz/$t" "${dict[@]}" "${budget[@]}" -timeout="$FUZZ_TIMEOUT" -rss_limit_mb=2560 \
