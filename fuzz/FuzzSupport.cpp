@@ -61,8 +61,13 @@ void RemoveScratch() {
 }
 
 void MakeScratch() {
-    // Memory-backed when the machine has it: the settings store syncs every write.
-    fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    // Memory-backed when the machine has it: the settings store syncs every
+    // write. scripts/fuzz.sh names a folder it removes after the run, since a
+    // target that crashes leaves its scratch folder behind.
+    const char* given = std::getenv("SHAMBLE_FUZZ_SCRATCH");
+    fs::path base = given && *given          ? fs::path(given)
+                    : fs::exists("/dev/shm") ? fs::path("/dev/shm")
+                                             : fs::temp_directory_path();
     std::string tmpl = (base / "shamble-fuzz-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) {
         std::perror("fuzz: mkdtemp");

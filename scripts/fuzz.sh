@@ -47,6 +47,10 @@ else
   corpus=$BUILD/fuzz-corpus
 fi
 mkdir -p "$BUILD/fuzz-findings" "$BUILD/fuzz-logs"
+# The targets' scratch assets and files, in memory where the machine has it.
+SHAMBLE_FUZZ_SCRATCH=$(mktemp -d /dev/shm/shamble-fuzz-run-XXXXXX 2>/dev/null || mktemp -d)
+trap 'rm -rf "$SHAMBLE_FUZZ_SCRATCH"' EXIT
+export SHAMBLE_FUZZ_SCRATCH
 
 run_one() {
   local t=$1 log=$BUILD/fuzz-logs/$1.log dict=()
