@@ -4,7 +4,7 @@
 # of fuzz/ on a corpus seeded from the bundled assets.
 #   scripts/fuzz.sh long   each target for FUZZ_SECONDS (default 300); the
 #                          corpus grows in build-fuzz/fuzz-corpus/ from run to run
-#   scripts/fuzz.sh ci     each target for FUZZ_RUNS inputs (default 4000) on a
+#   scripts/fuzz.sh ci     each target for FUZZ_RUNS inputs (default 8000) on a
 #                          fresh corpus, as .ci/run does
 # FUZZ_JOBS targets run at once (default 2); FUZZ_TARGETS="fuzz_scene ..."
 # picks some; JOBS compiles at once. A finding (crash, leak, undefined
@@ -21,7 +21,7 @@ BUILD=${FUZZ_BUILD:-build-fuzz}
 JOBS=${JOBS:-$(nproc)}
 FUZZ_JOBS=${FUZZ_JOBS:-2}
 FUZZ_SECONDS=${FUZZ_SECONDS:-300}
-FUZZ_RUNS=${FUZZ_RUNS:-4000}
+FUZZ_RUNS=${FUZZ_RUNS:-8000}
 # Seconds one input may take before it counts as a hang (the sanitizers slow
 # a level load down several times).
 FUZZ_TIMEOUT=${FUZZ_TIMEOUT:-25}
