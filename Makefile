@@ -6,7 +6,7 @@ PLAY_ARGS ?=
 # More cache settings for both configurations (CI adds -DSHAMBLE_WERROR=ON).
 EXTRA_CMAKE_FLAGS ?=
 
-.PHONY: setup check-layers configure build test play sanitize clean
+.PHONY: setup check-layers configure build test play sanitize fuzz clean
 
 setup:
 	bash scripts/setup.sh
@@ -33,5 +33,12 @@ sanitize: setup
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
+# Every fuzz target of fuzz/ in build-fuzz/ (clang, libFuzzer, ASan and UBSan),
+# each for FUZZ_SECONDS, FUZZ_JOBS at once (scripts/fuzz.sh).
+FUZZ_SECONDS ?= 300
+FUZZ_JOBS ?= 2
+fuzz: setup
+	JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) EXTRA_CMAKE_FLAGS="$(EXTRA_CMAKE_FLAGS)" bash scripts/fuzz.sh long
+
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz

@@ -2,7 +2,7 @@
 # Fails on an #include that runs against the layer order of the libraries
 # (README, "Layers"): a module may include itself and the modules it depends
 # on, directly or through others, never one above it. Tests under tests/X
-# may include what X may (tests/integration and bench/ may include every
+# may include what X may (tests/integration, bench/ and fuzz/ may include every
 # library). Prints each offending file:line and exits 1.
 # Bash, grep and sed only: a fresh CI machine may have nothing else.
 set -euo pipefail
@@ -98,7 +98,7 @@ support_files=()
 while IFS= read -r f; do support_files+=("$f"); done < <(find tests/support -type f ! -name TestMain.cpp | sort)
 check_tree "the engine" "${support_files[@]}"
 check_tree devtools tests/support/TestMain.cpp
-check_tree app tests/integration bench
+check_tree app tests/integration bench fuzz
 
 if [[ $status -ne 0 ]]; then
   echo "layer check failed: move what the lower module needs into a contract below it (framework/ for the subsystems)"

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs; does nothing when all are present.
+# clang, its runtime libraries (libFuzzer, the sanitizers) and llvm-14 (the
+# symbolizer for readable stacks) are for the fuzz build (make fuzz).
 set -euo pipefail
 PACKAGES=(
   cmake g++ make pkg-config lld
+  clang libclang-rt-14-dev llvm-14
   libbullet-dev librecast-dev libsqlite3-dev nlohmann-json3-dev libglm-dev libfmt-dev
   libboost-dev libgtest-dev libgmock-dev libbenchmark-dev
   # The window (engine/gfx), its overlay and screenshots; Xvfb and Mesa's

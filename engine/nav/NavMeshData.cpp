@@ -164,6 +164,34 @@ std::uint64_t Checksum(const unsigned char* p, std::size_t n) {
     return h;
 }
 
+// Detour's layer builder follows a cell's connection bits without bounds
+// checks: a connection off the grid, to a cell without ground or only one way
+// makes it read outside the layer, and a region that starts surrounded by
+// itself divides by zero. Layers this code saves have none of these, so a
+// file that does is damaged. `grids` holds the heights, areas and
+// connections of the cells, one grid after the other.
+bool CellsConsistent(const dtTileCacheLayerHeader& h, const unsigned char* grids) {
+    static constexpr int kDx[4] = {-1, 0, 1, 0};
+    static constexpr int kDy[4] = {0, 1, 0, -1};
+    const int w = h.width, rows = h.height, n = w * rows;
+    const unsigned char* areas = grids + n;
+    const unsigned char* cons = grids + 2 * n;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int i = x + y * w;
+            const unsigned con = cons[i] & 0xfu;
+            if (con != 0 && areas[i] == DT_TILECACHE_NULL_AREA) return false;
+            for (int d = 0; d < 4; ++d) {
+                if (!(con & (1u << d))) continue;
+                const int nx = x + kDx[d], ny = y + kDy[d];
+                if (nx < 0 || ny < 0 || nx >= w || ny >= rows) return false;
+                const int j = nx + ny * w;
+                if (areas[j] == DT_TILECACHE_NULL_AREA || !(cons[j] & (1u << ((d + 2) & 3)))) return false;
+            }
+        }
+    return true;
+}
+
 constexpr std::uint32_t kFileMagic = 0x56414e53;  // "SNAV"
 // 2: the fingerprint of the build's input follows the version.
 constexpr std::uint32_t kFileVersion = 2;
@@ -696,6 +724,7 @@ NavMeshFileResult NavMeshData::Read(const std::string& path, const std::uint64_t
             h.height == 0 || h.minx > h.maxx || h.maxx >= h.width || h.miny > h.maxy || h.maxy >= h.height ||
             size != headerSize + h.width * h.height * 3 || !AllFinite(h.bmin, 3) || !AllFinite(h.bmax, 3))
             return fail("bad tile header");
+        if (!CellsConsistent(h, src + headerSize)) return fail("bad tile cells");
         Layer l;
         l.size = size;
         l.data = static_cast<unsigned char*>(dtAlloc(static_cast<std::size_t>(size), DT_ALLOC_PERM));

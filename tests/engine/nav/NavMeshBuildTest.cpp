@@ -3,7 +3,11 @@
 #include "NavTestScene.h"
 #include "engine/core/Log.h"
 #include "engine/nav/NavMeshSettings.h"
+#include <recastnavigation/DetourTileCacheBuilder.h>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -17,6 +21,17 @@ using engine::NavGeometry;
 using engine::NavMesh;
 using engine::NavMeshPath;
 using engine::NavMeshPathStatus;
+
+// Makes a mesh file's checksum (FNV-1a of everything before it) right again,
+// so that only the checks behind it can refuse the file.
+void Rehash(std::vector<char>& bytes) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i + 8 < bytes.size(); ++i) {
+        h ^= static_cast<unsigned char>(bytes[i]);
+        h *= 1099511628211ull;
+    }
+    std::memcpy(bytes.data() + bytes.size() - 8, &h, sizeof h);
+}
 
 std::string TempPath(const std::string& name) {
     return (std::filesystem::temp_directory_path() / ("shamble_nav_" + std::to_string(::getpid()) + "_" + name)).string();
@@ -308,6 +323,20 @@ TEST_F(NavTest, DamagedMeshFilesAreRefusedAndTheCurrentMeshStays) {
         std::vector<char> bytes;
         const char* message;
     };
+    // A cell connected to its neighbour off the west edge of its tile:
+    // Detour's tile builder would read outside the layer.
+    std::vector<char> offGrid = good;
+    {
+        const char magic[4] = {'R', 'L', 'T', 'D'};  // DT_TILECACHE_MAGIC as stored
+        auto at = std::search(offGrid.begin(), offGrid.end(), magic, magic + 4);
+        ASSERT_NE(at, offGrid.end());
+        dtTileCacheLayerHeader h;
+        std::memcpy(&h, &*at, sizeof h);
+        const std::size_t headerSize = (sizeof h + 3) & ~std::size_t(3);
+        const std::size_t cells = std::size_t(h.width) * h.height;
+        offGrid[static_cast<std::size_t>(at - offGrid.begin()) + headerSize + 2 * cells] |= 1;  // cell (0, 0), towards -x
+        Rehash(offGrid);
+    }
     std::vector<char> flipped = good;
     flipped[flipped.size() / 2] ^= 0x5a;
     std::vector<char> truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 3));
@@ -317,6 +346,7 @@ TEST_F(NavTest, DamagedMeshFilesAreRefusedAndTheCurrentMeshStays) {
         {"cut short", truncated, "checksum mismatch"},
         {"not a mesh at all", text, "checksum mismatch"},
         {"empty", {}, "too short"},
+        {"a connection off the tile", offGrid, "bad tile cells"},
     };
     const std::string badFile = TempPath("bad.navmesh");
     for (const Case& c : cases) {

@@ -228,6 +228,8 @@ TEST_F(ScriptedInputTest, UnreadableScriptsGiveNothingToPlay) {
     } cases[] = {
         {R"({"inputs": [{"at": 1, "press": "trigger"})", "malformed input script"},
         {"", "malformed input script"},
+        // Beyond a double: the parser throws out_of_range, not parse_error.
+        {R"({"inputs": [{"at": 1e400, "press": "trigger"}]})", "malformed input script"},
         {R"([{"at": 1, "press": "trigger"}])", "an input script is an object with an \"inputs\" array"},
         {R"({"inputs": {}})", "an input script is an object with an \"inputs\" array"},
     };
