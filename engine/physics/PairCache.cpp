@@ -1,5 +1,6 @@
 #include "engine/physics/PairCache.h"
 
+#include "engine/physics/LayeredBroadphase.h"
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 
@@ -29,6 +30,7 @@ struct Near : btDbvt::ICollide {
 int PairCache::PairsOf(const btBroadphaseProxy* proxy) { return ObjectOf(proxy)->getUserIndex3() + 1; }
 
 btBroadphasePair* PairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) {
+    ++pairsTried_;
     const int before = getNumOverlappingPairs();
     btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);
     if (getNumOverlappingPairs() != before) {
@@ -59,8 +61,10 @@ int PairCache::ForEachPairNear(btBroadphaseProxy* proxy, Fn&& fn) {
     Near near;
     near.self = proxy;
     near.out = &found_;
-    for (btDbvt& set : broadphase_->m_sets)
-        if (set.m_root) set.collideTVNoStackAlloc(set.m_root, box, stack_, near);
+    broadphase_->ForEachTree([&](btDbvtBroadphase& tree) {
+        for (btDbvt& set : tree.m_sets)
+            if (set.m_root) set.collideTVNoStackAlloc(set.m_root, box, stack_, near);
+    });
     int done = 0;
     for (int i = 0; i < found_.size(); ++i)
         if (btBroadphasePair* pair = findPair(proxy, found_[i])) {

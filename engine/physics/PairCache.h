@@ -9,15 +9,16 @@
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 #include <cstdint>
 
-class btDbvtBroadphase;
 struct btDbvtNode;
 
 namespace engine::phys {
 
+class LayeredBroadphase;
+
 class PairCache final : public btHashedOverlappingPairCache {
 public:
-    // The broadphase whose tree holds the proxies of this cache.
-    void SetBroadphase(btDbvtBroadphase* broadphase) { broadphase_ = broadphase; }
+    // The broadphase whose trees hold the proxies of this cache.
+    void SetBroadphase(LayeredBroadphase* broadphase) { broadphase_ = broadphase; }
 
     btBroadphasePair* addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override;
     void* removeOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1, btDispatcher* dispatcher) override;
@@ -28,15 +29,19 @@ public:
     static int PairsOf(const btBroadphaseProxy* proxy);
     // Walks of the whole cache made for one proxy so far.
     std::uint64_t fullScans() const { return fullScans_; }
+    // Pairs offered by the broadphase so far, those the layer rule rejects
+    // included: the tree walks' work.
+    std::uint64_t pairsTried() const { return pairsTried_; }
 
 private:
     template <class Fn>
     int ForEachPairNear(btBroadphaseProxy* proxy, Fn&& fn);
 
-    btDbvtBroadphase* broadphase_ = nullptr;
+    LayeredBroadphase* broadphase_ = nullptr;
     btAlignedObjectArray<const btDbvtNode*> stack_;
     btAlignedObjectArray<btBroadphaseProxy*> found_;
     std::uint64_t fullScans_ = 0;
+    std::uint64_t pairsTried_ = 0;
 };
 
 }  // namespace engine::phys

@@ -9,6 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/physics/LayeredBroadphase.h"
 #include "engine/physics/PairCache.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/QueryFilter.h"
@@ -104,11 +105,7 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
     config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     pairCache_ = std::make_unique<PairCache>();
-    auto broadphase = std::make_unique<btDbvtBroadphase>(pairCache_.get());
-    // A moving object's tree box reaches half its size ahead along its motion,
-    // so that a walking crowd re-inserts (and looks for new pairs) every few
-    // dozen moves rather than every few.
-    broadphase->m_prediction = 1;
+    auto broadphase = std::make_unique<LayeredBroadphase>(pairCache_.get());
     pairCache_->SetBroadphase(broadphase.get());
     broadphase_ = std::move(broadphase);
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -142,6 +139,7 @@ PhysicsWorld::~PhysicsWorld() {
 
 int PhysicsWorld::broadphasePairCount() const { return pairCache_->getNumOverlappingPairs(); }
 std::uint64_t PhysicsWorld::broadphaseFullScans() const { return pairCache_->fullScans(); }
+std::uint64_t PhysicsWorld::broadphasePairsTried() const { return pairCache_->pairsTried(); }
 
 PhysicsWorld& PhysicsWorld::Of() { return Engine::Get().Service<PhysicsWorld>(); }
 PhysicsWorld* PhysicsWorld::Find() { return Engine::Exists() ? Engine::Get().FindService<PhysicsWorld>() : nullptr; }

@@ -80,6 +80,9 @@ public:
     // of them it made to take one object out (a removal finds its own pairs).
     int broadphasePairCount() const;
     std::uint64_t broadphaseFullScans() const;
+    // Pairs the broadphase's tree walks offered so far, those a layer rule
+    // rejects included.
+    std::uint64_t broadphasePairsTried() const;
     // Resolves a physics-library object (and compound child index) to its collider.
     static Collider* ColliderOf(const btCollisionObject* o, int childIndex);
     // True the first time a collider is seen by the query with this mark.

@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/QueryFilter.h"
+#include "engine/physics/LayeredBroadphase.h"
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <cmath>
@@ -166,7 +167,7 @@ bool TestShape(Collider* c, const btCollisionObject* owner, const btCollisionSha
 template <class Visit>
 void WalkRay(btBroadphaseInterface* broadphase, std::vector<const btDbvtNode*>& stack, const btVector3& from,
              const btVector3& dir, float& maxT, Visit&& visit) {
-    auto* bp = static_cast<btDbvtBroadphase*>(broadphase);
+    auto* bp = static_cast<LayeredBroadphase*>(broadphase);
     btVector3 inv;
     for (int a = 0; a < 3; ++a) inv[a] = std::abs(dir[a]) > 1e-12f ? 1.0f / dir[a] : std::copysign(1e30f, dir[a]);
     auto entry = [&](const btDbvtNode* node, float limit, float& tEnter) {
@@ -183,7 +184,8 @@ void WalkRay(btBroadphaseInterface* broadphase, std::vector<const btDbvtNode*>& 
         tEnter = t0;
         return true;
     };
-    for (const btDbvt& set : bp->m_sets) {
+    bp->ForEachTree([&](btDbvtBroadphase& tree) {
+    for (const btDbvt& set : tree.m_sets) {
         if (!set.m_root) continue;
         stack.clear();
         stack.push_back(set.m_root);
@@ -211,6 +213,7 @@ void WalkRay(btBroadphaseInterface* broadphase, std::vector<const btDbvtNode*>& 
             }
         }
     }
+    });
 }
 
 // Calls `hit(candidate, maxT)` for each collider the ray hits.

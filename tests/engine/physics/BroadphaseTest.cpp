@@ -50,6 +50,51 @@ TEST_F(PhysicsTest, ACrowdOnALayerThatIgnoresItselfMakesNoPairsAmongItselfButMee
     EXPECT_EQ(PhysicsWorld::Of().broadphaseFullScans(), 0u);
 }
 
+// Two hundred hit boxes on one spot, a floor under them and a wall through
+// them. One more joining the crowd, or one of it moving on, is offered the
+// pairs of the floor and wall only, never one of its own layer; rays, sphere
+// casts and overlaps still find the crowd, and other layers' moving bodies
+// meet it.
+TEST_F(PhysicsTest, ACrowdOnOneSpotIsNotWalkedWhenOneJoinsOrMoves) {
+    constexpr int kCrowd = 200;
+    std::vector<BoxCollider*> crowd;
+    for (int i = 0; i < kCrowd; ++i) crowd.push_back(Box("Hit" + std::to_string(i), {0.001f * i, 1, 0}, Vec3(0.6f), kZombie));
+    Box("Floor", {0, 0.5f, 0}, Vec3(10, 0.5f, 10));
+    Box("Wall", {0, 1, 0}, Vec3(0.2f, 4, 4), 10);
+    Step();
+    PhysicsWorld& world = PhysicsWorld::Of();
+    ASSERT_EQ(world.broadphasePairCount(), 2 * kCrowd + 1);  // and the floor with the wall
+
+    const std::uint64_t tried = world.broadphasePairsTried();
+    BoxCollider* late = Box("Late", {0, 1, 0}, Vec3(0.6f), kZombie);
+    Step();
+    EXPECT_EQ(world.broadphasePairCount(), 2 * kCrowd + 3);
+    crowd[17]->transform().SetPosition({3, 1, 3});  // off the wall, still on the floor
+    Step();
+    EXPECT_LE(world.broadphasePairsTried() - tried, 8u);
+
+    // Queries walk the crowd's boxes wherever they are kept.
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({3, 5, 3}, {0, -1, 0}, hit, 100, 1 << kZombie));
+    EXPECT_EQ(hit.collider(), crowd[17]);
+    ASSERT_TRUE(Physics::SphereCast({3, 5, 3}, 0.1f, {0, -1, 0}, hit, 100, 1 << kZombie));
+    EXPECT_EQ(hit.collider(), crowd[17]);
+    Collider* found[4] = {};
+    EXPECT_EQ(Physics::OverlapSphere({3, 1, 3}, 0.1f, found), 1);
+    EXPECT_EQ(found[0], crowd[17]);
+
+    // A falling ball of the default layer lands on the moved box (top at
+    // 1.3); a falling bone of the crowd's layer lands on the floor (top at 0.75).
+    Rigidbody* ball = Ball("Ball", {3, 4, 3}, 1, true);
+    Rigidbody* bone = Ball("Bone", {-3, 4, -3}, 1, true);
+    bone->gameObject().SetLayer(kZombie);
+    Step(100);
+    EXPECT_NEAR(ball->transform().position().y, 1.8f, 0.1f);
+    EXPECT_NEAR(bone->transform().position().y, 1.25f, 0.1f);
+    (void)late;
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 TEST_F(PhysicsTest, TakingAnObjectOutFindsItsOwnPairsWithoutWalkingThemAll) {
     // Thirty boxes on one spot: every two of them a pair.
     constexpr int kBoxes = 30;
