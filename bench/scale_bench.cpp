@@ -267,10 +267,8 @@ void BM_ScaleChase(benchmark::State& state) {
 }
 
 // One playthrough each: N = 1000 takes minutes on the old code.
-// N = 2000 is over the crowd's capacity (NavMeshSetting's maxAgents, 1024):
-// 976 walkers log "the crowd is full" on activation and never move, so its
-// figures are of 1024 chasing walkers and 976 standing hit boxes. Raise
-// maxAgents with the level's need to measure 2000 chasing.
+// The scene's floor asks for a crowd of 2048 (its NavMeshSurface's
+// crowdCapacity), so at N = 2000 every walker chases.
 BENCHMARK(BM_ScaleChase)
     ->ArgNames({"N", "preload"})
     ->Args({100, 1})

@@ -875,17 +875,20 @@ void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
     a.remainingStep_ = ~std::uint64_t(0);
     a.desiredVelocity_ = (HasPath(a) && !WithinStop(a)) ? V(ag->dvel) : Vec3(0);
 
-    // Only real changes are written: a write marks the object's whole
-    // hierarchy moved (and physics re-syncs every collider under it).
+    // Only real changes are written, and at most once: a write marks the
+    // object's whole hierarchy moved (and physics re-syncs every collider
+    // under it), so a step that moves and turns writes both together.
     Transform& t = a.transform();
+    Vec3 wantPosition(0);
+    bool move = false;
     if (a.updatePosition) {
-        const Vec3 want = a.position_ + Vec3(0, FiniteOr(a.baseOffset, 0), 0);
-        if (want != a.lastWritten_ || !a.wasUpdatingPosition_) {
-            t.SetPosition(want);
-            a.lastWritten_ = t.position();
-        }
+        wantPosition = a.position_ + Vec3(0, FiniteOr(a.baseOffset, 0), 0);
+        move = wantPosition != a.lastWritten_ || !a.wasUpdatingPosition_;
     }
-    if (a.updateRotation && dt > 0) {
+    const bool turning = a.updateRotation && dt > 0;
+    Quat wantRotation(1, 0, 0, 0);
+    bool turn = false;
+    if (turning) {
         // Turn toward the motion. A set velocity (root motion) follows the
         // body's own facing, so turning toward it would hold the body on its
         // course for ever: such an agent turns toward where it steers.
@@ -898,10 +901,20 @@ void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
         const float budget = std::max(0.0f, FiniteOr(a.angularSpeed, 0)) * dt - math::Angle(a.lastTurned_, now);
         if (glm::dot(v, v) > 1e-6f && budget > 0) {
             const Quat want = math::LookRotation(glm::normalize(v), kUp);
-            if (math::Angle(now, want) > 1e-3f) t.SetRotation(math::RotateTowards(now, want, budget));
+            if (math::Angle(now, want) > 1e-3f) {
+                wantRotation = math::RotateTowards(now, want, budget);
+                turn = true;
+            }
         }
-        a.lastTurned_ = t.rotation();
     }
+    if (move && turn)
+        t.SetPositionAndRotation(wantPosition, wantRotation);
+    else if (move)
+        t.SetPosition(wantPosition);
+    else if (turn)
+        t.SetRotation(wantRotation);
+    if (move) a.lastWritten_ = t.position();
+    if (turning) a.lastTurned_ = t.rotation();
     a.wasUpdatingPosition_ = a.updatePosition;
 }
 

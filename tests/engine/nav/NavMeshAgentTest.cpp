@@ -13,6 +13,7 @@ using engine::LogLevel;
 using engine::NavMesh;
 using engine::NavMeshPath;
 using engine::NavMeshPathStatus;
+using engine::Quat;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -361,6 +362,34 @@ TEST_F(WallLevel, PositionAndRotationUpdatesCanBeSwitchedOff) {
     ASSERT_TRUE(a->SetDestination(Vec3(5, 0, -9)));
     Tick(20);
     EXPECT_NEAR(glm::dot(a->transform().forward(), fwd), 1.0f, 1e-4f);
+}
+
+// A step that moves and turns the agent writes its transform once (each
+// write marks the whole hierarchy under it moved), and the pose it writes is
+// still the whole one: position and facing.
+TEST_F(WallLevel, EachStepWritesTheAgentsTransformAtMostOnce) {
+    auto* a = Agent(Vec3(0, 0, -5));
+    Tick();
+    ASSERT_TRUE(a->SetDestination(Vec3(0, 0, 5)));
+    int movedAndTurned = 0;
+    for (int f = 0; f < 300; ++f) {
+        const std::uint32_t before = a->transform().changeCount();
+        const Vec3 p0 = a->transform().position();
+        const Quat r0 = a->transform().rotation();
+        Tick();
+        const std::uint32_t writes = a->transform().changeCount() - before;
+        ASSERT_LE(writes, 1u) << "frame " << f;
+        const bool moved = a->transform().position() != p0;
+        const bool turned = a->transform().rotation() != r0;
+        if (moved && turned) ++movedAndTurned;
+        if (moved || turned) EXPECT_EQ(writes, 1u) << "frame " << f;
+    }
+    // The way round the wall turns the agent while it walks.
+    EXPECT_GT(movedAndTurned, 10);
+    // It faces the way it walks.
+    const Vec3 v = a->velocity();
+    if (glm::length(v) > 0.1f) EXPECT_GT(glm::dot(a->transform().forward(), glm::normalize(v)), 0.8f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 TEST_F(WallLevel, NonFiniteInputIsRefusedWithAClearError) {
