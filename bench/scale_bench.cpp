@@ -112,7 +112,8 @@ struct ScaleAssets {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    // Repeats the spawner's first row N times; the pool preloads N walkers.
+    // Repeats the spawner's first row N times; the floor's crowd holds N; the
+    // pool preloads N walkers.
     static bool Scale(engine::Json& node, int zombies, bool preloadAll) {
         bool found = false;
         if (node.is_object()) {
@@ -123,6 +124,9 @@ struct ScaleAssets {
                 for (int i = 0; i < zombies; ++i) rows.push_back(row);
                 found = true;
             }
+            // The crowd is sized to the level's need: a bigger one costs per slot.
+            if (node.contains("type") && node["type"] == "NavMeshSurface" && node.contains("fields"))
+                node["fields"]["crowdCapacity"] = std::max(zombies, 64);
             if (preloadAll && node.contains("type") && node["type"] == "Pool" && node.contains("fields"))
                 for (engine::Json& t : node["fields"]["templates"]) t["preload"] = zombies;
             for (auto& [key, value] : node.items()) found |= Scale(value, zombies, preloadAll);
@@ -267,7 +271,7 @@ void BM_ScaleChase(benchmark::State& state) {
 }
 
 // One playthrough each: N = 1000 takes minutes on the old code.
-// The scene's floor asks for a crowd of 2048 (its NavMeshSurface's
+// The copy's floor asks for a crowd of N (its NavMeshSurface's
 // crowdCapacity), so at N = 2000 every walker chases.
 BENCHMARK(BM_ScaleChase)
     ->ArgNames({"N", "preload"})
