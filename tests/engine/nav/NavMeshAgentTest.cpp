@@ -382,13 +382,17 @@ TEST_F(WallLevel, EachStepWritesTheAgentsTransformAtMostOnce) {
         const bool moved = a->transform().position() != p0;
         const bool turned = a->transform().rotation() != r0;
         if (moved && turned) ++movedAndTurned;
-        if (moved || turned) EXPECT_EQ(writes, 1u) << "frame " << f;
+        if (moved || turned) {
+            EXPECT_EQ(writes, 1u) << "frame " << f;
+        }
     }
     // The way round the wall turns the agent while it walks.
     EXPECT_GT(movedAndTurned, 10);
     // It faces the way it walks.
     const Vec3 v = a->velocity();
-    if (glm::length(v) > 0.1f) EXPECT_GT(glm::dot(a->transform().forward(), glm::normalize(v)), 0.8f);
+    if (glm::length(v) > 0.1f) {
+        EXPECT_GT(glm::dot(a->transform().forward(), glm::normalize(v)), 0.8f);
+    }
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
