@@ -30,13 +30,13 @@ inline DisplayRun OnADisplay(std::string& note) {
     // of the process (some in a driver unloaded by then), which a sanitizer
     // build would report as leaks of ours; the other checks stay on.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    // Each child saves in a folder of its own: tests of one program run in
-    // parallel, and one's checkpoint must not show another's Continue button.
-    const std::string cmd = "SHAMBLE_SETTINGS_DIR=$(mktemp -d) ASAN_OPTIONS='" + std::string(asan ? asan : "") +
-                            ":detect_leaks=0' xvfb-run -a -n " +
-                            std::to_string(100 + getpid() % 800) +
+    // Each child saves in a folder of its own (removed afterwards): tests of
+    // one program run in parallel, and one's checkpoint must not show
+    // another's Continue button.
+    const std::string cmd = "d=$(mktemp -d) && (SHAMBLE_SETTINGS_DIR=\"$d\" ASAN_OPTIONS='" + std::string(asan ? asan : "") +
+                            ":detect_leaks=0' xvfb-run -a -n " + std::to_string(100 + getpid() % 800) +
                             " -s '-screen 0 1280x720x24 -nolisten tcp' '" + self + "' --gtest_filter=" +
-                            info->test_suite_name() + "." + info->name();
+                            info->test_suite_name() + "." + info->name() + " 2>&1; rc=$?; rm -rf \"$d\"; exit $rc)";
     const auto r = RunCommand(cmd);
     EXPECT_EQ(r.exitCode, 0) << cmd << "\n" << r.all;
     EXPECT_NE(r.all.find("[  PASSED  ] 1 test"), std::string::npos) << r.all;
