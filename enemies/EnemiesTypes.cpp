@@ -26,6 +26,7 @@ void RegisterEnemiesSyncBoneTransformTypes(engine::TypeRegistry& types);
 void RegisterEnemiesSyncBoneTransformSystemTypes(engine::TypeRegistry& types);
 void RegisterEnemiesToxicProjectileFlyTowardsCameraTypes(engine::TypeRegistry& types);
 void RegisterEnemiesTrackerTypes(engine::TypeRegistry& types);
+void RegisterEnemiesZombieControllerTypes(engine::TypeRegistry& types);
 void RegisterEnemiesZombieKindControllerTypes(engine::TypeRegistry& types);
 void RegisterEnemiesZombieModelTypes(engine::TypeRegistry& types);
 void RegisterEnemiesZombiePartsTypes(engine::TypeRegistry& types);
@@ -56,6 +57,7 @@ void RegisterEnemiesTypes(engine::TypeRegistry& types) {
     RegisterEnemiesSyncBoneTransformSystemTypes(types);
     RegisterEnemiesToxicProjectileFlyTowardsCameraTypes(types);
     RegisterEnemiesTrackerTypes(types);
+    RegisterEnemiesZombieControllerTypes(types);
     RegisterEnemiesZombieKindControllerTypes(types);
     RegisterEnemiesZombieModelTypes(types);
     RegisterEnemiesZombiePartsTypes(types);

@@ -225,16 +225,7 @@ SHAMBLE_RECORD_AS(HumanoidController::RootMotionSettings, "HumanoidController.Ro
 }
 
 SHAMBLE_COMPONENT(HumanoidController) {
-    t.Base<GenericController>();
-    SHAMBLE_FIELD(spawnPoseTypeBlendValue);
-    SHAMBLE_FIELD(spawnActivateTypeBlendValue);
-    SHAMBLE_FIELD(useSpawnActivateAnimation);
-    SHAMBLE_FIELD(moveStyle);
-    SHAMBLE_FIELD(moveSpeedMultiplier);
-    SHAMBLE_FIELD(useRagdoll);
-    SHAMBLE_FIELD(rootMotion);
-    SHAMBLE_FIELD(model);
-    SHAMBLE_FIELD(properties);
+    t.Base<ZombieController>();
     SHAMBLE_FIELD(walkStyle);
     SHAMBLE_FIELD(attackStyle);
     SHAMBLE_FIELD(hurtStyle);

@@ -8,6 +8,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/data/Registration.h"
 #include "framework/MessageSystem.h"
 
 using Quorvel::MessageSystem;
@@ -253,3 +254,24 @@ void ZombieController::DieWithExplosiveForce(engine::Rigidbody* rb, float amount
     }
     DeathEffects();
 }
+
+// The fields every zombie controller reads from its scene or template.
+SHAMBLE_COMPONENT(ZombieController) {
+    t.Base<GenericController>();
+    SHAMBLE_FIELD(spawnPoseTypeBlendValue);
+    SHAMBLE_FIELD(spawnActivateTypeBlendValue);
+    SHAMBLE_FIELD(useSpawnActivateAnimation);
+    SHAMBLE_FIELD(moveStyle);
+    SHAMBLE_FIELD(moveSpeedMultiplier);
+    SHAMBLE_FIELD(useRagdoll);
+    SHAMBLE_FIELD(rootMotion);
+    SHAMBLE_FIELD(model);
+    SHAMBLE_FIELD(properties);
+}
+
+// registered types (convert_registration.py): begin
+// The types of this file, in the order they register.
+void RegisterEnemiesZombieControllerTypes(engine::TypeRegistry& types) {
+    types.Register<ZombieController>();
+}
+// registered types (convert_registration.py): end

@@ -84,16 +84,7 @@ void ZombieKindController::Update() {
 // ---- scene files ----
 
 SHAMBLE_COMPONENT(ZombieKindController) {
-    t.Base<GenericController>();
-    SHAMBLE_FIELD(spawnPoseTypeBlendValue);
-    SHAMBLE_FIELD(spawnActivateTypeBlendValue);
-    SHAMBLE_FIELD(useSpawnActivateAnimation);
-    SHAMBLE_FIELD(moveStyle);
-    SHAMBLE_FIELD(moveSpeedMultiplier);
-    SHAMBLE_FIELD(useRagdoll);
-    SHAMBLE_FIELD(rootMotion);
-    SHAMBLE_FIELD(model);
-    SHAMBLE_FIELD(properties);
+    t.Base<ZombieController>();
     SHAMBLE_FIELD(activateDuration);
     SHAMBLE_FIELD(endWaitWhenActivateAnimationDone);
     SHAMBLE_FIELD(hurtDuration);
