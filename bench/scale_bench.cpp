@@ -44,7 +44,9 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+#include <time.h>
 #include <unistd.h>
 
 #include "CountingAllocator.h"
@@ -166,6 +168,38 @@ double PeakMiB() {
     return 0;
 }
 
+// Profiling one phase: with SCALE_BENCH_PERF_FIFO naming the control fifo of
+// `perf record --control fifo:FIFO -D -1` and SCALE_BENCH_PERF_PHASE "spawn"
+// or "steady", the recorder runs only through that phase's frames.
+struct PerfPhase {
+    std::FILE* fifo = nullptr;
+    std::string phase;
+    PerfPhase() {
+        const char* path = std::getenv("SCALE_BENCH_PERF_FIFO");
+        const char* which = std::getenv("SCALE_BENCH_PERF_PHASE");
+        if (path && which) {
+            fifo = std::fopen(path, "w");
+            phase = which;
+        }
+    }
+    ~PerfPhase() {
+        if (fifo) std::fclose(fifo);
+    }
+    void Set(std::string_view name, bool on) {
+        if (!fifo || name != phase) return;
+        std::fputs(on ? "enable\n" : "disable\n", fifo);
+        std::fflush(fifo);
+    }
+};
+
+// The main thread's own processor time: apart from the wall clock it leaves
+// out the time the thread stood waiting for a processor on a busy machine.
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void BM_ScaleChase(benchmark::State& state) {
@@ -174,13 +208,15 @@ void BM_ScaleChase(benchmark::State& state) {
     engine::Log::SetStderrLevel(engine::LogLevel::None);
     // A spawn that has not finished its chase orders by then has gone wrong.
     const int maxSpawnFrames = static_cast<int>(30.0f / kFrame) + zombies * 20;
-    std::vector<double> steady;
+    std::vector<double> steady, steadyCpu;
     steady.reserve(kSteadyFrames);
+    steadyCpu.reserve(kSteadyFrames);
     double loadMs = 0, startMaxMs = 0, spawnFrameMs = 0, spawnMaxMs = 0;
     std::size_t spawnAllocs = 0, steadyAllocs = 0, made = 0;
     int errors = 0;
     std::string firstError;
 
+    PerfPhase perf;
     for (auto _ : state) {
         ScaleAssets assets(zombies, preloadAll);
         if (!assets.ok) {
@@ -222,8 +258,10 @@ void BM_ScaleChase(benchmark::State& state) {
             for (int f = 0; f < maxSpawnFrames && !chased; ++f) {
                 const std::size_t before = group->zombieInstances().size();
                 const std::size_t allocsBefore = shamble_bench::allocations;
+                perf.Set("spawn", before == 0);
                 t0 = std::chrono::steady_clock::now();
                 engine.Tick(kFrame);
+                perf.Set("spawn", false);
                 const double ms = Ms(std::chrono::steady_clock::now() - t0);
                 spawnMaxMs = std::max(spawnMaxMs, ms);
                 if (group->zombieInstances().size() > before) {
@@ -239,18 +277,66 @@ void BM_ScaleChase(benchmark::State& state) {
                 engine::Log::RemoveSink(&watch);
                 break;
             }
+            // SCALE_BENCH_STEPS=1: the steps of the slowest 1 % of steady
+            // frames against those of the median ones.
+            std::vector<std::vector<std::pair<std::string, double>>> stepTimes;
+            std::vector<std::pair<std::string, double>> current;
+            const bool timeSteps = std::getenv("SCALE_BENCH_STEPS") != nullptr;
+            if (timeSteps) {
+                stepTimes.reserve(kSteadyFrames);
+                engine.SetStepTimer([&current](const char* step, int order, double ms) {
+                    current.emplace_back(std::string(step) + ":" + std::to_string(order), ms);
+                });
+            }
             const std::size_t allocsBefore = shamble_bench::allocations;
+            perf.Set("steady", true);
             for (int f = 0; f < kSteadyFrames; ++f) {
                 t0 = std::chrono::steady_clock::now();
+                const double c0 = ThreadCpuMs();
                 engine.Tick(kFrame);
                 steady.push_back(Ms(std::chrono::steady_clock::now() - t0));
+                steadyCpu.push_back(ThreadCpuMs() - c0);
+                if (timeSteps) stepTimes.push_back(std::exchange(current, {}));
             }
+            if (timeSteps) {
+                engine.SetStepTimer(nullptr);
+                std::vector<std::size_t> order(steady.size());
+                for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+                std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return steady[a] < steady[b]; });
+                auto average = [&](std::size_t from, std::size_t to) {
+                    std::vector<std::pair<std::string, double>> sum;
+                    for (std::size_t k = from; k < to; ++k)
+                        for (const auto& [name, ms] : stepTimes[order[k]]) {
+                            auto it = std::find_if(sum.begin(), sum.end(), [&](const auto& e) { return e.first == name; });
+                            if (it == sum.end()) sum.emplace_back(name, ms);
+                            else it->second += ms;
+                        }
+                    for (auto& e : sum) e.second /= static_cast<double>(to - from);
+                    return sum;
+                };
+                const std::size_t n = order.size();
+                auto slow = average(n - n / 100, n);
+                auto median = average(n / 2 - n / 100, n / 2 + n / 100);
+                std::fprintf(stderr, "step                     median-frames  slowest-1%%\n");
+                for (const auto& [name, ms] : slow) {
+                    double med = 0;
+                    for (const auto& e : median) if (e.first == name) med = e.second;
+                    if (ms > 0.05 || med > 0.05) std::fprintf(stderr, "%-26s %8.3f %10.3f\n", name.c_str(), med, ms);
+                }
+            }
+            perf.Set("steady", false);
             steadyAllocs = shamble_bench::allocations - allocsBefore;
         }
         errors = watch.errors;
         firstError = watch.firstError;
         engine::Log::RemoveSink(&watch);
     }
+    // SCALE_BENCH_FRAMES=FILE writes the steady frames' times, one a line.
+    if (const char* path = std::getenv("SCALE_BENCH_FRAMES"))
+        if (std::FILE* out = std::fopen(path, "w")) {
+            for (std::size_t i = 0; i < steady.size(); ++i) std::fprintf(out, "%.4f %.4f\n", steady[i], steadyCpu[i]);
+            std::fclose(out);
+        }
     if (!firstError.empty()) std::fprintf(stderr, "scale_bench N=%d: first error: %s\n", zombies, firstError.c_str());
 
     double sum = 0;
@@ -263,6 +349,7 @@ void BM_ScaleChase(benchmark::State& state) {
     state.counters["spawn_max_ms"] = spawnMaxMs;
     state.counters["mean_ms"] = steady.empty() ? 0 : sum / static_cast<double>(steady.size());
     state.counters["p99_ms"] = Percentile(steady, 0.99);
+    state.counters["cpu_p99_ms"] = Percentile(steadyCpu, 0.99);
     state.counters["max_ms"] = steady.empty() ? 0 : *std::max_element(steady.begin(), steady.end());
     state.counters["allocs/zombie"] = made ? static_cast<double>(spawnAllocs) / static_cast<double>(made) : 0;
     state.counters["allocs/frame"] = static_cast<double>(steadyAllocs) / kSteadyFrames;

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cmath>
 #include <typeinfo>
 
@@ -436,12 +437,16 @@ void Engine::RunList(std::vector<Entry>& list, std::uint8_t kind) {
     void (Component::*fn)() = kind == Component::kUpdate       ? &Component::Update
                               : kind == Component::kLateUpdate ? &Component::LateUpdate
                                                                : &Component::FixedUpdate;
+    const auto t0 = stepTimer_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = list[i].c;
         if (!c || !c->activated_ || !c->started_) continue;
         CallSafe(c, fn);
     }
+    if (stepTimer_)
+        stepTimer_(kind == Component::kUpdate ? "Update" : kind == Component::kLateUpdate ? "LateUpdate" : "FixedUpdate", 0,
+                   std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
 }
 
 void Engine::RunHooks(Phase p) {
@@ -450,10 +455,16 @@ void Engine::RunHooks(Phase p) {
         // Copy the function: a hook may add or remove hooks.
         if (hooks[i].fn) {
             auto fn = hooks[i].fn;
+            const auto t0 = stepTimer_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
             try {
                 fn();
             } catch (const std::exception& ex) {
                 Log::Exception(ex);
+            }
+            if (stepTimer_) {
+                static constexpr const char* kNames[] = {"FixedStep", "AfterFixedStep", "Input", "Routines", "Animate", "LateRoutines", "EndOfFrame"};
+                stepTimer_(kNames[static_cast<int>(p)], hooks[i].order,
+                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             }
         }
     }

@@ -52,6 +52,10 @@ public:
     static bool Exists();
 
     void Tick(float realDt);
+    // Told how long each step of a frame took (a component list by name, or
+    // a hook by its phase and order), while set; benchmarks use it.
+    using StepTimer = std::function<void(const char* step, int order, double ms)>;
+    void SetStepTimer(StepTimer timer) { stepTimer_ = std::move(timer); }
     TimeState& time() { return time_; }
     const TimeState& time() const { return time_; }
     // Restarts Time::timeSinceLevelLoad (the scene manager calls it).
@@ -209,6 +213,7 @@ private:
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Hook> hooks_[static_cast<int>(Phase::Count)];
     int nextHookId_ = 1;
+    StepTimer stepTimer_;
     std::vector<std::unique_ptr<EngineService>> services_;
     std::vector<std::size_t> serviceOrder_;
     std::uint64_t componentOrder_ = 0;
