@@ -2,6 +2,7 @@
 // The program's window mode: opens the window, feeds its keyboard and mouse
 // to the game through the desktop input backend, draws each frame after the
 // engine's tick and paces the frames to real time.
+#include "app/Frontend.h"
 #include "engine/gfx/Window.h"
 #include <chrono>
 #include <memory>
@@ -18,13 +19,13 @@ namespace shamble_app {
 class DevOverlay;
 struct Options;
 
-class WindowFrontend {
+class WindowFrontend : public Frontend {
 public:
     // Null with a sentence in `error` when the window cannot be had.
     // `scripted`: an input script drives the game, the mouse aims only when
     // it moves.
     static std::unique_ptr<WindowFrontend> Open(const Options& options, bool scripted, std::string& error);
-    ~WindowFrontend();
+    ~WindowFrontend() override;
 
     engine::Window& window() { return *window_; }
     // Null when Dear ImGui could not start (logged; the game plays on).
@@ -34,13 +35,13 @@ public:
     // While the developer overlay holds the game paused, it keeps drawing
     // the standing frame here and returns when a step or a resume lets the
     // next tick through.
-    bool BeforeTick(engine::Engine& engine);
+    bool BeforeTick(engine::Engine& engine) override;
     // After the tick: draws and shows the frame, then waits out the rest of
     // the frame's real time (not when taking a screenshot: tests run flat out).
-    void AfterTick(engine::Engine& engine);
+    void AfterTick(engine::Engine& engine) override;
     // Writes the last frame when --screenshot asked for it; false with a
     // sentence in `error`.
-    bool Finish(std::string& error);
+    bool Finish(std::string& error) override;
 
 private:
     WindowFrontend();

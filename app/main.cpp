@@ -1,9 +1,17 @@
 // shamble: loads a bundled scene and runs it headless, printing the log, or
 // in a window with --window.
+//
+// Built twice: `shamble` (SHAMBLE_WINDOW 0) carries none of the display stack
+// (SDL2, OpenGL and the forty-odd shared libraries under them, which cost a
+// headless launch more than the game's own start) and hands a --window run
+// to `shamble-window` beside it, the same program with the window.
 #include "devtools/AllTypes.h"
+#include "app/Frontend.h"
 #include "app/Options.h"
 #include "app/PlayRounds.h"
+#if SHAMBLE_WINDOW
 #include "app/WindowFrontend.h"
+#endif
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -19,14 +27,17 @@
 #include "engine/xr/ScriptedInputBackend.h"
 #include "game/PlayTally.h"
 #include "framework/Scoring.h"
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +113,33 @@ int ListTypes(const std::string& only) {
     return 0;
 }
 
+std::unique_ptr<shamble_app::Frontend> OpenWindow(const shamble_app::Options& o, bool scripted, std::string& error) {
+#if SHAMBLE_WINDOW
+    return shamble_app::WindowFrontend::Open(o, scripted, error);
+#else
+    (void)o;
+    (void)scripted;
+    error = "this program has no window; shamble-window has";
+    return nullptr;
+#endif
+}
+
+#if !SHAMBLE_WINDOW
+// The window program lives beside this one; it is started in this process's
+// place, with the same arguments, so that callers see one program.
+int RunInWindowProgram(char** argv) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path sibling = (ec ? std::filesystem::path(argv[0]).parent_path() : self.parent_path()) / "shamble-window";
+    std::fflush(stdout);
+    const std::string path = sibling.string();
+    argv[0] = const_cast<char*>(path.c_str());
+    execv(path.c_str(), argv);
+    std::fprintf(stderr, "shamble: cannot draw in a window: cannot start \"%s\": %s\n", path.c_str(), std::strerror(errno));
+    return 1;
+}
+#endif
+
 int Run(const shamble_app::Options& o) {
     if (!o.assets.empty()) {
         std::error_code ec;
@@ -162,10 +200,10 @@ int Run(const shamble_app::Options& o) {
                     out->SetLineSink([](const std::string& line) { std::fprintf(stdout, "sound: %s\n", line.c_str()); });
         }
         // After the script's backend, so that the person's input comes last.
-        std::unique_ptr<shamble_app::WindowFrontend> front;
+        std::unique_ptr<shamble_app::Frontend> front;
         if (rc == 0 && o.window) {
             std::string error;
-            front = shamble_app::WindowFrontend::Open(o, scripted != nullptr, error);
+            front = OpenWindow(o, scripted != nullptr, error);
             if (!front) {
                 std::fflush(stdout);
                 std::fprintf(stderr, "shamble: cannot draw in a window: %s\n", error.c_str());
@@ -267,6 +305,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "shamble: %s\n%s", error.c_str(), shamble_app::Usage());
         return 2;
     }
+#if !SHAMBLE_WINDOW
+    if (o.window) return RunInWindowProgram(argv);
+#endif
     RegisterAllTypes(engine::TypeRegistry::Instance());
     startup.types = Startup::Clock::now();
     if (o.command == shamble_app::Options::Command::Types) return ListTypes(o.scene);
