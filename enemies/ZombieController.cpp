@@ -19,15 +19,22 @@ void ZombieController::SetBool(const char* name, bool v) {
 void ZombieController::SetFloat(const char* name, float v) {
     if (engine::Animator* a = model.animator.Get()) a->SetFloat(name, v);
 }
+void ZombieController::SetFloat(int id, float v) {
+    if (engine::Animator* a = model.animator.Get()) a->SetFloat(id, v);
+}
 bool ZombieController::GetBool(const char* name) const {
     engine::Animator* a = model.animator.Get();
     return a && a->GetBool(name);
 }
 
 void ZombieController::SetSpeedParameters() {
-    SetFloat(AnimParam::WALK_SPEED_MULTIPLIER, properties.baseWalkSpeed * moveSpeedMultiplier);
-    SetFloat(AnimParam::RUN_SPEED_MULTIPLIER, properties.baseRunSpeed * moveSpeedMultiplier);
-    SetFloat(AnimParam::ATTACK_SPEED_MULTIPLIER, properties.attackSpeedMultiplier);
+    // Every frame: the names are hashed once, here at compile time.
+    static constexpr int kWalk = engine::Animator::StringToHash(AnimParam::WALK_SPEED_MULTIPLIER);
+    static constexpr int kRun = engine::Animator::StringToHash(AnimParam::RUN_SPEED_MULTIPLIER);
+    static constexpr int kAttack = engine::Animator::StringToHash(AnimParam::ATTACK_SPEED_MULTIPLIER);
+    SetFloat(kWalk, properties.baseWalkSpeed * moveSpeedMultiplier);
+    SetFloat(kRun, properties.baseRunSpeed * moveSpeedMultiplier);
+    SetFloat(kAttack, properties.attackSpeedMultiplier);
 }
 
 void ZombieController::ResetFloorBools() {
@@ -103,7 +110,7 @@ void ZombieController::ReloadModel(const engine::TemplateRef& tmpl) {
     if (RootMotionProxy* p = model.rootMotionProxy.Get()) {
         engine::Ref<ZombieController> self(this);
         rootMotionId_ = p->SubscribeOnAnimatorMoving([self] {
-            if (ZombieController* c = self.Get()) c->OnAnimatorMoving();
+            if (ZombieController* c = self.Get()) c->RootMotionStep(true);
         });
         subscribedProxy_ = p;
     }
@@ -187,18 +194,26 @@ void ZombieController::OnActivateAnimationExiting() {
 
 // ---- root motion and destination ----
 
-void ZombieController::OnAnimatorMoving() {
+void ZombieController::RootMotionStep(bool relayed) {
     engine::NavMeshAgent* ag = agent.Get();
     engine::Animator* a = model.animator.Get();
     if (!rootMotion.useRootMotion || !ag || !a || !ag->isActiveAndEnabled() || !ag->isOnNavMesh()) return;
-    if (ag->remainingDistance() <= ag->stoppingDistance) return;
+    if (ag->RemainingDistanceAtMost(ag->stoppingDistance)) return;
     const float dt = engine::Time::deltaTime();
     if (dt > 0.0002f) ag->SetVelocity(a->deltaPosition() / dt);
     const engine::Vec3 desired = ag->desiredVelocity();
     const bool mayTurn = ag->updateRotation || !TurnsOnlyWithAgentRotation();
     if (rootMotion.useRotate && mayTurn && desired != engine::Vec3(0)) {
         const engine::Quat to = engine::math::LookRotation(desired, engine::Vec3(0, 1, 0));
-        transform().SetRotation(engine::math::RotateTowards(transform().rotation(), to, ag->angularSpeed * dt));
+        // The agent moves this object in the same animation phase, right
+        // after the animators: the turn is written with that move, once.
+        const bool queue = relayed && &ag->gameObject() == &gameObject();
+        const engine::Quat now = queue ? ag->bodyRotation() : transform().rotation();
+        const engine::Quat next = engine::math::RotateTowards(now, to, ag->angularSpeed * dt);
+        if (queue)
+            ag->QueueRotation(next);
+        else
+            transform().SetRotation(next);
     }
 }
 
@@ -216,7 +231,7 @@ void ZombieController::SetDestinationImpl(const engine::Vec3& target) {
 bool ZombieController::IsReachedDestinationImpl() {
     engine::NavMeshAgent* ag = agent.Get();
     if (!ag || !ag->hasPath() || ag->pathPending() || ag->pathStatus() != engine::NavMeshPathStatus::PathComplete) return false;
-    return ag->remainingDistance() <= ag->stoppingDistance;
+    return ag->RemainingDistanceAtMost(ag->stoppingDistance);
 }
 
 // ---- death ----

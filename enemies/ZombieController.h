@@ -104,8 +104,10 @@ public:
     engine::Animator* animator() const { return model.animator.Get(); }
     RagdollController* ragdoll() const { return model.ragdoll.Get(); }
 
-    // The root-motion step, relayed by the model's RootMotionProxy.
-    void OnAnimatorMoving();
+    // The root-motion step. Called from outside the animation step, its turn
+    // is written at once; relayed by the model's RootMotionProxy, the turn
+    // goes to the agent, which writes it with its own move of this frame.
+    void OnAnimatorMoving() { RootMotionStep(false); }
     const engine::Vec3& currentDestination() const { return currentDestination_; }
 
 protected:
@@ -135,6 +137,7 @@ protected:
 
     void SetBool(const char* name, bool v);
     void SetFloat(const char* name, float v);
+    void SetFloat(int id, float v);
     bool GetBool(const char* name) const;
     // "WALK_SPEED_MULTIPLIER", "RUN_SPEED_MULTIPLIER", "ATTACK_SPEED_MULTIPLIER".
     void SetSpeedParameters();
@@ -158,6 +161,7 @@ private:
     void RagdollSwitch();
     void DeathEffects();
     void DetachRootMotion();
+    void RootMotionStep(bool relayed);
 
     // A model that has not been in play since it was made: made in this
     // frame, or this is the frame of the first hand-out from the pool since.

@@ -23,15 +23,6 @@ const char* ToString(HumanBodyBones bone) {
 Animator::Animator() = default;
 Animator::~Animator() = default;
 
-int Animator::StringToHash(std::string_view name) {
-    std::uint32_t h = 2166136261u;
-    for (char c : name) {
-        h ^= static_cast<std::uint8_t>(c);
-        h *= 16777619u;
-    }
-    return static_cast<int>(h);
-}
-
 // ---------------------------------------------------------------- controller
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {

@@ -15,6 +15,7 @@
 #include "engine/anim/HumanBodyBones.h"
 #include "engine/core/Component.h"
 #include "engine/core/Types.h"
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,8 +42,17 @@ public:
     float speed = 1;  // multiplies every layer's playback
     std::vector<HumanBoneBinding> humanBones;
 
-    // 32-bit FNV-1a of the name; the id that every *ById call takes.
-    static int StringToHash(std::string_view name);
+    // 32-bit FNV-1a of the name; the id that every *ById call takes. A
+    // constant expression, so that code setting a parameter every frame can
+    // hash its name once.
+    static constexpr int StringToHash(std::string_view name) {
+        std::uint32_t h = 2166136261u;
+        for (char c : name) {
+            h ^= static_cast<std::uint8_t>(c);
+            h *= 16777619u;
+        }
+        return static_cast<int>(h);
+    }
 
     // Assigning a controller (or none) resets the animator and makes fresh
     // behaviour instances.

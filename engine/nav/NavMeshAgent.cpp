@@ -1,6 +1,7 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
 #include "engine/data/Registration.h"
 #include "engine/nav/NavigationService.h"
 #include <cmath>
@@ -18,7 +19,12 @@ NavMeshAgent::~NavMeshAgent() {
 }
 
 void NavMeshAgent::OnActivate() { Nav().Add(this); }
-void NavMeshAgent::OnDeactivate() { Nav().Remove(this); }
+void NavMeshAgent::OnDeactivate() {
+    NavigationService& nav = Nav();
+    // A turn queued before the agent went off is still the body's.
+    nav.ApplyQueuedRotation(*this);
+    nav.Remove(this);
+}
 
 bool NavMeshAgent::SetDestination(const Vec3& target) {
     if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.z)) {
@@ -71,6 +77,23 @@ NavMeshPathStatus NavMeshAgent::pathStatus() const {
 float NavMeshAgent::remainingDistance() const {
     const NavigationService* nav = FindNav();
     return nav ? nav->RemainingDistance(*this) : INFINITY;
+}
+
+bool NavMeshAgent::RemainingDistanceAtMost(float distance) const {
+    const NavigationService* nav = FindNav();
+    return nav ? nav->RemainingDistanceAtMost(*this, distance) : INFINITY <= distance;
+}
+
+void NavMeshAgent::QueueRotation(const Quat& rotation) {
+    if (NavigationService* nav = Engine::Exists() ? Engine::Get().FindService<NavigationService>() : nullptr)
+        nav->QueueRotation(*this, rotation);
+    else
+        transform().SetRotation(rotation);
+}
+
+Quat NavMeshAgent::bodyRotation() const {
+    const NavigationService* nav = FindNav();
+    return nav ? nav->BodyRotation(*this) : transform().rotation();
 }
 
 bool NavMeshAgent::GetPath(NavMeshPath& out) const {

@@ -21,6 +21,12 @@
 // While the transform follows the agent (updatePosition), moving the
 // transform from code (teleport, re-parenting) puts the agent back on the
 // mesh at the new place, keeping its destination.
+//
+// A turn handed over with QueueRotation (a root-motion step's turn, made in
+// the animation phase just before the agents move) is written together with
+// the agent's own move and turn of this frame's step, as one transform write;
+// until then the transform keeps its old rotation. The result is the one a
+// direct SetRotation followed by the step would give.
 #include "engine/core/Component.h"
 #include "engine/core/Types.h"
 #include "engine/nav/NavMeshData.h"
@@ -66,6 +72,10 @@ public:
     NavMeshPathStatus pathStatus() const;
     // Along the path to its end; infinity while pending or without a path.
     float remainingDistance() const;
+    // remainingDistance() <= distance, without walking the path when the
+    // straight line to its end is already longer than `distance` (a path is
+    // never shorter than that line).
+    bool RemainingDistanceAtMost(float distance) const;
     // The current path as corners from the agent to the end of the path.
     bool GetPath(NavMeshPath& out) const;
 
@@ -77,6 +87,13 @@ public:
     Vec3 desiredVelocity() const { return desiredVelocity_; }
     // The simulated position (differs from the transform when updatePosition is off).
     Vec3 nextPosition() const { return position_; }
+
+    // Turns the transform to `rotation` with this frame's navigation step (see
+    // above); at once when the agent is off the mesh.
+    void QueueRotation(const Quat& rotation);
+    bool hasQueuedRotation() const { return hasQueuedRotation_; }
+    // The rotation the body has for this frame: the queued turn, else the transform's.
+    Quat bodyRotation() const;
 
 protected:
     void OnActivate() override;
@@ -105,6 +122,10 @@ private:
     bool badPositionLogged_ = false;
     bool crowdFullLogged_ = false;
     bool invalidPath_ = false;    // the last computation found no path at all
+    bool hasQueuedRotation_ = false;
+    Quat queuedRotation_{1, 0, 0, 0};
+    Quat queuedOver_{1, 0, 0, 0};      // the transform's rotation when the turn was queued
+    std::uint32_t queuedChange_ = 0;   // and its change count
     // Cached parameters last handed to the crowd.
     float appliedSpeed_ = -1, appliedAccel_ = -1, appliedRadius_ = -1, appliedHeight_ = -1;
     int appliedAvoidance_ = -1;

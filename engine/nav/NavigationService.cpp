@@ -32,6 +32,9 @@ constexpr float kMovedByCode = 1e-3f;
 // A goal that drifts at least this far from where its path was searched gets
 // a fresh search; smaller moves slide the end of the path.
 constexpr float kReplanDrift = 1.0f;
+// Room for rounding when a straight line rules out a path length: the path's
+// legs are summed in floats, and its end may sit a hair off the target.
+constexpr float kLineSlack = 1e-3f;
 // Agent widths beyond the braking distance in which an agent gathers with
 // others at the end of its path instead of keeping its distance from them.
 constexpr float kGatherWidths = 3.0f;
@@ -39,6 +42,14 @@ constexpr float kGatherWidths = 3.0f;
 Vec3 V(const float* f) { return {f[0], f[1], f[2]}; }
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 float FiniteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+// What t.rotation() reads after t.SetRotation(r), by the transform's own sums.
+Quat ReadBack(const Transform& t, const Quat& r) {
+    const Transform* p = t.parent();
+    if (!p) return r;
+    const Quat pr = p->rotation();
+    return pr * (glm::inverse(pr) * r);
+}
 
 bool Following(const dtCrowdAgent* ag) {
     return ag->targetState == DT_CROWDAGENT_TARGET_VALID || ag->targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
@@ -247,6 +258,7 @@ void NavigationService::Clear() {
 
 void NavigationService::MeshChanged() {
     for (NavMeshAgent* a : agents_) {
+        ApplyQueuedRotation(*a);
         a->crowdIndex_ = -1;
         a->placeTried_ = false;
         a->pathPending_ = a->wantsPath_;
@@ -622,6 +634,58 @@ float NavigationService::RemainingDistance(const NavMeshAgent& a) const {
     return d;
 }
 
+bool NavigationService::RemainingDistanceAtMost(const NavMeshAgent& a, float distance) const {
+    // The path runs from the corridor's position to its target, so it is never
+    // shorter than the straight line between them: a line beyond `distance`
+    // (and beyond the centimetre that counts as arrived) answers without the
+    // corner search.
+    if (std::isfinite(distance) && a.remainingStep_ != step_ && HasPath(a)) {
+        const dtPathCorridor& c = crowd_->getAgent(a.crowdIndex_)->corridor;
+        const float line = dtVdist(c.getPos(), c.getTarget());
+        if (line - kLineSlack * (1 + line) > std::max(distance, kArrival)) return false;
+    }
+    return RemainingDistance(a) <= distance;
+}
+
+void NavigationService::QueueRotation(NavMeshAgent& a, const Quat& rotation) {
+    Transform& t = a.transform();
+    if (a.crowdIndex_ < 0 || !crowd_) {
+        // No step of this agent will write it.
+        a.hasQueuedRotation_ = false;
+        t.SetRotation(rotation);
+        return;
+    }
+    if (!a.hasQueuedRotation_) {
+        a.queuedOver_ = t.rotation();
+        a.queuedChange_ = t.changeCount();
+    }
+    a.queuedRotation_ = rotation;
+    a.hasQueuedRotation_ = true;
+}
+
+Quat NavigationService::BodyRotation(const NavMeshAgent& a) const {
+    const Transform& t = a.transform();
+    if (a.hasQueuedRotation_ && QueueStands(a)) return ReadBack(t, a.queuedRotation_);
+    return t.rotation();
+}
+
+// A write to the transform since the turn was queued that turned it replaced
+// the turn, as it would have replaced a turn written then.
+bool NavigationService::QueueStands(const NavMeshAgent& a) const {
+    const Transform& t = a.transform();
+    return t.changeCount() == a.queuedChange_ || t.rotation() == a.queuedOver_;
+}
+
+bool NavigationService::TakeQueuedRotation(NavMeshAgent& a) {
+    if (!a.hasQueuedRotation_) return false;
+    a.hasQueuedRotation_ = false;
+    return QueueStands(a);
+}
+
+void NavigationService::ApplyQueuedRotation(NavMeshAgent& a) {
+    if (TakeQueuedRotation(a)) a.transform().SetRotation(a.queuedRotation_);
+}
+
 bool NavigationService::WithinStop(const NavMeshAgent& a) const {
     if (!HasPath(a)) return false;
     const float stop = std::max(FiniteOr(a.stoppingDistance, 0), kArrival);
@@ -852,8 +916,12 @@ void NavigationService::Update(float dt) {
 
     if (dt > 0) crowd_->update(dt, nullptr);
 
-    for (NavMeshAgent* a : agents_)
-        if (a->crowdIndex_ >= 0) WriteBack(*a, dt);
+    for (NavMeshAgent* a : agents_) {
+        if (a->crowdIndex_ >= 0)
+            WriteBack(*a, dt);
+        else
+            ApplyQueuedRotation(*a);  // left the mesh in this step
+    }
 }
 
 void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
@@ -877,8 +945,10 @@ void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
 
     // Only real changes are written, and at most once: a write marks the
     // object's whole hierarchy moved (and physics re-syncs every collider
-    // under it), so a step that moves and turns writes both together.
+    // under it), so a step that moves and turns writes both together, with a
+    // turn queued in the animation step.
     Transform& t = a.transform();
+    const bool queued = TakeQueuedRotation(a);
     Vec3 wantPosition(0);
     bool move = false;
     if (a.updatePosition) {
@@ -894,7 +964,7 @@ void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
         // course for ever: such an agent turns toward where it steers.
         Vec3 v = overridden ? a.desiredVelocity_ : V(ag->vel);
         v.y = 0;
-        const Quat now = t.rotation();
+        const Quat now = queued ? ReadBack(t, a.queuedRotation_) : t.rotation();
         // One turn rate per step: a turn the transform made since the agent
         // last turned it (a root-motion handler turning toward the same
         // steering) is part of it.
@@ -907,12 +977,14 @@ void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
             }
         }
     }
-    if (move && turn)
-        t.SetPositionAndRotation(wantPosition, wantRotation);
+    const bool rotate = turn || queued;
+    const Quat& rotation = turn ? wantRotation : a.queuedRotation_;
+    if (move && rotate)
+        t.SetPositionAndRotation(wantPosition, rotation);
     else if (move)
         t.SetPosition(wantPosition);
-    else if (turn)
-        t.SetRotation(wantRotation);
+    else if (rotate)
+        t.SetRotation(rotation);
     if (move) a.lastWritten_ = t.position();
     if (turning) a.lastTurned_ = t.rotation();
     a.wasUpdatingPosition_ = a.updatePosition;

@@ -88,6 +88,12 @@ public:
     bool HasPath(const NavMeshAgent& a) const;
     NavMeshPathStatus PathStatus(const NavMeshAgent& a) const;
     float RemainingDistance(const NavMeshAgent& a) const;
+    bool RemainingDistanceAtMost(const NavMeshAgent& a, float distance) const;
+    void QueueRotation(NavMeshAgent& a, const Quat& rotation);
+    // The rotation the body has this frame: a queued turn, else the transform's.
+    Quat BodyRotation(const NavMeshAgent& a) const;
+    // Writes a queued turn now (the agent leaves, or its step will not write it).
+    void ApplyQueuedRotation(NavMeshAgent& a);
     bool GetPath(const NavMeshAgent& a, NavMeshPath& out) const;
     bool IsOnNavMesh(const NavMeshAgent& a) const;
     std::uint64_t step() const { return step_; }
@@ -111,6 +117,9 @@ private:
     void Carve(NavMeshObstacle& o);
     void RepathInvalidated();
     void WriteBack(NavMeshAgent& a, float dt);
+    // Takes a queued turn that no write since has overridden.
+    bool TakeQueuedRotation(NavMeshAgent& a);
+    bool QueueStands(const NavMeshAgent& a) const;
 
     Engine& engine_;
     NavMeshSettings settings_;

@@ -247,6 +247,40 @@ TEST_F(WalkerControllerTest, RootMotionStepDrivesTheAgentAboveTheTimeGate) {
     }
 }
 
+// Walking by root motion to a goal behind it: the body's turn and the agent's
+// move are one transform write a frame, and the arrival test answers "there"
+// exactly when the path's remaining length is within the stopping distance.
+TEST_F(WalkerControllerTest, RootMotionWalkWritesTheBodyOnceAFrameAndArrivesAtTheStoppingDistance) {
+    Ground();
+    Walker w = MakeWalker("templates/Default.json", true);
+    w.ctl->agent->stoppingDistance = 1.2f;
+    w.go->transform().SetRotation(engine::math::LookRotation(engine::Vec3(0, 0, -1)));
+    Tick(2);
+    ASSERT_TRUE(w.ctl->agent->isOnNavMesh());
+    w.ctl->Move();
+    const engine::Vec3 goal(4, 0, 6);
+    w.ctl->SetDestination(goal);
+    engine::Transform& t = w.go->transform();
+    int turnedAndMoved = 0, arrivedAt = -1;
+    for (int f = 0; f < 1200 && arrivedAt < 0; ++f) {
+        const std::uint32_t before = t.changeCount();
+        const engine::Vec3 p0 = t.position();
+        const engine::Quat r0 = t.rotation();
+        Tick();
+        ASSERT_LE(t.changeCount() - before, 1u) << "frame " << f;
+        if (t.position() != p0 && t.rotation() != r0) ++turnedAndMoved;
+        const bool there = w.ctl->IsReachedDestination();
+        EXPECT_EQ(there, w.ctl->agent->hasPath() && w.ctl->agent->remainingDistance() <= 1.2f) << "frame " << f;
+        if (there) arrivedAt = f;
+    }
+    EXPECT_GT(turnedAndMoved, 10);
+    ASSERT_GT(arrivedAt, 60) << "arrived too early or never";
+    const float left = std::hypot(t.position().x - goal.x, t.position().z - goal.z);
+    EXPECT_LE(left, 1.2f + 0.05f);
+    EXPECT_GT(left, 0.5f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 TEST_F(WalkerControllerTest, DestinationIsHandedOnlyWhenItChangesOrThePathIsGone) {
     Ground();
     Walker w = MakeWalker("templates/Default.json", true);

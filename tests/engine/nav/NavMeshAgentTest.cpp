@@ -4,7 +4,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
+#include <iterator>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace nav_test {
 namespace {
@@ -394,6 +397,126 @@ TEST_F(WallLevel, EachStepWritesTheAgentsTransformAtMostOnce) {
         EXPECT_GT(glm::dot(a->transform().forward(), glm::normalize(v)), 0.8f);
     }
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// The cheap arrival question answers exactly what the distance along the
+// path answers: near the wall's end the straight line is shorter than the
+// way round, and within the last centimetre the path counts as 0.
+TEST_F(WallLevel, RemainingDistanceAtMostAnswersAsTheDistanceAlongThePath) {
+    // With no stopping distance the step measures the path only in its last
+    // centimetre, so the limits below meet the quick answer.
+    auto* a = Agent(Vec3(0, 0, -5));
+    Tick();
+    ASSERT_TRUE(a->SetDestination(Vec3(0, 0, 5)));
+    Tick();
+    // Straight 10 m, round the wall more than 12: 11 is within the line, not the path.
+    ASSERT_GT(a->remainingDistance(), 12.0f);
+    Tick();
+    EXPECT_FALSE(a->RemainingDistanceAtMost(11.0f));
+    const float limits[] = {-1.0f, 0.0f, 0.005f, 0.5f, 1.0f, 2.0f, 5.0f, 11.0f, 30.0f, kNaN,
+                            std::numeric_limits<float>::infinity()};
+    int yes = 0, no = 0;
+    for (int f = 0; f < 900; ++f) {
+        // One limit a frame, asked first: the answer is not the cached distance.
+        const float d = limits[f % std::size(limits)];
+        const bool quick = a->RemainingDistanceAtMost(d);
+        EXPECT_EQ(quick, a->remainingDistance() <= d) << "frame " << f << ", limit " << d << ", distance "
+                                                       << a->remainingDistance();
+        (quick ? yes : no) += 1;
+        Tick();
+    }
+    EXPECT_GT(yes, 100);
+    EXPECT_GT(no, 100);
+
+    // A goal 5 mm away counts as reached, even against a 1 mm limit.
+    const Vec3 here = a->nextPosition();
+    ASSERT_TRUE(a->SetDestination(here + Vec3(0.005f, 0, 0)));
+    Tick();
+    EXPECT_TRUE(a->RemainingDistanceAtMost(0.001f));
+    EXPECT_EQ(a->remainingDistance(), 0.0f);
+    // Without a path nothing is reached, whatever the limit.
+    a->ResetPath();
+    EXPECT_FALSE(a->RemainingDistanceAtMost(1000.0f));
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// A turn queued in the animation step (root motion) ends where the same turn
+// written at once ends, bit for bit, with one transform write a frame; a
+// later write by code that turns the body replaces it, one that only moves it
+// does not; an agent switched off writes its queued turn then.
+TEST_F(NavTest, AQueuedTurnIsWrittenWithTheStepAsATurnWrittenAtOnceWouldBe) {
+    Floor(Vec3(0), Vec3(20, 0, 20));
+    ASSERT_TRUE(NavMesh::Build());
+    std::vector<std::pair<Vec3, Quat>> trace[2];
+    for (bool queued : {false, true}) {
+        SCOPED_TRACE(queued);
+        auto* a = Agent(Vec3(0, 0, -5));
+        a->angularSpeed = 90;
+        a->transform().SetRotation(engine::math::LookRotation(Vec3(1, 0, 0)));
+        Tick();
+        ASSERT_TRUE(a->SetDestination(Vec3(3, 0, 6)));
+        Tick();
+        engine::Transform& t = a->transform();
+        for (int i = 0; i < 90; ++i) {
+            a->SetVelocity(t.forward() * 1.0f);
+            if (a->desiredVelocity() != Vec3(0)) {
+                const Quat now = queued ? a->bodyRotation() : t.rotation();
+                const Quat next =
+                    engine::math::RotateTowards(now, engine::math::LookRotation(a->desiredVelocity()), 40 * kFrame);
+                if (queued) {
+                    a->QueueRotation(next);
+                    EXPECT_TRUE(a->hasQueuedRotation());
+                } else {
+                    t.SetRotation(next);
+                }
+            }
+            const std::uint32_t before = t.changeCount();
+            Tick();
+            if (queued) {
+                EXPECT_LE(t.changeCount() - before, 1u) << "frame " << i;
+            }
+            EXPECT_FALSE(a->hasQueuedRotation());
+            trace[queued].emplace_back(t.position(), t.rotation());
+        }
+        engine::Engine::DestroyImmediate(&a->gameObject());
+    }
+    ASSERT_EQ(trace[0].size(), trace[1].size());
+    for (std::size_t i = 0; i < trace[0].size(); ++i) {
+        EXPECT_EQ(trace[0][i].first, trace[1][i].first) << "frame " << i;
+        EXPECT_EQ(trace[0][i].second, trace[1][i].second) << "frame " << i;
+    }
+
+    auto* a = Agent(Vec3(0, 0, -5));
+    a->updateRotation = false;
+    Tick();
+    engine::Transform& t = a->transform();
+    const Quat east = engine::math::LookRotation(Vec3(1, 0, 0));
+    const Quat north = engine::math::LookRotation(Vec3(0, 0, 1));
+    t.SetRotation(engine::math::LookRotation(Vec3(-1, 0, 0)));
+    // A turn by code after the queued one wins.
+    a->QueueRotation(east);
+    EXPECT_EQ(a->bodyRotation(), east);
+    t.SetRotation(north);
+    EXPECT_EQ(a->bodyRotation(), north);
+    Tick();
+    EXPECT_EQ(t.rotation(), north);
+    // A move by code keeps it.
+    a->QueueRotation(east);
+    t.SetPosition(t.position() + Vec3(0.5f, 0, 0));
+    Tick();
+    EXPECT_EQ(t.rotation(), east);
+    // Switched off before the step: written then.
+    a->QueueRotation(north);
+    a->SetEnabled(false);
+    EXPECT_EQ(t.rotation(), north);
+    // Off the mesh: written at once.
+    a->SetEnabled(true);
+    Tick();
+    a->Warp(Vec3(100, 0, 100));
+    ASSERT_FALSE(a->isOnNavMesh());
+    a->QueueRotation(east);
+    EXPECT_EQ(t.rotation(), east);
+    EXPECT_FALSE(a->hasQueuedRotation());
 }
 
 TEST_F(WallLevel, NonFiniteInputIsRefusedWithAClearError) {
