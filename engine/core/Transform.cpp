@@ -11,7 +11,14 @@ namespace engine {
 
 Transform::Transform() {}
 
+Transform::~Transform() {
+    if (watcher_) watcher_->TransformGone();
+}
+
 void Transform::MarkDirty() {
+    // Before the early return below: a dirty transform is told again, and
+    // whoever watches it sees every write.
+    if (watcher_) watcher_->TransformMoved();
     hasChanged = true;
     ++changeStamp_;
     ++changeCount_;

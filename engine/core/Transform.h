@@ -8,9 +8,26 @@
 
 namespace engine {
 
+class Transform;
+
+// Hears of the world-pose changes of a transform, so that a module mirroring
+// poses (physics) visits only the transforms that moved instead of scanning
+// every one it follows. A transform has at most one watcher.
+class TransformWatcher {
+public:
+    // The world pose changed (a write to this transform or to an ancestor).
+    virtual void TransformMoved() = 0;
+    // The transform is going away; the watcher must let go of it.
+    virtual void TransformGone() = 0;
+
+protected:
+    ~TransformWatcher() = default;
+};
+
 class Transform final : public Component {
 public:
     Transform();
+    ~Transform() override;
 
     // Local pose, relative to the parent.
     const Vec3& localPosition() const { return localPosition_; }
@@ -78,6 +95,8 @@ public:
     static std::uint64_t changeStamp() { return changeStamp_; }
     // Counts this transform's own world-pose changes (its ancestors' included).
     std::uint32_t changeCount() const { return changeCount_; }
+    TransformWatcher* watcher() const { return watcher_; }
+    void SetWatcher(TransformWatcher* w) { watcher_ = w; }
 
 private:
     friend class GameObject;
@@ -98,6 +117,7 @@ private:
     mutable Vec3 worldScale_{1};
     mutable Mat4 localToWorld_{1};
     std::uint32_t changeCount_ = 0;
+    TransformWatcher* watcher_ = nullptr;
     inline static std::uint64_t changeStamp_ = 0;
 };
 

@@ -4,6 +4,7 @@
 // body's shape is then the compound of its colliders). While the collider is
 // disabled or its object is inactive it takes part in no query and no contact.
 #include "engine/core/Component.h"
+#include "engine/core/Transform.h"
 #include "engine/core/Types.h"
 #include <cstdint>
 #include "engine/physics/PhysicsPtr.h"
@@ -20,7 +21,7 @@ class PhysicsWorld;
 template <class T>
 struct Reflector;  // engine/data: registration of private fields
 
-class Collider : public Component {
+class Collider : public Component, public TransformWatcher {
 public:
     ~Collider() override;
 
@@ -67,6 +68,11 @@ protected:
     void LeaveWorld();
     // The shape's world pose: the transform's pose with the scaled offset.
     void ShapeWorldPose(Vec3& position, Quat& rotation) const;
+    // The same from the transform's world pose, already read.
+    void ShapeWorldPose(const Vec3& p, const Quat& r, const Vec3& s, Vec3& position, Quat& rotation) const {
+        position = p + r * (ShapeOffset() * s);
+        rotation = r * ShapeRotation();
+    }
     // A world point in the shape's own unscaled frame divided by the scale.
     Vec3 ToShapeSpace(const Vec3& worldPoint) const;
 
@@ -78,6 +84,11 @@ private:
     friend class PhysicsWorld;
     friend class Rigidbody;
 
+    // The world hears of the moves of the transform through the first collider
+    // on it; the others on the same transform are chained to it.
+    void TransformMoved() override;
+    void TransformGone() override;
+
     // Physics state, owned by the world while the collider is in it.
     PhysicsWorld* world_ = nullptr;
     PhysicsPtr<btCollisionShape> shape_;
@@ -86,7 +97,11 @@ private:
     int childIndex_ = -1;                        // index in the body's compound, -1 when not a child
     int listIndex_ = -1;                         // index in the world's collider list
     int syncedLayer_ = -1;
-    std::uint32_t syncedChange_ = 0;  // the transform's change count when last mirrored
+    Transform* watched_ = nullptr;       // the transform told to report its moves here
+    Collider* prevWatcher_ = nullptr;    // the colliders on the same transform
+    Collider* nextWatcher_ = nullptr;
+    int movedIndex_ = -1;                // index in the world's list of moved colliders
+    int pendingIndex_ = -1;              // index in the world's colliders waiting for the broadphase
     Vec3 syncedPosition_{0}, syncedScale_{1};
     Quat syncedRotation_{1, 0, 0, 0};
     Vec3 childLocalPosition_{0};

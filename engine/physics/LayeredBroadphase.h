@@ -34,6 +34,13 @@ public:
     void resetPool(btDispatcher* dispatcher) override;
     void printStats() override {}
 
+    // Proxies made between the two go into the layers' trees together at the
+    // end: a tree that takes many at once against its size is rebuilt top
+    // down, the rest are inserted one by one. Until the end a new proxy of a
+    // layer's tree is in no tree and has no pairs.
+    void BeginBatch() { batching_ = true; }
+    void EndBatch();
+
     // The trees in use, the shared one first; `fn(btDbvtBroadphase&)`.
     template <class Fn>
     void ForEachTree(Fn&& fn) {
@@ -55,6 +62,10 @@ private:
     std::array<std::unique_ptr<btDbvtBroadphase>, 33> trees_;
     std::array<btDbvtBroadphase*, 32> layerTree_{};
     int treeCount_ = 0;
+    bool batching_ = false;
+    // The batch's proxies in the order made, and the leaves kept out of a tree.
+    btAlignedObjectArray<btBroadphaseProxy*> batch_;
+    btAlignedObjectArray<btDbvtNode*> loose_;
 };
 
 }  // namespace engine::phys
