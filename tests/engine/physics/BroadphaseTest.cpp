@@ -174,4 +174,25 @@ TEST_F(PhysicsTest, ACrowdJoiningInOneFrameIsFoundByTheNextQueryAndPlacedOnce) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
+// Small moves stay inside the box the tree grew for a moving object; the
+// bounds it keeps for it still follow, so that the box the tree makes when
+// the object comes to rest (after two steps without a move) is where the
+// object is.
+TEST_F(PhysicsTest, MovesInsideTheTreesGrownBoxAreKeptWhenTheObjectComesToRest) {
+    for (int layer : {0, kZombie}) {
+        SCOPED_TRACE(layer);
+        BoxCollider* box = Box("Box", {0, 0, 5}, Vec3(1), layer);
+        Step();
+        box->transform().SetPosition({0.1f, 0, 5});  // grows the tree's box ahead along +x
+        Step();
+        box->transform().SetPosition({0.4f, 0, 5});  // inside the grown box
+        Step(3);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast({0.8f, 0, 0}, {0, 0, 1}, hit, 100, 1 << layer));
+        EXPECT_EQ(hit.collider(), box);
+        Engine::DestroyImmediate(&box->gameObject());
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 }  // namespace
