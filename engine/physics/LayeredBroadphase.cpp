@@ -1,6 +1,7 @@
 #include "engine/physics/LayeredBroadphase.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <algorithm>
 
 namespace engine::phys {
 
@@ -17,9 +18,6 @@ struct AddAcross : btDbvt::ICollide {
 
 // Below this many new leaves a tree takes them one by one.
 constexpr int kRebuildAtLeast = 32;
-// Leaves a top-down split stops at and joins bottom up (that join costs the
-// cube of their number).
-constexpr int kBottomUpLeaves = 4;
 
 btDbvtNode* NewNode(btDbvt& tree) {
     // As btDbvt makes its nodes: from its one spare, else the aligned heap.
@@ -126,6 +124,65 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin, cons
     return proxy;
 }
 
+void LayeredBroadphase::Rebuild(btDbvt& set, btDbvtBroadphase& tree) {
+    // The tree's leaves and the batch's, and its inner nodes to use again.
+    leaves_.clear();
+    inner_.clear();
+    if (set.m_root) {
+        stack_.clear();
+        stack_.push_back(set.m_root);
+        while (!stack_.empty()) {
+            btDbvtNode* n = stack_.back();
+            stack_.pop_back();
+            if (n->isleaf()) {
+                leaves_.push_back(n);
+            } else {
+                inner_.push_back(n);
+                stack_.push_back(n->childs[0]);
+                stack_.push_back(n->childs[1]);
+            }
+        }
+    }
+    for (int k = 0; k < loose_.size(); ++k)
+        if (&TreeOf(static_cast<btBroadphaseProxy*>(loose_[k]->data)) == &tree) leaves_.push_back(loose_[k]);
+    set.m_root = Build(set, 0, static_cast<int>(leaves_.size()));
+    set.m_root->parent = nullptr;
+    set.m_leaves = static_cast<int>(leaves_.size());
+    for (btDbvtNode* n : inner_) btAlignedFree(n);  // none: a tree of n leaves has n - 1 inner nodes
+    inner_.clear();
+}
+
+btDbvtNode* LayeredBroadphase::Build(btDbvt& set, int lo, int hi) {
+    if (hi - lo == 1) return leaves_[lo];
+    // Halves by the middle of the centres along their widest spread; equal
+    // centres split by count, so identical boxes still make a balanced tree.
+    btVector3 mn = leaves_[lo]->volume.Center(), mx = mn;
+    for (int i = lo + 1; i < hi; ++i) {
+        const btVector3 c = leaves_[i]->volume.Center();
+        mn.setMin(c);
+        mx.setMax(c);
+    }
+    const int axis = (mx - mn).maxAxis();
+    const int mid = lo + (hi - lo) / 2;
+    std::nth_element(leaves_.begin() + lo, leaves_.begin() + mid, leaves_.begin() + hi,
+                     [axis](const btDbvtNode* x, const btDbvtNode* y) { return x->volume.Center()[axis] < y->volume.Center()[axis]; });
+    btDbvtNode* node;
+    if (!inner_.empty()) {
+        node = inner_.back();
+        inner_.pop_back();
+    } else {
+        node = NewNode(set);
+    }
+    btDbvtNode* a = Build(set, lo, mid);
+    btDbvtNode* b = Build(set, mid, hi);
+    node->childs[0] = a;
+    node->childs[1] = b;
+    a->parent = node;
+    b->parent = node;
+    Merge(a->volume, b->volume, node->volume);
+    return node;
+}
+
 void LayeredBroadphase::EndBatch() {
     batching_ = false;
     if (batch_.size() == 0) return;
@@ -140,33 +197,20 @@ void LayeredBroadphase::EndBatch() {
         // insertion stacks into a chain as deep as the crowd; a top-down
         // build splits them evenly.
         const bool rebuild = count >= kRebuildAtLeast && count * 4 >= set.m_leaves;
+        if (rebuild) {
+            Rebuild(set, tree);
+            continue;
+        }
         for (int k = 0; k < loose_.size(); ++k) {
             btDbvtNode* leaf = loose_[k];
             auto* proxy = static_cast<btDbvtProxy*>(leaf->data);
             if (&TreeOf(proxy) != &tree) continue;
-            if (!rebuild) {
-                // Handed back as the tree's spare, the same node is taken again.
-                const btDbvtVolume box = leaf->volume;
-                btAlignedFree(set.m_free);
-                set.m_free = leaf;
-                proxy->leaf = set.insert(box, proxy);
-                continue;
-            }
-            ++set.m_leaves;
-            if (!set.m_root) {
-                set.m_root = leaf;
-                continue;
-            }
-            btDbvtNode* node = NewNode(set);
-            node->parent = nullptr;
-            node->childs[0] = set.m_root;
-            node->childs[1] = leaf;
-            Merge(set.m_root->volume, leaf->volume, node->volume);
-            set.m_root->parent = node;
-            leaf->parent = node;
-            set.m_root = node;
+            // Handed back as the tree's spare, the same node is taken again.
+            const btDbvtVolume box = leaf->volume;
+            btAlignedFree(set.m_free);
+            set.m_free = leaf;
+            proxy->leaf = set.insert(box, proxy);
         }
-        if (rebuild) set.optimizeTopDown(kBottomUpLeaves);
     }
     loose_.resize(0);
     if (treeCount_ > 1)

@@ -10,6 +10,7 @@
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace engine::phys {
 
@@ -56,6 +57,9 @@ private:
     btDbvtBroadphase& MakeTree();
     // Adds the pairs of `proxy` with the leaves of every tree but its own.
     void CollideAcross(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax);
+    // Builds the tree anew, top down, from its leaves and the batch's.
+    void Rebuild(btDbvt& set, btDbvtBroadphase& tree);
+    btDbvtNode* Build(btDbvt& set, int lo, int hi);
 
     btOverlappingPairCache* cache_;
     // The shared tree, then the self-ignoring layers' trees in the order made.
@@ -66,6 +70,7 @@ private:
     // The batch's proxies in the order made, and the leaves kept out of a tree.
     btAlignedObjectArray<btBroadphaseProxy*> batch_;
     btAlignedObjectArray<btDbvtNode*> loose_;
+    std::vector<btDbvtNode*> leaves_, inner_, stack_;  // a rebuild's scratch
 };
 
 }  // namespace engine::phys

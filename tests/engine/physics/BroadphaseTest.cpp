@@ -167,7 +167,7 @@ TEST_F(PhysicsTest, ACrowdJoiningInOneFrameIsFoundByTheNextQueryAndPlacedOnce) {
     EXPECT_EQ(Physics::OverlapSphere({0, 1, 0}, 0.1f, found, 1 << kZombie), kCrowd - 2);
     EXPECT_EQ(world.broadphasePairsTried() - tried, static_cast<std::uint64_t>(kCrowd - 1));
 
-    EXPECT_LE(world.broadphaseDepth(), 14);  // a chain of the crowd would be 100 deep
+    EXPECT_LE(world.broadphaseDepth(), 10);  // a chain of the crowd would be 100 deep
 
     Step();
     EXPECT_EQ(world.broadphasePairCount(), kCrowd - 1);  // each with the floor
