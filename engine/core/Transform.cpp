@@ -16,9 +16,12 @@ Transform::~Transform() {
 }
 
 void Transform::MarkDirty() {
-    // Before the early return below: a dirty transform is told again, and
-    // whoever watches it sees every write.
-    if (watcher_) watcher_->TransformMoved();
+    // Before the early return below, which a transform already dirty takes:
+    // its watcher may have read it since.
+    if (watchArmed_) {
+        watchArmed_ = false;
+        watcher_->TransformMoved();
+    }
     hasChanged = true;
     ++changeStamp_;
     ++changeCount_;

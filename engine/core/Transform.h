@@ -15,7 +15,8 @@ class Transform;
 // every one it follows. A transform has at most one watcher.
 class TransformWatcher {
 public:
-    // The world pose changed (a write to this transform or to an ancestor).
+    // The world pose changed (a write to this transform or to an ancestor)
+    // for the first time since the watcher was set or armed again.
     virtual void TransformMoved() = 0;
     // The transform is going away; the watcher must let go of it.
     virtual void TransformGone() = 0;
@@ -96,7 +97,13 @@ public:
     // Counts this transform's own world-pose changes (its ancestors' included).
     std::uint32_t changeCount() const { return changeCount_; }
     TransformWatcher* watcher() const { return watcher_; }
-    void SetWatcher(TransformWatcher* w) { watcher_ = w; }
+    // Sets (or clears) the watcher, armed.
+    void SetWatcher(TransformWatcher* w) {
+        watcher_ = w;
+        watchArmed_ = w != nullptr;
+    }
+    // The watcher has taken in the last move: tell it of the next one.
+    void ArmWatcher() { watchArmed_ = watcher_ != nullptr; }
 
 private:
     friend class GameObject;
@@ -110,14 +117,15 @@ private:
     Vec3 localScale_{1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    TransformWatcher* watcher_ = nullptr;
 
     mutable bool worldDirty_ = true;
+    bool watchArmed_ = false;
     mutable Vec3 worldPosition_{0};
     mutable Quat worldRotation_{1, 0, 0, 0};
     mutable Vec3 worldScale_{1};
     mutable Mat4 localToWorld_{1};
     std::uint32_t changeCount_ = 0;
-    TransformWatcher* watcher_ = nullptr;
     inline static std::uint64_t changeStamp_ = 0;
 };
 
