@@ -11,17 +11,7 @@ namespace engine {
 
 Transform::Transform() {}
 
-Transform::~Transform() {
-    if (watcher_) watcher_->TransformGone();
-}
-
 void Transform::MarkDirty() {
-    // Before the early return below, which a transform already dirty takes:
-    // its watcher may have read it since.
-    if (watchArmed_) {
-        watchArmed_ = false;
-        watcher_->TransformMoved();
-    }
     hasChanged = true;
     ++changeStamp_;
     ++changeCount_;

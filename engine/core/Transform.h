@@ -8,27 +8,9 @@
 
 namespace engine {
 
-class Transform;
-
-// Hears of the world-pose changes of a transform, so that a module mirroring
-// poses (physics) visits only the transforms that moved instead of scanning
-// every one it follows. A transform has at most one watcher.
-class TransformWatcher {
-public:
-    // The world pose changed (a write to this transform or to an ancestor)
-    // for the first time since the watcher was set or armed again.
-    virtual void TransformMoved() = 0;
-    // The transform is going away; the watcher must let go of it.
-    virtual void TransformGone() = 0;
-
-protected:
-    ~TransformWatcher() = default;
-};
-
 class Transform final : public Component {
 public:
     Transform();
-    ~Transform() override;
 
     // Local pose, relative to the parent.
     const Vec3& localPosition() const { return localPosition_; }
@@ -96,14 +78,6 @@ public:
     static std::uint64_t changeStamp() { return changeStamp_; }
     // Counts this transform's own world-pose changes (its ancestors' included).
     std::uint32_t changeCount() const { return changeCount_; }
-    TransformWatcher* watcher() const { return watcher_; }
-    // Sets (or clears) the watcher, armed.
-    void SetWatcher(TransformWatcher* w) {
-        watcher_ = w;
-        watchArmed_ = w != nullptr;
-    }
-    // The watcher has taken in the last move: tell it of the next one.
-    void ArmWatcher() { watchArmed_ = watcher_ != nullptr; }
 
 private:
     friend class GameObject;
@@ -117,10 +91,8 @@ private:
     Vec3 localScale_{1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
-    TransformWatcher* watcher_ = nullptr;
 
     mutable bool worldDirty_ = true;
-    bool watchArmed_ = false;
     mutable Vec3 worldPosition_{0};
     mutable Quat worldRotation_{1, 0, 0, 0};
     mutable Vec3 worldScale_{1};

@@ -15,19 +15,6 @@ Collider::~Collider() {
     if (world_) world_->Remove(this);
 }
 
-void Collider::TransformMoved() {
-    for (Collider* c = this; c; c = c->nextWatcher_)
-        if (c->world_) c->world_->Moved(c);
-}
-
-void Collider::TransformGone() {
-    for (Collider* c = this; c;) {
-        Collider* next = c->nextWatcher_;
-        if (c->world_) c->world_->Unwatch(c);
-        c = next;
-    }
-}
-
 void Collider::OnActivate() { PhysicsWorld::Of().Add(this); }
 
 void Collider::OnDeactivate() {

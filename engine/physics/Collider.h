@@ -4,7 +4,6 @@
 // body's shape is then the compound of its colliders). While the collider is
 // disabled or its object is inactive it takes part in no query and no contact.
 #include "engine/core/Component.h"
-#include "engine/core/Transform.h"
 #include "engine/core/Types.h"
 #include <cstdint>
 #include "engine/physics/PhysicsPtr.h"
@@ -21,7 +20,7 @@ class PhysicsWorld;
 template <class T>
 struct Reflector;  // engine/data: registration of private fields
 
-class Collider : public Component, public TransformWatcher {
+class Collider : public Component {
 public:
     ~Collider() override;
 
@@ -84,11 +83,6 @@ private:
     friend class PhysicsWorld;
     friend class Rigidbody;
 
-    // The world hears of the moves of the transform through the first collider
-    // on it; the others on the same transform are chained to it.
-    void TransformMoved() override;
-    void TransformGone() override;
-
     // Physics state, owned by the world while the collider is in it.
     PhysicsWorld* world_ = nullptr;
     PhysicsPtr<btCollisionShape> shape_;
@@ -97,11 +91,9 @@ private:
     int childIndex_ = -1;                        // index in the body's compound, -1 when not a child
     int listIndex_ = -1;                         // index in the world's collider list
     int syncedLayer_ = -1;
-    Transform* watched_ = nullptr;       // the transform told to report its moves here
-    Collider* prevWatcher_ = nullptr;    // the colliders on the same transform
-    Collider* nextWatcher_ = nullptr;
-    int movedIndex_ = -1;                // index in the world's list of moved colliders
-    int pendingIndex_ = -1;              // index in the world's colliders waiting for the broadphase
+    Transform* synced_ = nullptr;     // the transform mirrored (kept: the look-up is a pointer chase)
+    std::uint32_t syncedChange_ = 0;  // its change count when last mirrored
+    int pendingIndex_ = -1;           // index in the world's colliders waiting for the broadphase
     Vec3 syncedPosition_{0}, syncedScale_{1};
     Quat syncedRotation_{1, 0, 0, 0};
     Vec3 childLocalPosition_{0};

@@ -213,50 +213,16 @@ void PhysicsWorld::Add(Collider* c) {
     c->syncedPosition_ = t.position();
     c->syncedRotation_ = t.rotation();
     c->syncedScale_ = scale;
+    c->synced_ = &t;
+    c->syncedChange_ = t.changeCount();
     c->syncedLayer_ = c->layer();
     c->listIndex_ = static_cast<int>(colliders_.size());
     colliders_.push_back(c);
-    Watch(c);
     Attach(c, FindBodyFor(c));
-}
-
-void PhysicsWorld::Watch(Collider* c) {
-    Transform& t = c->transform();
-    c->watched_ = &t;
-    // Every watcher of a transform is a collider: physics is their one user.
-    auto* head = static_cast<Collider*>(t.watcher());
-    c->prevWatcher_ = nullptr;
-    c->nextWatcher_ = head;
-    if (head) head->prevWatcher_ = c;
-    t.SetWatcher(c);
-}
-
-void PhysicsWorld::Unwatch(Collider* c) {
-    if (const int i = c->movedIndex_; i >= 0) {
-        moved_[i] = moved_.back();
-        moved_[i]->movedIndex_ = i;
-        moved_.pop_back();
-        c->movedIndex_ = -1;
-    }
-    if (!c->watched_) return;
-    if (c->prevWatcher_)
-        c->prevWatcher_->nextWatcher_ = c->nextWatcher_;
-    else
-        c->watched_->SetWatcher(c->nextWatcher_);
-    if (c->nextWatcher_) c->nextWatcher_->prevWatcher_ = c->prevWatcher_;
-    c->watched_ = nullptr;
-    c->prevWatcher_ = c->nextWatcher_ = nullptr;
-}
-
-void PhysicsWorld::Moved(Collider* c) {
-    if (c->movedIndex_ >= 0) return;
-    c->movedIndex_ = static_cast<int>(moved_.size());
-    moved_.push_back(c);
 }
 
 void PhysicsWorld::Remove(Collider* c) {
     if (c->world_ != this) return;
-    Unwatch(c);
     Detach(c);
     ForgetPairs(c);
     const int i = c->listIndex_;
@@ -332,13 +298,14 @@ void PhysicsWorld::FlushPending() {
         if (!c) continue;
         c->pendingIndex_ = -1;
         // The pose of now, unless the sync must refuse it or rebuild the shape.
-        const Transform& t = *c->watched_;
+        const Transform& t = *c->synced_;
         const Vec3 p = t.position();
         const Quat r = t.rotation();
         const Vec3 sc = t.lossyScale();
         if (sc == c->syncedScale_ && Finite(p) && Finite(r)) {
             c->syncedPosition_ = p;
             c->syncedRotation_ = r;
+            c->syncedChange_ = t.changeCount();
             Vec3 sp;
             Quat sr;
             c->ShapeWorldPose(p, r, sc, sp, sr);
@@ -622,22 +589,10 @@ void PhysicsWorld::Sync(bool full) {
     // Joined since the last sync: into the broadphase at their pose of now.
     FlushPending();
     rebuild_.clear();
-    // Only the colliders whose transform moved, in the order of the list (the
-    // order of the broadphase's work stays what a scan of all would give).
-    if (full) {
-        for (Collider* c : colliders_) {
-            if (refilterAll || c->layer() != c->syncedLayer_) Refilter(c);
-            if (c->movedIndex_ >= 0) SyncCollider(c);
-        }
-    } else if (moved_.size() * 8 > colliders_.size()) {
-        for (Collider* c : colliders_)
-            if (c->movedIndex_ >= 0) SyncCollider(c);
-    } else {
-        std::sort(moved_.begin(), moved_.end(), [](const Collider* x, const Collider* y) { return x->listIndex_ < y->listIndex_; });
-        for (Collider* c : moved_) SyncCollider(c);
+    for (Collider* c : colliders_) {
+        if (full && (refilterAll || c->layer() != c->syncedLayer_)) Refilter(c);
+        if (c->synced_->changeCount() != c->syncedChange_) SyncCollider(c);
     }
-    for (Collider* c : moved_) c->movedIndex_ = -1;
-    moved_.clear();
     // Scale changes rebuild the shape.
     for (Collider* c : rebuild_) {
         Remove(c);
@@ -648,11 +603,14 @@ void PhysicsWorld::Sync(bool full) {
 }
 
 void PhysicsWorld::SyncCollider(Collider* c) {
-    const Transform& t = *c->watched_;
+    const Transform& t = *c->synced_;
     const Vec3 p = t.position();
     const Quat r = t.rotation();
     const Vec3 s = t.lossyScale();
-    if (p == c->syncedPosition_ && r == c->syncedRotation_ && s == c->syncedScale_) return;
+    if (p == c->syncedPosition_ && r == c->syncedRotation_ && s == c->syncedScale_) {
+        c->syncedChange_ = t.changeCount();
+        return;
+    }
     if (!Finite(p) || !Finite(r) || !Finite(s)) {
         // A collider on the body's own object is the body's problem, reported once there.
         const bool bodysOwn = c->body_ && &c->body_->transform() == &t;
@@ -669,6 +627,7 @@ void PhysicsWorld::SyncCollider(Collider* c) {
     }
     c->syncedPosition_ = p;
     c->syncedRotation_ = r;
+    c->syncedChange_ = t.changeCount();
     Vec3 sp;
     Quat sr;
     c->ShapeWorldPose(p, r, s, sp, sr);

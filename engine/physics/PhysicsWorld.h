@@ -60,10 +60,6 @@ public:
     void TeleportBody(Rigidbody* b);
 
     void Sync(bool full);
-    // A collider's transform moved (told by the transform); the next sync visits it.
-    void Moved(Collider* c);
-    // The collider's transform is going away: stop listening to it.
-    void Unwatch(Collider* c);
     bool Step(float dt);
     void DispatchCollisionEvents();
 
@@ -119,7 +115,6 @@ private:
     // Puts the colliders that joined since the last sync into the broadphase,
     // at their current pose and in one batch.
     void FlushPending();
-    void Watch(Collider* c);
     void SyncCollider(Collider* c);
     void Refilter(Collider* c);
     void ApplyBody(Rigidbody* b);
@@ -160,9 +155,7 @@ private:
     std::vector<RaycastHit> scratchHits_;
     std::vector<const btDbvtNode*> rayStack_;
     std::vector<Collider*> rebuild_;
-    // Colliders whose transform moved since the last sync, and colliders that
-    // joined but wait for the broadphase (null where one left again).
-    std::vector<Collider*> moved_;
+    // Colliders that joined but wait for the broadphase (null where one left again).
     std::vector<Collider*> pending_;
     // Joined once their transform is finite again.
     std::vector<Ref<Collider>> waitingColliders_;
