@@ -67,6 +67,11 @@ protected:
     void LeaveWorld();
     // The shape's world pose: the transform's pose with the scaled offset.
     void ShapeWorldPose(Vec3& position, Quat& rotation) const;
+    // The same from the transform's world pose, already read.
+    void ShapeWorldPose(const Vec3& p, const Quat& r, const Vec3& s, Vec3& position, Quat& rotation) const {
+        position = p + r * (ShapeOffset() * s);
+        rotation = r * ShapeRotation();
+    }
     // A world point in the shape's own unscaled frame divided by the scale.
     Vec3 ToShapeSpace(const Vec3& worldPoint) const;
 
@@ -86,7 +91,9 @@ private:
     int childIndex_ = -1;                        // index in the body's compound, -1 when not a child
     int listIndex_ = -1;                         // index in the world's collider list
     int syncedLayer_ = -1;
-    std::uint32_t syncedChange_ = 0;  // the transform's change count when last mirrored
+    Transform* synced_ = nullptr;     // the transform mirrored (kept: the look-up is a pointer chase)
+    std::uint32_t syncedChange_ = 0;  // its change count when last mirrored
+    int pendingIndex_ = -1;           // index in the world's colliders waiting for the broadphase
     Vec3 syncedPosition_{0}, syncedScale_{1};
     Quat syncedRotation_{1, 0, 0, 0};
     Vec3 childLocalPosition_{0};

@@ -1,6 +1,7 @@
 #include "engine/physics/LayeredBroadphase.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <algorithm>
 
 namespace engine::phys {
 
@@ -14,6 +15,34 @@ struct AddAcross : btDbvt::ICollide {
         if (other != self) cache->addOverlappingPair(self, other);
     }
 };
+
+// Below this many new leaves a tree takes them one by one.
+constexpr int kRebuildAtLeast = 32;
+
+btDbvtNode* NewNode(btDbvt& tree) {
+    // As btDbvt makes its nodes: from its one spare, else the aligned heap.
+    if (btDbvtNode* spare = tree.m_free) {
+        tree.m_free = nullptr;
+        return spare;
+    }
+    return new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+}
+
+// The tree's lists of the proxies moved in each stage, as it keeps them.
+void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
+    item->links[0] = nullptr;
+    item->links[1] = list;
+    if (list) list->links[0] = item;
+    list = item;
+}
+
+void ListRemove(btDbvtProxy* item, btDbvtProxy*& list) {
+    if (item->links[0])
+        item->links[0]->links[1] = item->links[1];
+    else
+        list = item->links[1];
+    if (item->links[1]) item->links[1]->links[0] = item->links[0];
+}
 
 int SingleLayer(int group) {
     if (group == 0 || (group & (group - 1)) != 0) return -1;
@@ -67,10 +96,126 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin, cons
                                                   void* userPtr, int collisionFilterGroup, int collisionFilterMask,
                                                   btDispatcher* dispatcher) {
     btDbvtBroadphase& tree = TreeFor(collisionFilterGroup, collisionFilterMask);
-    btBroadphaseProxy* proxy =
-        tree.createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup, collisionFilterMask, dispatcher);
-    if (treeCount_ > 1) CollideAcross(proxy, aabbMin, aabbMax);
+    if (!batching_) {
+        btBroadphaseProxy* proxy =
+            tree.createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup, collisionFilterMask, dispatcher);
+        if (treeCount_ > 1) CollideAcross(proxy, aabbMin, aabbMax);
+        return proxy;
+    }
+    btBroadphaseProxy* proxy;
+    if (&tree == trees_[0].get()) {
+        // The shared tree searches itself on insertion; only the search
+        // across trees waits for the batch's end.
+        proxy = tree.createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup, collisionFilterMask, dispatcher);
+    } else {
+        // Made in an empty tree, so its leaf stands alone until the end; the
+        // layer's tree searches nothing on insertion.
+        btDbvt& set = tree.m_sets[0];
+        btDbvtNode* root = set.m_root;
+        const int leaves = set.m_leaves;
+        set.m_root = nullptr;
+        set.m_leaves = 0;
+        proxy = tree.createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup, collisionFilterMask, dispatcher);
+        set.m_root = root;
+        set.m_leaves = leaves;
+        loose_.push_back(static_cast<btDbvtProxy*>(proxy)->leaf);
+    }
+    batch_.push_back(proxy);
     return proxy;
+}
+
+void LayeredBroadphase::Rebuild(btDbvt& set, btDbvtBroadphase& tree) {
+    // The tree's leaves and the batch's, and its inner nodes to use again.
+    leaves_.clear();
+    inner_.clear();
+    if (set.m_root) {
+        stack_.clear();
+        stack_.push_back(set.m_root);
+        while (!stack_.empty()) {
+            btDbvtNode* n = stack_.back();
+            stack_.pop_back();
+            if (n->isleaf()) {
+                leaves_.push_back(n);
+            } else {
+                inner_.push_back(n);
+                stack_.push_back(n->childs[0]);
+                stack_.push_back(n->childs[1]);
+            }
+        }
+    }
+    for (int k = 0; k < loose_.size(); ++k)
+        if (&TreeOf(static_cast<btBroadphaseProxy*>(loose_[k]->data)) == &tree) leaves_.push_back(loose_[k]);
+    set.m_root = Build(set, 0, static_cast<int>(leaves_.size()));
+    set.m_root->parent = nullptr;
+    set.m_leaves = static_cast<int>(leaves_.size());
+    for (btDbvtNode* n : inner_) btAlignedFree(n);  // none: a tree of n leaves has n - 1 inner nodes
+    inner_.clear();
+}
+
+btDbvtNode* LayeredBroadphase::Build(btDbvt& set, int lo, int hi) {
+    if (hi - lo == 1) return leaves_[lo];
+    // Halves by the middle of the centres along their widest spread; equal
+    // centres split by count, so identical boxes still make a balanced tree.
+    btVector3 mn = leaves_[lo]->volume.Center(), mx = mn;
+    for (int i = lo + 1; i < hi; ++i) {
+        const btVector3 c = leaves_[i]->volume.Center();
+        mn.setMin(c);
+        mx.setMax(c);
+    }
+    const int axis = (mx - mn).maxAxis();
+    const int mid = lo + (hi - lo) / 2;
+    std::nth_element(leaves_.begin() + lo, leaves_.begin() + mid, leaves_.begin() + hi,
+                     [axis](const btDbvtNode* x, const btDbvtNode* y) { return x->volume.Center()[axis] < y->volume.Center()[axis]; });
+    btDbvtNode* node;
+    if (!inner_.empty()) {
+        node = inner_.back();
+        inner_.pop_back();
+    } else {
+        node = NewNode(set);
+    }
+    btDbvtNode* a = Build(set, lo, mid);
+    btDbvtNode* b = Build(set, mid, hi);
+    node->childs[0] = a;
+    node->childs[1] = b;
+    a->parent = node;
+    b->parent = node;
+    Merge(a->volume, b->volume, node->volume);
+    return node;
+}
+
+void LayeredBroadphase::EndBatch() {
+    batching_ = false;
+    if (batch_.size() == 0) return;
+    for (int i = 1; i < treeCount_; ++i) {
+        btDbvtBroadphase& tree = *trees_[i];
+        btDbvt& set = tree.m_sets[0];
+        int count = 0;
+        for (int k = 0; k < loose_.size(); ++k)
+            if (&TreeOf(static_cast<btBroadphaseProxy*>(loose_[k]->data)) == &tree) ++count;
+        if (count == 0) continue;
+        // A crowd joining on one spot makes identical boxes, which one-by-one
+        // insertion stacks into a chain as deep as the crowd; a top-down
+        // build splits them evenly.
+        const bool rebuild = count >= kRebuildAtLeast && count * 4 >= set.m_leaves;
+        if (rebuild) {
+            Rebuild(set, tree);
+            continue;
+        }
+        for (int k = 0; k < loose_.size(); ++k) {
+            btDbvtNode* leaf = loose_[k];
+            auto* proxy = static_cast<btDbvtProxy*>(leaf->data);
+            if (&TreeOf(proxy) != &tree) continue;
+            // Handed back as the tree's spare, the same node is taken again.
+            const btDbvtVolume box = leaf->volume;
+            btAlignedFree(set.m_free);
+            set.m_free = leaf;
+            proxy->leaf = set.insert(box, proxy);
+        }
+    }
+    loose_.resize(0);
+    if (treeCount_ > 1)
+        for (int k = 0; k < batch_.size(); ++k) CollideAcross(batch_[k], batch_[k]->m_aabbMin, batch_[k]->m_aabbMax);
+    batch_.resize(0);
 }
 
 void LayeredBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
@@ -81,8 +226,22 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
                                 btDispatcher* dispatcher) {
     auto* p = static_cast<btDbvtProxy*>(proxy);
     const btDbvtNode* leaf = p->leaf;
+    btDbvtBroadphase& tree = TreeOf(proxy);
+    if (p->stage != btDbvtBroadphase::STAGECOUNT && leaf->volume.Contain(btDbvtVolume::FromMM(aabbMin, aabbMax))) {
+        // Still inside its grown box: no tree work and no pair search, only
+        // the bookkeeping the tree itself does then (the new bounds, and the
+        // proxy to the front of this stage's moved list, which keeps it out
+        // of the tree of resting ones).
+        p->m_aabbMin = aabbMin;
+        p->m_aabbMax = aabbMax;
+        ++tree.m_updates_call;
+        ListRemove(p, tree.m_stageRoots[p->stage]);
+        p->stage = tree.m_stageCurrent;
+        ListAppend(p, tree.m_stageRoots[p->stage]);
+        return;
+    }
     const btDbvtVolume before = leaf->volume;
-    TreeOf(proxy).setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    tree.setAabb(proxy, aabbMin, aabbMax, dispatcher);
     // The tree searched its own leaves only when it re-inserted this one.
     if (treeCount_ > 1 && (p->leaf != leaf || NotEqual(p->leaf->volume, before)))
         CollideAcross(proxy, aabbMin, aabbMax);

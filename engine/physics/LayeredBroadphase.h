@@ -10,6 +10,7 @@
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace engine::phys {
 
@@ -34,6 +35,13 @@ public:
     void resetPool(btDispatcher* dispatcher) override;
     void printStats() override {}
 
+    // Proxies made between the two go into the layers' trees together at the
+    // end: a tree that takes many at once against its size is rebuilt top
+    // down, the rest are inserted one by one. Until the end a new proxy of a
+    // layer's tree is in no tree and has no pairs.
+    void BeginBatch() { batching_ = true; }
+    void EndBatch();
+
     // The trees in use, the shared one first; `fn(btDbvtBroadphase&)`.
     template <class Fn>
     void ForEachTree(Fn&& fn) {
@@ -49,12 +57,20 @@ private:
     btDbvtBroadphase& MakeTree();
     // Adds the pairs of `proxy` with the leaves of every tree but its own.
     void CollideAcross(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax);
+    // Builds the tree anew, top down, from its leaves and the batch's.
+    void Rebuild(btDbvt& set, btDbvtBroadphase& tree);
+    btDbvtNode* Build(btDbvt& set, int lo, int hi);
 
     btOverlappingPairCache* cache_;
     // The shared tree, then the self-ignoring layers' trees in the order made.
     std::array<std::unique_ptr<btDbvtBroadphase>, 33> trees_;
     std::array<btDbvtBroadphase*, 32> layerTree_{};
     int treeCount_ = 0;
+    bool batching_ = false;
+    // The batch's proxies in the order made, and the leaves kept out of a tree.
+    btAlignedObjectArray<btBroadphaseProxy*> batch_;
+    btAlignedObjectArray<btDbvtNode*> loose_;
+    std::vector<btDbvtNode*> leaves_, inner_, stack_;  // a rebuild's scratch
 };
 
 }  // namespace engine::phys

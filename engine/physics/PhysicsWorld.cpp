@@ -140,6 +140,14 @@ PhysicsWorld::~PhysicsWorld() {
 int PhysicsWorld::broadphasePairCount() const { return pairCache_->getNumOverlappingPairs(); }
 std::uint64_t PhysicsWorld::broadphaseFullScans() const { return pairCache_->fullScans(); }
 std::uint64_t PhysicsWorld::broadphasePairsTried() const { return pairCache_->pairsTried(); }
+int PhysicsWorld::broadphaseDepth() const {
+    int deepest = 0;
+    static_cast<LayeredBroadphase&>(*broadphase_).ForEachTree([&](btDbvtBroadphase& tree) {
+        for (const btDbvt& set : tree.m_sets)
+            if (set.m_root) deepest = std::max(deepest, set.maxdepth(set.m_root));
+    });
+    return deepest;
+}
 
 PhysicsWorld& PhysicsWorld::Of() { return Engine::Get().Service<PhysicsWorld>(); }
 PhysicsWorld* PhysicsWorld::Find() { return Engine::Exists() ? Engine::Get().FindService<PhysicsWorld>() : nullptr; }
@@ -205,6 +213,7 @@ void PhysicsWorld::Add(Collider* c) {
     c->syncedPosition_ = t.position();
     c->syncedRotation_ = t.rotation();
     c->syncedScale_ = scale;
+    c->synced_ = &t;
     c->syncedChange_ = t.changeCount();
     c->syncedLayer_ = c->layer();
     c->listIndex_ = static_cast<int>(colliders_.size());
@@ -239,7 +248,13 @@ void PhysicsWorld::Attach(Collider* c, Rigidbody* b) {
 void PhysicsWorld::Detach(Collider* c) {
     Rigidbody* b = c->body_;
     if (c->object_) {
-        world_->removeCollisionObject(c->object_.get());
+        if (c->pendingIndex_ >= 0) {
+            // Never reached the broadphase; its place in the queue is left empty.
+            pending_[c->pendingIndex_] = nullptr;
+            c->pendingIndex_ = -1;
+        } else {
+            world_->removeCollisionObject(c->object_.get());
+        }
         c->object_.reset();
     }
     if (b) {
@@ -268,18 +283,50 @@ void PhysicsWorld::AddStandaloneObject(Collider* c) {
     if (c->isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     o->setCollisionFlags(flags);
     c->object_ = std::move(o);
-    const bool detect = !c->body_ || c->body_->detectCollisions_;
-    const int layer = c->layer() & 31;
-    world_->addCollisionObject(c->object_.get(), detect ? static_cast<int>(1u << layer) : 0,
-                               detect ? static_cast<int>(Layers::CollisionMask(layer)) : 0);
-    // Static shapes need no bounds refresh each step (moves refresh them); a
-    // sleeping static still meets every awake body.
-    c->object_->setActivationState(ISLAND_SLEEPING);
+    // The broadphase takes it at the next sync: a crowd that joins in one
+    // frame goes into the tree as one batch, and an object moved right after
+    // joining is placed once.
+    c->pendingIndex_ = static_cast<int>(pending_.size());
+    pending_.push_back(c);
+}
+
+void PhysicsWorld::FlushPending() {
+    if (pending_.empty()) return;
+    auto& broadphase = static_cast<LayeredBroadphase&>(*broadphase_);
+    broadphase.BeginBatch();
+    for (Collider* c : pending_) {
+        if (!c) continue;
+        c->pendingIndex_ = -1;
+        // The pose of now, unless the sync must refuse it or rebuild the shape.
+        const Transform& t = *c->synced_;
+        const Vec3 p = t.position();
+        const Quat r = t.rotation();
+        const Vec3 sc = t.lossyScale();
+        if (sc == c->syncedScale_ && Finite(p) && Finite(r)) {
+            c->syncedPosition_ = p;
+            c->syncedRotation_ = r;
+            c->syncedChange_ = t.changeCount();
+            Vec3 sp;
+            Quat sr;
+            c->ShapeWorldPose(p, r, sc, sp, sr);
+            c->object_->setWorldTransform(ToBt(sp, sr));
+        }
+        const bool detect = !c->body_ || c->body_->detectCollisions_;
+        const int layer = c->layer() & 31;
+        c->syncedLayer_ = c->layer();
+        world_->addCollisionObject(c->object_.get(), detect ? static_cast<int>(1u << layer) : 0,
+                                   detect ? static_cast<int>(Layers::CollisionMask(layer)) : 0);
+        // Static shapes need no bounds refresh each step (moves refresh them); a
+        // sleeping static still meets every awake body.
+        c->object_->setActivationState(ISLAND_SLEEPING);
+    }
+    pending_.clear();
+    broadphase.EndBatch();
 }
 
 void PhysicsWorld::Refilter(Collider* c) {
     c->syncedLayer_ = c->layer();
-    if (!c->object_) return;
+    if (!c->object_ || c->pendingIndex_ >= 0) return;  // a waiting one joins on its current layer
     world_->removeCollisionObject(c->object_.get());
     const bool detect = !c->body_ || c->body_->detectCollisions_;
     const int layer = c->layer() & 31;
@@ -509,7 +556,10 @@ void PhysicsWorld::SortBodies() {
 void PhysicsWorld::Sync(bool full) {
     const std::uint64_t stamp = Transform::changeStamp();
     const std::uint64_t revision = PhysicsSettings::Get().revision;
-    if (!full && stamp == syncedStamp_) return;
+    if (!full && stamp == syncedStamp_) {
+        FlushPending();
+        return;
+    }
     syncedStamp_ = stamp;
     if (!waitingColliders_.empty() || !waitingBodies_.empty()) RetryWaiting();
     const bool refilterAll = revision != syncedRevision_;
@@ -536,54 +586,12 @@ void PhysicsWorld::Sync(bool full) {
         TeleportBody(b);
     }
 
+    // Joined since the last sync: into the broadphase at their pose of now.
+    FlushPending();
     rebuild_.clear();
     for (Collider* c : colliders_) {
         if (full && (refilterAll || c->layer() != c->syncedLayer_)) Refilter(c);
-        Transform& t = c->transform();
-        if (t.changeCount() == c->syncedChange_) continue;
-        const Vec3 p = t.position();
-        const Quat r = t.rotation();
-        const Vec3 s = t.lossyScale();
-        if (p == c->syncedPosition_ && r == c->syncedRotation_ && s == c->syncedScale_) {
-            c->syncedChange_ = t.changeCount();
-            continue;
-        }
-        if (!Finite(p) || !Finite(r) || !Finite(s)) {
-            // A collider on the body's own object is the body's problem, reported once there.
-            const bool bodysOwn = c->body_ && &c->body_->transform() == &t;
-            if (!c->badPoseReported_ && !bodysOwn)
-                Log::Error("Physics: refused the non-finite pose of the collider on '{}'; it stays where it was",
-                           c->gameObject().name());
-            c->badPoseReported_ = true;
-            continue;
-        }
-        c->badPoseReported_ = false;
-        if (s != c->syncedScale_) {
-            rebuild_.push_back(c);
-            continue;
-        }
-        c->syncedPosition_ = p;
-        c->syncedRotation_ = r;
-        c->syncedChange_ = t.changeCount();
-        Vec3 sp;
-        Quat sr;
-        c->ShapeWorldPose(sp, sr);
-        if (c->object_) {
-            c->object_->setWorldTransform(ToBt(sp, sr));
-            world_->updateSingleAabb(c->object_.get());
-        } else if (c->body_ && c->childIndex_ >= 0) {
-            // A child moved against its body (or with it): refresh its place in the compound.
-            Rigidbody* b = c->body_;
-            const btTransform local = ToBt(b->syncedPosition_, b->syncedRotation_).inverse() * ToBt(sp, sr);
-            const Vec3 lp = ToVec(local.getOrigin());
-            const Quat lr = ToQuat(local.getRotation());
-            if (glm::length(lp - c->childLocalPosition_) > 1e-4f || std::abs(glm::dot(lr, c->childLocalRotation_)) < 1 - 1e-6f) {
-                c->childLocalPosition_ = lp;
-                c->childLocalRotation_ = lr;
-                b->compound_->updateChildTransform(c->childIndex_, local, true);
-                world_->updateSingleAabb(b->body_.get());
-            }
-        }
+        if (c->synced_->changeCount() != c->syncedChange_) SyncCollider(c);
     }
     // Scale changes rebuild the shape.
     for (Collider* c : rebuild_) {
@@ -591,6 +599,54 @@ void PhysicsWorld::Sync(bool full) {
         Add(c);
     }
     rebuild_.clear();
+    FlushPending();
+}
+
+void PhysicsWorld::SyncCollider(Collider* c) {
+    const Transform& t = *c->synced_;
+    const Vec3 p = t.position();
+    const Quat r = t.rotation();
+    const Vec3 s = t.lossyScale();
+    if (p == c->syncedPosition_ && r == c->syncedRotation_ && s == c->syncedScale_) {
+        c->syncedChange_ = t.changeCount();
+        return;
+    }
+    if (!Finite(p) || !Finite(r) || !Finite(s)) {
+        // A collider on the body's own object is the body's problem, reported once there.
+        const bool bodysOwn = c->body_ && &c->body_->transform() == &t;
+        if (!c->badPoseReported_ && !bodysOwn)
+            Log::Error("Physics: refused the non-finite pose of the collider on '{}'; it stays where it was",
+                       c->gameObject().name());
+        c->badPoseReported_ = true;
+        return;
+    }
+    c->badPoseReported_ = false;
+    if (s != c->syncedScale_) {
+        rebuild_.push_back(c);
+        return;
+    }
+    c->syncedPosition_ = p;
+    c->syncedRotation_ = r;
+    c->syncedChange_ = t.changeCount();
+    Vec3 sp;
+    Quat sr;
+    c->ShapeWorldPose(p, r, s, sp, sr);
+    if (c->object_) {
+        c->object_->setWorldTransform(ToBt(sp, sr));
+        world_->updateSingleAabb(c->object_.get());
+    } else if (c->body_ && c->childIndex_ >= 0) {
+        // A child moved against its body (or with it): refresh its place in the compound.
+        Rigidbody* b = c->body_;
+        const btTransform local = ToBt(b->syncedPosition_, b->syncedRotation_).inverse() * ToBt(sp, sr);
+        const Vec3 lp = ToVec(local.getOrigin());
+        const Quat lr = ToQuat(local.getRotation());
+        if (glm::length(lp - c->childLocalPosition_) > 1e-4f || std::abs(glm::dot(lr, c->childLocalRotation_)) < 1 - 1e-6f) {
+            c->childLocalPosition_ = lp;
+            c->childLocalRotation_ = lr;
+            b->compound_->updateChildTransform(c->childIndex_, local, true);
+            world_->updateSingleAabb(b->body_.get());
+        }
+    }
 }
 
 void PhysicsWorld::RetryWaiting() {

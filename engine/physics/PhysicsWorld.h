@@ -83,6 +83,8 @@ public:
     // Pairs the broadphase's tree walks offered so far, those a layer rule
     // rejects included.
     std::uint64_t broadphasePairsTried() const;
+    // Levels of the deepest broadphase tree.
+    int broadphaseDepth() const;
     // Resolves a physics-library object (and compound child index) to its collider.
     static Collider* ColliderOf(const btCollisionObject* o, int childIndex);
     // True the first time a collider is seen by the query with this mark.
@@ -110,6 +112,10 @@ private:
     void Detach(Collider* c);
     void RebuildCompound(Rigidbody* b);
     void AddStandaloneObject(Collider* c);
+    // Puts the colliders that joined since the last sync into the broadphase,
+    // at their current pose and in one batch.
+    void FlushPending();
+    void SyncCollider(Collider* c);
     void Refilter(Collider* c);
     void ApplyBody(Rigidbody* b);
     void SortBodies();
@@ -149,6 +155,8 @@ private:
     std::vector<RaycastHit> scratchHits_;
     std::vector<const btDbvtNode*> rayStack_;
     std::vector<Collider*> rebuild_;
+    // Colliders that joined but wait for the broadphase (null where one left again).
+    std::vector<Collider*> pending_;
     // Joined once their transform is finite again.
     std::vector<Ref<Collider>> waitingColliders_;
     std::vector<Ref<Rigidbody>> waitingBodies_;

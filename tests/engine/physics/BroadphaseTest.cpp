@@ -141,4 +141,58 @@ TEST_F(PhysicsTest, TakingAnObjectOutFindsItsOwnPairsWithoutWalkingThemAll) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
+// A crowd that joins in one frame on one spot, as a spawn order makes it:
+// the very next queries find every one of it, at the place it was moved to
+// after joining, and not the one switched off again; each new box is placed
+// in the tree once (the floor is offered to each once), and the tree holding
+// the identical boxes stays shallow.
+TEST_F(PhysicsTest, ACrowdJoiningInOneFrameIsFoundByTheNextQueryAndPlacedOnce) {
+    constexpr int kCrowd = 100;
+    Box("Floor", {0, 0.5f, 0}, Vec3(20, 0.5f, 20));
+    Step();
+    PhysicsWorld& world = PhysicsWorld::Of();
+    const std::uint64_t tried = world.broadphasePairsTried();
+    std::vector<BoxCollider*> crowd;
+    for (int i = 0; i < kCrowd; ++i) crowd.push_back(Box("Hit" + std::to_string(i), {0, 1, 0}, Vec3(0.6f), kZombie));
+    crowd[40]->transform().SetPosition({3, 1, 3});
+    crowd[41]->SetEnabled(false);
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({3, 5, 3}, {0, -1, 0}, hit, 100, 1 << kZombie));
+    EXPECT_EQ(hit.collider(), crowd[40]);
+    EXPECT_NEAR(hit.distance, 3.7f, 1e-3f);
+    ASSERT_TRUE(Physics::SphereCast({0, 5, 0}, 0.1f, {0, -1, 0}, hit, 100, 1 << kZombie));
+    EXPECT_NE(hit.collider(), crowd[41]);
+    std::vector<Collider*> found(2 * kCrowd);
+    EXPECT_EQ(Physics::OverlapSphere({0, 1, 0}, 0.1f, found, 1 << kZombie), kCrowd - 2);
+    EXPECT_EQ(world.broadphasePairsTried() - tried, static_cast<std::uint64_t>(kCrowd - 1));
+
+    EXPECT_LE(world.broadphaseDepth(), 10);  // a chain of the crowd would be 100 deep
+
+    Step();
+    EXPECT_EQ(world.broadphasePairCount(), kCrowd - 1);  // each with the floor
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// Small moves stay inside the box the tree grew for a moving object; the
+// bounds it keeps for it still follow, so that the box the tree makes when
+// the object comes to rest (after two steps without a move) is where the
+// object is.
+TEST_F(PhysicsTest, MovesInsideTheTreesGrownBoxAreKeptWhenTheObjectComesToRest) {
+    for (int layer : {0, kZombie}) {
+        SCOPED_TRACE(layer);
+        BoxCollider* box = Box("Box", {0, 0, 5}, Vec3(1), layer);
+        Step();
+        box->transform().SetPosition({0.1f, 0, 5});  // grows the tree's box ahead along +x
+        Step();
+        box->transform().SetPosition({0.4f, 0, 5});  // inside the grown box
+        Step(3);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast({0.8f, 0, 0}, {0, 0, 1}, hit, 100, 1 << layer));
+        EXPECT_EQ(hit.collider(), box);
+        Engine::DestroyImmediate(&box->gameObject());
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 }  // namespace

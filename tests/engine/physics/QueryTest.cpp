@@ -210,6 +210,40 @@ TEST_F(PhysicsTest, CollidersMovedByCodeAreSeenByTheNextQuery) {
     EXPECT_EQ(hit.collider(), wall);
 }
 
+// Moves reach a collider through any ancestor, however many writes come
+// before the query; two colliders on one transform both follow it, also after
+// one of them left and came back.
+TEST_F(PhysicsTest, MovesOfAnAncestorOrASharedTransformAreSeenByTheNextQuery) {
+    GameObject* root = Make("Root");
+    GameObject* arm = Make("Arm", root);
+    auto* hand = Box("Hand", {0, 0, 5}, Vec3(1), 0, false, arm);
+    auto* grip = hand->gameObject().AddComponent<SphereCollider>();
+    grip->SetRadius(0.1f);
+    RaycastHit hit;
+    auto nearestAt = [&](float x) -> Collider* {
+        return Physics::Raycast({x, 0, 0}, kAhead, hit) ? hit.collider() : nullptr;
+    };
+    ASSERT_EQ(nearestAt(0), hand);
+
+    root->transform().SetPosition({2, 0, 0});
+    arm->transform().SetLocalPosition({1, 0, 0});
+    root->transform().SetPosition({4, 0, 0});  // again while the arm and hand wait
+    EXPECT_EQ(nearestAt(0), nullptr);
+    EXPECT_EQ(nearestAt(5), hand);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+
+    for (bool handBack : {false, true}) {
+        SCOPED_TRACE(handBack);
+        hand->SetEnabled(false);
+        if (handBack) hand->SetEnabled(true);
+        root->transform().SetPosition({handBack ? -1.0f : 9.0f, 0, 0});
+        const float x = handBack ? 0.0f : 10.0f;
+        EXPECT_EQ(nearestAt(x), handBack ? static_cast<Collider*>(hand) : grip);
+        EXPECT_NEAR(hit.distance, handBack ? 4.5f : 4.9f, 1e-3f);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 TEST_F(PhysicsTest, SphereCastStopsAtContactAndSkipsWhatItStartsIn) {
     Box("Wall", {0, 0, 5});
     Box("Start", {0, 0, 0}, Vec3(0.4f));
