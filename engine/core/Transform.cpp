@@ -26,12 +26,19 @@ void Transform::MarkDirty() {
 
 void Transform::UpdateWorld() const {
     if (!worldDirty_) return;
-    Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                 glm::scale(Mat4(1), localScale_);
+    // T * R * S written down from its parts, and the parent's product taken
+    // as the affine one it is (the last row is always 0, 0, 0, 1): the same
+    // values as the full matrix products, for a fraction of their work, on a
+    // path every moved object takes each frame.
+    const glm::mat3 r = glm::mat3_cast(localRotation_);
+    const Mat4 local(Vec4(r[0] * localScale_.x, 0), Vec4(r[1] * localScale_.y, 0), Vec4(r[2] * localScale_.z, 0),
+                     Vec4(localPosition_, 1));
     if (parent_) {
         parent_->UpdateWorld();
-        localToWorld_ = parent_->localToWorld_ * local;
-        worldPosition_ = Vec3(parent_->localToWorld_ * Vec4(localPosition_, 1));
+        const Mat4& p = parent_->localToWorld_;
+        for (int c = 0; c < 3; ++c) localToWorld_[c] = p[0] * local[c][0] + p[1] * local[c][1] + p[2] * local[c][2];
+        localToWorld_[3] = p[0] * local[3][0] + p[1] * local[3][1] + p[2] * local[3][2] + p[3];
+        worldPosition_ = Vec3(localToWorld_[3]);
         worldRotation_ = parent_->worldRotation_ * localRotation_;
         worldScale_ = parent_->worldScale_ * localScale_;
     } else {
