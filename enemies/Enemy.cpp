@@ -113,7 +113,8 @@ void Enemy::Subscribe() {
     MessageSystem<IdleCommandData>::AddListener(this);
     MessageSystem<DirectDamageData>::AddListener(this);
     MessageSystem<MoveCommandData>::AddListener(this);
-    MessageSystem<NewEnemySpawnData>::AddListener(this);
+    // It only takes the announcement of its own object, so the others pass it by.
+    MessageSystem<NewEnemySpawnData>::AddOwnObjectListener(this);
     MessageSystem<SetSpawnPoseTypeData>::AddListener(this);
 }
 
