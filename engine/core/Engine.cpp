@@ -147,6 +147,7 @@ Component* GameObject::AddComponentRaw(std::unique_ptr<Component> c, std::uint8_
 void GameObject::AttachComponent(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
+    raw->exactType_ = &typeid(*raw);
     Engine& e = Engine::Get();
     raw->order_ = e.NextComponentOrder();
     components_.push_back(std::move(c));

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -61,14 +63,14 @@ public:
     T* GetComponent() const {
         for (auto& c : components_)
             if (!c->destroyed_)
-                if (T* t = dynamic_cast<T*>(c.get())) return t;
+                if (T* t = Cast<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
         for (auto& c : components_)
             if (!c->destroyed_)
-                if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (T* t = Cast<T>(c.get())) out.push_back(t);
     }
     template <class T>
     std::vector<T*> GetComponents() const {
@@ -128,6 +130,20 @@ private:
     friend class Engine;
     friend class Scene;
     friend class Transform;
+
+    // dynamic_cast, with an exact-type test first: a component of exactly T
+    // is a T, and for a final T nothing else is (a miss in dynamic_cast
+    // compares type names along the whole hierarchy).
+    template <class T>
+    static T* Cast(Component* c) {
+        if constexpr (std::is_base_of_v<Component, T> && !std::is_same_v<T, Component>) {
+            if (c->exactType_ == &typeid(T)) return static_cast<T*>(c);
+            if constexpr (std::is_final_v<T>)
+                if (c->exactType_) return nullptr;
+        }
+        return dynamic_cast<T*>(c);
+    }
+
     GameObject(std::string name, Scene* scene);
     void AttachComponent(std::unique_ptr<Component> c);
     void UpdateActiveInHierarchy();
