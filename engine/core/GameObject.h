@@ -4,6 +4,8 @@
 // GameObject::Create and remove them with Engine::Destroy.
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -131,18 +133,38 @@ private:
     friend class Scene;
     friend class Transform;
 
-    // dynamic_cast, with an exact-type test first: a component of exactly T
-    // is a T, and for a final T nothing else is (a miss in dynamic_cast
-    // compares type names along the whole hierarchy).
+    // dynamic_cast, made cheap for repeated look-ups. A component of exactly
+    // T is a T, and for a final T nothing else is. Otherwise the answer
+    // (none, or the T at a fixed offset) depends on the dynamic type alone,
+    // so it is remembered per type: a miss in dynamic_cast walks the whole
+    // hierarchy comparing type names.
     template <class T>
     static T* Cast(Component* c) {
+        const std::type_info* type = c->exactType_;
         if constexpr (std::is_base_of_v<Component, T> && !std::is_same_v<T, Component>) {
-            if (c->exactType_ == &typeid(T)) return static_cast<T*>(c);
+            if (type == &typeid(T)) return static_cast<T*>(c);
             if constexpr (std::is_final_v<T>)
-                if (c->exactType_) return nullptr;
+                if (type) return nullptr;
         }
-        return dynamic_cast<T*>(c);
+        if (!type) return dynamic_cast<T*>(c);
+        CastMemo& m = castMemo_<T>[(reinterpret_cast<std::uintptr_t>(type) >> 4) & (kCastMemo - 1)];
+        if (m.type != type) {
+            T* t = dynamic_cast<T*>(c);
+            m.type = type;
+            m.is = t != nullptr;
+            m.delta = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : 0;
+            return t;
+        }
+        return m.is ? reinterpret_cast<T*>(reinterpret_cast<char*>(c) + m.delta) : nullptr;
     }
+    struct CastMemo {
+        const std::type_info* type = nullptr;
+        std::ptrdiff_t delta = 0;
+        bool is = false;
+    };
+    static constexpr std::size_t kCastMemo = 16;
+    template <class T>
+    static inline thread_local CastMemo castMemo_[kCastMemo];
 
     GameObject(std::string name, Scene* scene);
     void AttachComponent(std::unique_ptr<Component> c);
