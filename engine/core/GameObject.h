@@ -147,7 +147,8 @@ private:
                 if (type) return nullptr;
         }
         if (!type) return dynamic_cast<T*>(c);
-        CastMemo& m = castMemo_<T>[(reinterpret_cast<std::uintptr_t>(type) >> 4) & (kCastMemo - 1)];
+        const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(type));
+        CastMemo& m = castMemo_<T>[(key * 0x9E3779B97F4A7C15ull) >> (64 - kCastMemoBits)];
         if (m.type != type) {
             T* t = dynamic_cast<T*>(c);
             m.type = type;
@@ -162,7 +163,8 @@ private:
         std::ptrdiff_t delta = 0;
         bool is = false;
     };
-    static constexpr std::size_t kCastMemo = 16;
+    static constexpr int kCastMemoBits = 5;
+    static constexpr std::size_t kCastMemo = std::size_t(1) << kCastMemoBits;
     template <class T>
     static inline thread_local CastMemo castMemo_[kCastMemo];
 

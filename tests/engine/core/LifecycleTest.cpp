@@ -235,6 +235,8 @@ TEST_F(LifecycleTest, LookupsByTypeFindExactAndDerivedKindsInOrder) {
         {"an interface on another object of the same kind", {'P', 'I', 'D'}, 2, 2, -1, 1},
         {"none of them", {'P', 'P'}, -1, -1, -1, -1},
     };
+    // Handles to each row's interface: each follows its own object.
+    std::vector<std::pair<GameObject*, Ref<ISomething>>> refs;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         GameObject* g = Make(r.name);
@@ -254,7 +256,12 @@ TEST_F(LifecycleTest, LookupsByTypeFindExactAndDerivedKindsInOrder) {
         ISomething* expected = r.iface < 0 ? nullptr : static_cast<WithInterface*>(at(r.iface));
         EXPECT_EQ(g->GetComponent<ISomething>(), expected);
         EXPECT_EQ(g->GetComponent<ISomething>(), expected);
+        if (expected) refs.emplace_back(g, Ref<ISomething>(expected));
     }
+    ASSERT_EQ(refs.size(), 2u);
+    Engine::DestroyImmediate(refs[1].first);
+    EXPECT_TRUE(refs[0].second);
+    EXPECT_FALSE(refs[1].second);
 }
 
 TEST_F(LifecycleTest, ExceptionInCallbackIsLoggedAndFrameGoesOn) {
