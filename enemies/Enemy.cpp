@@ -75,21 +75,30 @@ void Enemy::OnDeactivate() { Unsubscribe(); }
 
 void Enemy::SetUp() {
     GameObject& g = gameObject();
-    attacker = g.GetComponent<IAttacker>();
-    movable = g.GetComponent<IMovable>();
-    killable = g.GetComponent<IDeath>();
-    targetDestination = g.GetComponent<ITargetDestination>();
-    rigidbodyDeath = g.GetComponent<IRigidbodyDeath>();
-    explosiveRigidbodyDeath = g.GetComponent<IExplosiveRigidbodyDeath>();
-    idleable = g.GetComponent<IIdleable>();
-    hurtable = g.GetComponent<IHurtable>();
-    hitFx = g.GetComponent<IHitFx>();
-    hitSoundFx = g.GetComponent<IHitSoundFx>();
-    reloadModel = g.GetComponent<IReloadModel>();
-    setSpawnPoseType = g.GetComponent<ISetSpawnPoseType>();
-    activatable = g.GetComponent<IActivatable>();
-    if (auto* w = g.GetComponent<IInitBaseWalkSpeed>()) w->InitBaseWalkSpeed(ddat.walkSpeedMultiplier);
-    if (auto* r = g.GetComponent<IInitBaseRunSpeed>()) r->InitBaseRunSpeed(ddat.runSpeedMultiplier);
+    // The capabilities sit on the own object and are the same at every
+    // hand-out unless a component came or went since the last look-up.
+    if (!capsLooked_ || capsVersion_ != g.componentsVersion()) {
+        capsLooked_ = true;
+        capsVersion_ = g.componentsVersion();
+        attacker = g.GetComponent<IAttacker>();
+        movable = g.GetComponent<IMovable>();
+        killable = g.GetComponent<IDeath>();
+        targetDestination = g.GetComponent<ITargetDestination>();
+        rigidbodyDeath = g.GetComponent<IRigidbodyDeath>();
+        explosiveRigidbodyDeath = g.GetComponent<IExplosiveRigidbodyDeath>();
+        idleable = g.GetComponent<IIdleable>();
+        ownHurtable_ = g.GetComponent<IHurtable>();
+        hitFx = g.GetComponent<IHitFx>();
+        hitSoundFx = g.GetComponent<IHitSoundFx>();
+        reloadModel = g.GetComponent<IReloadModel>();
+        setSpawnPoseType = g.GetComponent<ISetSpawnPoseType>();
+        activatable = g.GetComponent<IActivatable>();
+        initBaseWalkSpeed_ = g.GetComponent<IInitBaseWalkSpeed>();
+        initBaseRunSpeed_ = g.GetComponent<IInitBaseRunSpeed>();
+    }
+    hurtable = ownHurtable_;
+    if (auto* w = initBaseWalkSpeed_.Get()) w->InitBaseWalkSpeed(ddat.walkSpeedMultiplier);
+    if (auto* r = initBaseRunSpeed_.Get()) r->InitBaseRunSpeed(ddat.runSpeedMultiplier);
     brain.Reset();
     if (Component* c = useExternalBrain.Get()) {
         brain = c->gameObject().GetComponent<IBrain>();
@@ -113,7 +122,8 @@ void Enemy::Subscribe() {
     MessageSystem<IdleCommandData>::AddListener(this);
     MessageSystem<DirectDamageData>::AddListener(this);
     MessageSystem<MoveCommandData>::AddListener(this);
-    MessageSystem<NewEnemySpawnData>::AddListener(this);
+    // It only takes the announcement of its own object, so the others pass it by.
+    MessageSystem<NewEnemySpawnData>::AddOwnObjectListener(this);
     MessageSystem<SetSpawnPoseTypeData>::AddListener(this);
 }
 

@@ -149,6 +149,13 @@ private:
     engine::Ref<IReloadModel> reloadModel;
     engine::Ref<ISetSpawnPoseType> setSpawnPoseType;
     engine::Ref<IActivatable> activatable;
+    // Looked up with the capabilities above; kept while the own object's
+    // components stay as they were (componentsVersion).
+    engine::Ref<IHurtable> ownHurtable_;
+    engine::Ref<IInitBaseWalkSpeed> initBaseWalkSpeed_;
+    engine::Ref<IInitBaseRunSpeed> initBaseRunSpeed_;
+    std::uint32_t capsVersion_ = 0;
+    bool capsLooked_ = false;
 
     engine::Ref<engine::Transform> trans_;
     engine::Ref<Tracker> tracker;

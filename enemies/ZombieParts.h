@@ -9,9 +9,9 @@
 #include "framework/messages/CombatMessages.h"
 
 // On the head bone object of every zombie model.
-class ZombieHead : public engine::Component {};
+class ZombieHead final : public engine::Component {};
 // On the body bone object of every zombie model.
-class ZombieBody : public engine::Component {};
+class ZombieBody final : public engine::Component {};
 
 // Hands a blast that reaches this hit collider to the zombie's root (its
 // Enemy). It never subscribes to the bus: the explosion service calls it.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 namespace engine {
 
@@ -75,6 +76,10 @@ private:
     bool pending_ = false;  // waiting to join the per-frame lists
     bool listed_ = false;   // in the per-frame lists
     const char* typeName_ = nullptr;
+    // The dynamic type, read once when attached, for GameObject's exact-type
+    // test (type_info objects are one per type in the program, like the
+    // bus channels' state).
+    const std::type_info* exactType_ = nullptr;
 
     template <class T>
     static std::uint8_t CallsOf() {

@@ -112,6 +112,7 @@ GameObject* GameObject::Create(std::string name, Scene* scene) {
     t->switchable_ = false;
     t->calls_ = 0;
     t->gameObject_ = raw;
+    t->exactType_ = &typeid(*t);
     t->order_ = e.NextComponentOrder();
     t->created_ = true;
     raw->transform_ = t.get();
@@ -147,6 +148,7 @@ Component* GameObject::AddComponentRaw(std::unique_ptr<Component> c, std::uint8_
 void GameObject::AttachComponent(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
+    raw->exactType_ = &typeid(*raw);
     Engine& e = Engine::Get();
     raw->order_ = e.NextComponentOrder();
     components_.push_back(std::move(c));

@@ -4,9 +4,13 @@
 // GameObject::Create and remove them with Engine::Destroy.
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -61,14 +65,14 @@ public:
     T* GetComponent() const {
         for (auto& c : components_)
             if (!c->destroyed_)
-                if (T* t = dynamic_cast<T*>(c.get())) return t;
+                if (T* t = Cast<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
         for (auto& c : components_)
             if (!c->destroyed_)
-                if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (T* t = Cast<T>(c.get())) out.push_back(t);
     }
     template <class T>
     std::vector<T*> GetComponents() const {
@@ -128,6 +132,42 @@ private:
     friend class Engine;
     friend class Scene;
     friend class Transform;
+
+    // dynamic_cast, made cheap for repeated look-ups. A component of exactly
+    // T is a T, and for a final T nothing else is. Otherwise the answer
+    // (none, or the T at a fixed offset) depends on the dynamic type alone,
+    // so it is remembered per type: a miss in dynamic_cast walks the whole
+    // hierarchy comparing type names.
+    template <class T>
+    static T* Cast(Component* c) {
+        const std::type_info* type = c->exactType_;
+        if constexpr (std::is_base_of_v<Component, T> && !std::is_same_v<T, Component>) {
+            if (type == &typeid(T)) return static_cast<T*>(c);
+            if constexpr (std::is_final_v<T>)
+                if (type) return nullptr;
+        }
+        if (!type) return dynamic_cast<T*>(c);
+        const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(type));
+        CastMemo& m = castMemo_<T>[(key * 0x9E3779B97F4A7C15ull) >> (64 - kCastMemoBits)];
+        if (m.type != type) {
+            T* t = dynamic_cast<T*>(c);
+            m.type = type;
+            m.is = t != nullptr;
+            m.delta = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : 0;
+            return t;
+        }
+        return m.is ? reinterpret_cast<T*>(reinterpret_cast<char*>(c) + m.delta) : nullptr;
+    }
+    struct CastMemo {
+        const std::type_info* type = nullptr;
+        std::ptrdiff_t delta = 0;
+        bool is = false;
+    };
+    static constexpr int kCastMemoBits = 5;
+    static constexpr std::size_t kCastMemo = std::size_t(1) << kCastMemoBits;
+    template <class T>
+    static inline thread_local CastMemo castMemo_[kCastMemo];
+
     GameObject(std::string name, Scene* scene);
     void AttachComponent(std::unique_ptr<Component> c);
     void UpdateActiveInHierarchy();

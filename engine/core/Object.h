@@ -2,9 +2,11 @@
 // Base of everything that lives in a scene (objects and components), and the
 // generation-checked handles that refer to them. A destroyed object's handle
 // tests false for every holder; keep Ref<T> across frames, never a raw pointer.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace engine {
@@ -100,11 +102,35 @@ private:
         if constexpr (std::is_base_of_v<Object, T>)
             o = static_cast<const Object*>(p);
         else
-            o = dynamic_cast<const Object*>(p);
+            o = ObjectOf(p);
         if (!o) return;
         handle_ = o->handle();
         ptr_ = p;
     }
+    // An interface's Object: dynamic_cast, remembered per dynamic type (the
+    // Object sits at the same offset from the interface in every object of
+    // one type; a cross-cast compares type names along the hierarchy).
+    static const Object* ObjectOf(T* p) {
+        const std::type_info* type = &typeid(*p);
+        const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(type));
+        Memo& m = memo_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kMemoBits)];
+        if (m.type != type) {
+            const Object* o = dynamic_cast<const Object*>(p);
+            m.type = type;
+            m.is = o != nullptr;
+            m.delta = o ? reinterpret_cast<const char*>(o) - reinterpret_cast<const char*>(p) : 0;
+            return o;
+        }
+        return m.is ? reinterpret_cast<const Object*>(reinterpret_cast<const char*>(p) + m.delta) : nullptr;
+    }
+    struct Memo {
+        const std::type_info* type = nullptr;
+        std::ptrdiff_t delta = 0;
+        bool is = false;
+    };
+    static constexpr int kMemoBits = 3;
+    static inline thread_local Memo memo_[std::size_t(1) << kMemoBits];
+
     HandleTable::Handle handle_{};
     T* ptr_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
+#include "framework/MessageSubject.h"
 
 struct SpawnNewEnemyCommandData {
     // The zombie kinds; also the key of the skin table.
@@ -31,6 +32,12 @@ struct SetSpawnPoseTypeData {
 struct NewEnemySpawnData {
     engine::Ref<engine::GameObject> instance;
     engine::Ref<engine::Transform> groupTransform;
+};
+
+// The announcement is about the new zombie.
+template <>
+struct Quorvel::MessageSubject<NewEnemySpawnData> {
+    static engine::GameObject* Of(const NewEnemySpawnData& d) { return d.instance.Get(); }
 };
 
 struct ActivateZombieGroupData {

@@ -67,6 +67,43 @@ TEST_F(EnemyCoreTest, HandOutSetsUpHealthAndCapabilitiesInOrder) {
     EXPECT_EQ(z.ctl->Count("Reset"), 2);
 }
 
+// Only the hurt reaction.
+class HurtOnly : public Component, public IHurtable {
+public:
+    int hurts = 0;
+    void Hurt() override { ++hurts; }
+};
+
+TEST_F(EnemyCoreTest, HandOutFindsCapabilitiesAddedOrRemovedSinceTheLastOne) {
+    Zombie z = MakeZombie("z", nullptr, false);
+    z.enemy->Handle(Shot(nullptr, 1));  // nothing to hurt yet
+
+    // Added while pooled: the next hand-out finds it.
+    z.go->SetActive(false);
+    auto* h = z.go->AddComponent<HurtOnly>();
+    z.go->SetActive(true);
+    z.enemy->Handle(Shot(nullptr, 1));
+    EXPECT_EQ(h->hurts, 1);
+
+    // Handed out again with nothing changed: still the same one.
+    z.go->SetActive(false);
+    z.go->SetActive(true);
+    z.enemy->Handle(Shot(nullptr, 1));
+    EXPECT_EQ(h->hurts, 2);
+
+    // Replaced by a controller while pooled: the controller is hurt now,
+    // and gets its hand-out calls.
+    z.go->SetActive(false);
+    Engine::DestroyImmediate(h);
+    auto* ctl = z.go->AddComponent<FakeController>();
+    z.go->SetActive(true);
+    z.enemy->Handle(Shot(nullptr, 1));
+    EXPECT_EQ(ctl->Count("Hurt"), 1);
+    EXPECT_EQ(ctl->Count("InitBaseWalkSpeed"), 1);
+    EXPECT_EQ(ctl->Count("SetAttackSpeed 1"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 TEST_F(EnemyCoreTest, ZombieWithoutControllerOrMarkersStillLivesAndDies) {
     GameObject* g = Make("bare");
     g->SetActive(false);

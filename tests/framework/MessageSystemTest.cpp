@@ -2,7 +2,10 @@
 #include "BusProbe.h"
 #include "EngineFixture.h"
 #include "framework/MessageSystemAdmin.h"
+#include <cctype>
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 using namespace bus_test;
@@ -439,6 +442,277 @@ TEST_F(BusTest, DebugCounterLogsTheDepth) {
     MsgBus::DebugCounter();
     MsgBus::SendMessage(Msg{1});
     EXPECT_EQ(log.Messages(LogLevel::Info), (std::vector<std::string>{"Send Message Counter: 0", "Send Message Counter: 1"}));
+}
+
+}  // namespace
+
+// ---- handlers that only take records about their own object
+
+namespace subject_test {
+struct About {
+    engine::GameObject* about = nullptr;
+    int id = 0;
+};
+}  // namespace subject_test
+
+template <>
+struct Quorvel::MessageSubject<subject_test::About> {
+    static engine::GameObject* Of(const subject_test::About& a) { return a.about; }
+};
+
+namespace {
+
+using subject_test::About;
+using AboutBus = Quorvel::MessageSystem<About>;
+
+// Writes "label:id" for every record it acts on; `own` probes act only on
+// records about their own object, whichever way they subscribed.
+class AboutProbe : public engine::Component, public Quorvel::IMessageSystemHandler<About> {
+public:
+    std::string label;
+    bool own = false;
+    std::vector<std::string>* journal = nullptr;
+    std::function<void(AboutProbe&, const About&)> onAct;
+    int calls = 0;  // every Handle, acting or not
+
+    engine::GameObject* GetGameObject() override { return &gameObject(); }
+    void Handle(About a) override {
+        ++calls;
+        if (own && a.about != &gameObject()) return;
+        if (journal) journal->push_back(label + ":" + std::to_string(a.id));
+        if (onAct) onAct(*this, a);
+    }
+};
+
+class OwnObjectBusTest : public shamble_test::EngineTest {
+public:
+    OwnObjectBusTest() { AboutBus::Reset(); }
+    ~OwnObjectBusTest() override { AboutBus::Reset(); }
+
+    // Probes from a spec like "P1 A1 P2 a2 B1": an upper-case letter other
+    // than P is an own-object probe on object A, B, ...; "a2" is a second
+    // one on A; P is a plain probe on an object of its own.
+    std::vector<AboutProbe*> Build(const std::vector<std::string>& spec) {
+        std::vector<AboutProbe*> out;
+        for (const std::string& label : spec) {
+            const char c = label[0];
+            engine::GameObject* on = nullptr;
+            if (c == 'P') {
+                on = Make(label);
+            } else {
+                const std::string name(1, static_cast<char>(std::toupper(c)));
+                if (!objects.count(name)) objects[name] = Make(name);
+                on = objects[name];
+            }
+            auto* p = on->AddComponent<AboutProbe>();
+            p->label = label;
+            p->own = c != 'P';
+            p->journal = &journal;
+            out.push_back(p);
+        }
+        return out;
+    }
+    static void Subscribe(AboutProbe* p, bool fast) {
+        if (p->own && fast)
+            AboutBus::AddOwnObjectListener(p);
+        else
+            AboutBus::AddListener(p);
+    }
+    engine::GameObject* Obj(const std::string& name) { return name.empty() ? nullptr : objects.at(name); }
+
+    std::map<std::string, engine::GameObject*> objects;
+    std::vector<std::string> journal;
+};
+
+struct OwnCase {
+    const char* name;
+    std::vector<std::string> probes;  // subscribed in this order
+    std::function<void(OwnObjectBusTest&, std::vector<AboutProbe*>&, bool fast)> arrange;
+    std::function<void(OwnObjectBusTest&)> send;
+    const char* expected;
+};
+
+// Each case runs twice: with the own-object probes subscribed as such, and
+// with everyone subscribed plainly (the probes then ignore the records that
+// are not about them). Both must give the same journal.
+TEST_F(OwnObjectBusTest, PassingByIgnoringHandlersChangesNoDelivery) {
+    auto none = [](OwnObjectBusTest&, std::vector<AboutProbe*>&, bool) {};
+    const std::vector<OwnCase> cases = {
+        {"subscription order across plain and own-object handlers", {"P1", "A1", "a2", "P2", "B1", "P3"}, none,
+         [](OwnObjectBusTest& t) {
+             AboutBus::SendMessage(About{t.Obj("A"), 1});
+             AboutBus::SendMessage(About{t.Obj("B"), 2});
+             AboutBus::SendMessage(About{nullptr, 3});
+         },
+         "P1:1 A1:1 a2:1 P2:1 P3:1 P1:2 P2:2 B1:2 P3:2 P1:3 P2:3 P3:3"},
+        // The entries still waiting for record 1 receive record 2: B1 acts on
+        // it twice, A1 not at all.
+        {"a nested send about another object", {"P1", "A1", "P2", "B1"},
+         [](OwnObjectBusTest& t, std::vector<AboutProbe*>& p, bool) {
+             engine::GameObject* b = t.Obj("B");
+             p[0]->onAct = [b](AboutProbe&, const About& a) {
+                 if (a.id == 1) AboutBus::SendMessage(About{b, 2});
+             };
+         },
+         [](OwnObjectBusTest& t) { AboutBus::SendMessage(About{t.Obj("A"), 1}); },
+         "P1:1 P2:2 B1:2 P1:2 P2:2 B1:2"},
+        {"subscribed during a dispatch: not for the record in flight, yes for a nested send", {"P1", "A1", "a2"},
+         [](OwnObjectBusTest& t, std::vector<AboutProbe*>& p, bool fast) {
+             AboutProbe* late = p[1];
+             AboutBus::RemoveListener(late);
+             engine::GameObject* a = t.Obj("A");
+             p[0]->onAct = [late, a, fast](AboutProbe&, const About& m) {
+                 if (m.id != 1) return;
+                 Subscribe(late, fast);  // now after a2
+                 AboutBus::SendMessage(About{a, 2});
+             };
+         },
+         [](OwnObjectBusTest& t) { AboutBus::SendMessage(About{t.Obj("A"), 1}); }, "P1:1 a2:2 P1:2 a2:2 A1:2"},
+        {"removed by an earlier handler while queued: skipped, also when re-subscribed", {"P1", "A1", "P2", "a2"},
+         [](OwnObjectBusTest&, std::vector<AboutProbe*>& p, bool fast) {
+             AboutProbe* victim = p[1];
+             p[0]->onAct = [victim, fast](AboutProbe&, const About& m) {
+                 if (m.id != 1) return;
+                 AboutBus::RemoveListener(victim);
+                 Subscribe(victim, fast);
+             };
+         },
+         [](OwnObjectBusTest& t) {
+             AboutBus::SendMessage(About{t.Obj("A"), 1});
+             AboutBus::SendMessage(About{t.Obj("A"), 2});
+         },
+         "P1:1 P2:1 a2:1 P1:2 P2:2 a2:2 A1:2"},
+        {"a targeted send: only the target's handlers, each as it would act", {"A1", "P1", "a2", "B1"}, none,
+         [](OwnObjectBusTest& t) {
+             AboutBus::SendMessage(t.Obj("A"), About{t.Obj("A"), 1});
+             AboutBus::SendMessage(t.Obj("A"), About{t.Obj("B"), 2});  // about B: A's handlers ignore it
+             AboutBus::SendMessage(t.Obj("B"), About{t.Obj("B"), 3});
+         },
+         "A1:1 a2:1 B1:3"},
+        // At the limit the queue is emptied; a send on the way out takes one
+        // entry only, and the first entry is A1, which ignores a record about B.
+        {"a send on the way out of a limit cut takes an ignoring handler as its one entry", {"A1", "P1", "B1"},
+         [](OwnObjectBusTest& t, std::vector<AboutProbe*>& p, bool) {
+             engine::GameObject* b = t.Obj("B");
+             p[1]->journal = nullptr;
+             auto depth = std::make_shared<int>(0);
+             auto* journal = &t.journal;
+             p[1]->onAct = [b, depth, journal](AboutProbe&, const About& m) {
+                 if (m.id == 2) {
+                     journal->push_back("P1:2");
+                     return;
+                 }
+                 const int mine = ++*depth;
+                 AboutBus::SendMessage(About{b, 1});
+                 if (mine == 99) {
+                     journal->push_back("marker");
+                     AboutBus::SendMessage(About{b, 2});
+                 }
+                 --*depth;
+             };
+             p[2]->journal = nullptr;
+             p[2]->onAct = [journal](AboutProbe&, const About& m) {
+                 if (m.id == 2) journal->push_back("B1:2");
+             };
+         },
+         [](OwnObjectBusTest& t) { AboutBus::SendMessage(About{t.Obj("B"), 1}); }, "marker"},
+    };
+    for (const OwnCase& c : cases) {
+        for (const bool fast : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fast ? " (own-object subscriptions)" : " (plain subscriptions)"));
+            AboutBus::Reset();
+            journal.clear();
+            log.Clear();
+            objects.clear();
+            auto probes = Build(c.probes);
+            for (AboutProbe* p : probes) Subscribe(p, fast);
+            c.arrange(*this, probes, fast);
+            c.send(*this);
+            EXPECT_EQ(Join(journal), c.expected);
+            EXPECT_EQ(AboutBus::DispatchDepth(), 0);
+            EXPECT_EQ(log.Count(LogLevel::Error), std::string(c.name).find("limit") != std::string::npos ? 1 : 0);
+            for (AboutProbe* p : probes) engine::Engine::DestroyImmediate(&p->gameObject());
+            std::set<engine::GameObject*> gone;
+            for (auto& [name, g] : objects)
+                if (gone.insert(g).second) engine::Engine::DestroyImmediate(g);
+        }
+    }
+}
+
+TEST_F(OwnObjectBusTest, IgnoringHandlersAreNotCalledAtAll) {
+    // 50 own-object handlers, each on its own object, around two plain ones.
+    std::vector<AboutProbe*> own;
+    AboutProbe* first = Build({"P1"})[0];
+    AboutBus::AddListener(first);
+    for (int i = 0; i < 50; ++i) {
+        auto* p = Make("Z" + std::to_string(i))->AddComponent<AboutProbe>();
+        p->label = "Z" + std::to_string(i);
+        p->own = true;
+        p->journal = &journal;
+        AboutBus::AddOwnObjectListener(p);
+        own.push_back(p);
+    }
+    AboutProbe* last = Build({"P2"})[0];
+    AboutBus::AddListener(last);
+
+    AboutBus::SendMessage(About{&own[17]->gameObject(), 1});
+    AboutBus::SendMessage(About{&own[49]->gameObject(), 2});
+    AboutBus::SendMessage(About{nullptr, 3});
+    EXPECT_EQ(Join(journal), "P1:1 Z17:1 P2:1 P1:2 Z49:2 P2:2 P1:3 P2:3");
+    int calls = 0;
+    for (AboutProbe* p : own) calls += p->calls;
+    EXPECT_EQ(calls, 2) << "only the handlers the records are about are called";
+
+    // Leaving at rest and subscribing again keeps the order right.
+    AboutBus::RemoveListener(own[17]);
+    AboutBus::RemoveListener(first);
+    AboutBus::AddOwnObjectListener(own[17]);  // now after P2
+    journal.clear();
+    AboutBus::SendMessage(About{&own[17]->gameObject(), 4});
+    AboutBus::SendMessage(About{&own[18]->gameObject(), 5});
+    EXPECT_EQ(Join(journal), "P2:4 Z17:4 Z18:5 P2:5");
+    EXPECT_EQ(AboutBus::SubscriberCount(), 51u);
+}
+
+TEST_F(BusTest, TargetedSendsFollowSubscriptionsMadeAndLeftAtAnyTime) {
+    // Many objects, so that the index by object has collisions and deletes
+    // from the middle of its probe chains.
+    std::vector<engine::GameObject*> objs;
+    std::vector<Probe*> probes;
+    for (int i = 0; i < 300; ++i) {
+        objs.push_back(Make("O" + std::to_string(i)));
+        probes.push_back(MakeProbe("O" + std::to_string(i), objs.back()));
+        MsgBus::AddListener(probes.back());
+    }
+    for (int i = 0; i < 300; i += 2) MsgBus::RemoveListener(probes[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 300; ++i) {
+        journal.clear();
+        MsgBus::SendMessage(objs[static_cast<std::size_t>(i)], Msg{i});
+        EXPECT_EQ(Join(journal), i % 2 ? "O" + std::to_string(i) + ":" + std::to_string(i) : "") << i;
+    }
+
+    // On one object: X1 X2 subscribed; while a targeted send runs, X1 leaves
+    // and comes back (after X2, but skipped until the send ends) and X3 joins.
+    engine::GameObject* x = Make("X");
+    Probe* x1 = MakeProbe("X1", x);
+    Probe* x2 = MakeProbe("X2", x);
+    Probe* x3 = MakeProbe("X3", x);
+    MsgBus::AddListener(x1);
+    MsgBus::AddListener(x2);
+    x1->onMsg = [x, x1, x3](Probe&, Msg& m) {
+        if (m.id != 1) return;
+        MsgBus::RemoveListener(x1);
+        MsgBus::AddListener(x1);
+        MsgBus::AddListener(x3);
+        MsgBus::SendMessage(x, Msg{2});  // nested: X2 gets 2 instead of 1, then X2 and X3 get 2
+    };
+    journal.clear();
+    MsgBus::SendMessage(x, Msg{1});
+    EXPECT_EQ(Join(journal), "X1:1 X2:2 X2:2 X3:2");
+    journal.clear();
+    MsgBus::SendMessage(x, Msg{3});
+    EXPECT_EQ(Join(journal), "X2:3 X1:3 X3:3");
+    EXPECT_TRUE(log.entries().empty());
 }
 
 }  // namespace

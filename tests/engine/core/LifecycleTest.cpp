@@ -51,6 +51,11 @@ public:
     int Value() override { return 7; }
 };
 
+// A kind with a kind derived from it, and a final kind.
+class Base : public Component {};
+class Derived : public Base {};
+class Sealed final : public Component {};
+
 class LifecycleTest : public shamble_test::EngineTest {
 protected:
     LifecycleTest() {
@@ -212,6 +217,51 @@ TEST_F(LifecycleTest, LookupsBySelfChildrenParentsAndInterface) {
     Ref<ISomething> ri(wi);
     Engine::DestroyImmediate(hidden);
     EXPECT_FALSE(ri);
+}
+
+TEST_F(LifecycleTest, LookupsByTypeFindExactAndDerivedKindsInOrder) {
+    // Each object's components in order, and what a look-up by Base, Derived
+    // and Sealed finds (the index of the component, -1 for none).
+    struct Row {
+        const char* name;
+        std::vector<char> kinds;  // 'B' Base, 'D' Derived, 'S' Sealed, 'P' Plain, 'I' WithInterface
+        int base, derived, sealed, iface;
+    };
+    // Rows repeat kinds, so later look-ups meet types seen before.
+    const Row rows[] = {
+        {"a derived kind ahead of the base kind is a base", {'P', 'D', 'B'}, 1, 1, -1, -1},
+        {"the exact kind ahead of a derived one", {'B', 'D', 'I'}, 0, 1, -1, 2},
+        {"a final kind among others", {'P', 'B', 'S', 'S'}, 1, -1, 2, -1},
+        {"an interface on another object of the same kind", {'P', 'I', 'D'}, 2, 2, -1, 1},
+        {"none of them", {'P', 'P'}, -1, -1, -1, -1},
+    };
+    // Handles to each row's interface: each follows its own object.
+    std::vector<std::pair<GameObject*, Ref<ISomething>>> refs;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        GameObject* g = Make(r.name);
+        std::vector<Component*> made;
+        for (char k : r.kinds) {
+            if (k == 'B') made.push_back(g->AddComponent<Base>());
+            if (k == 'D') made.push_back(g->AddComponent<Derived>());
+            if (k == 'S') made.push_back(g->AddComponent<Sealed>());
+            if (k == 'P') made.push_back(g->AddComponent<Plain>());
+            if (k == 'I') made.push_back(g->AddComponent<WithInterface>());
+        }
+        auto at = [&](int i) -> Component* { return i < 0 ? nullptr : made[static_cast<std::size_t>(i)]; };
+        EXPECT_EQ(g->GetComponent<Base>(), at(r.base));
+        EXPECT_EQ(g->GetComponent<Derived>(), at(r.derived));
+        EXPECT_EQ(g->GetComponent<Sealed>(), at(r.sealed));
+        EXPECT_EQ(g->GetComponentInChildren<Base>(), at(r.base));
+        ISomething* expected = r.iface < 0 ? nullptr : static_cast<WithInterface*>(at(r.iface));
+        EXPECT_EQ(g->GetComponent<ISomething>(), expected);
+        EXPECT_EQ(g->GetComponent<ISomething>(), expected);
+        if (expected) refs.emplace_back(g, Ref<ISomething>(expected));
+    }
+    ASSERT_EQ(refs.size(), 2u);
+    Engine::DestroyImmediate(refs[1].first);
+    EXPECT_TRUE(refs[0].second);
+    EXPECT_FALSE(refs[1].second);
 }
 
 TEST_F(LifecycleTest, ExceptionInCallbackIsLoggedAndFrameGoesOn) {

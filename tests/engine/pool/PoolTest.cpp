@@ -28,6 +28,7 @@ TEST_F(PoolTest, OnePoolPerNameUntilDestroyed) {
     GameObject* back = p->Spawn(zombie, Vec3(2, 0, 0), engine::kIdentity);
     p->Despawn(back);
     engine::Ref<GameObject> outRef(out), backRef(back);
+    engine::Ref<Pool> poolRef(p);
 
     EXPECT_TRUE(pools().Destroy("Zombies"));
     EXPECT_FALSE(pools().Exists("Zombies"));
@@ -38,7 +39,9 @@ TEST_F(PoolTest, OnePoolPerNameUntilDestroyed) {
     EXPECT_FALSE(backRef);
     Pool* again = pools().Create("Zombies");
     ASSERT_NE(again, nullptr);
-    EXPECT_NE(again, p);
+    // A new pool (its memory may well be the old one's).
+    EXPECT_FALSE(poolRef);
+    EXPECT_EQ(pools().Find("Zombies"), again);
     EXPECT_EQ(again->InstanceCount(zombie), 0);
 }
 
