@@ -112,7 +112,7 @@ GameObject* GameObject::Create(std::string name, Scene* scene) {
     t->switchable_ = false;
     t->calls_ = 0;
     t->gameObject_ = raw;
-    t->exactType_ = &typeid(*t);
+    t->exactType_ = &typeid(Transform);
     t->order_ = e.NextComponentOrder();
     t->created_ = true;
     raw->transform_ = t.get();

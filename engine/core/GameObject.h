@@ -16,6 +16,15 @@
 
 namespace engine {
 
+// What one dynamic type answered to one look-up type: whether it is one, and
+// where in the object that part sits. (Outside GameObject: a class may not use
+// a nested type's member initializers before the class itself is complete.)
+struct CastMemo {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t delta = 0;
+    bool is = false;
+};
+
 class Scene;
 
 class GameObject final : public Object {
@@ -158,11 +167,6 @@ private:
         }
         return m.is ? reinterpret_cast<T*>(reinterpret_cast<char*>(c) + m.delta) : nullptr;
     }
-    struct CastMemo {
-        const std::type_info* type = nullptr;
-        std::ptrdiff_t delta = 0;
-        bool is = false;
-    };
     static constexpr int kCastMemoBits = 5;
     static constexpr std::size_t kCastMemo = std::size_t(1) << kCastMemoBits;
     template <class T>
