@@ -303,13 +303,7 @@ void PhysicsWorld::FlushPending() {
         const Quat r = t.rotation();
         const Vec3 sc = t.lossyScale();
         if (sc == c->syncedScale_ && Finite(p) && Finite(r)) {
-            c->syncedPosition_ = p;
-            c->syncedRotation_ = r;
-            c->syncedChange_ = t.changeCount();
-            Vec3 sp;
-            Quat sr;
-            c->ShapeWorldPose(p, r, sc, sp, sr);
-            c->object_->setWorldTransform(ToBt(sp, sr));
+            c->object_->setWorldTransform(TakePose(c, t, p, r, sc));
         }
         const bool detect = !c->body_ || c->body_->detectCollisions_;
         const int layer = c->layer() & 31;
@@ -602,6 +596,16 @@ void PhysicsWorld::Sync(bool full) {
     FlushPending();
 }
 
+btTransform PhysicsWorld::TakePose(Collider* c, const Transform& t, const Vec3& p, const Quat& r, const Vec3& s) {
+    c->syncedPosition_ = p;
+    c->syncedRotation_ = r;
+    c->syncedChange_ = t.changeCount();
+    Vec3 sp;
+    Quat sr;
+    c->ShapeWorldPose(p, r, s, sp, sr);
+    return ToBt(sp, sr);
+}
+
 void PhysicsWorld::SyncCollider(Collider* c) {
     const Transform& t = *c->synced_;
     const Vec3 p = t.position();
@@ -625,19 +629,14 @@ void PhysicsWorld::SyncCollider(Collider* c) {
         rebuild_.push_back(c);
         return;
     }
-    c->syncedPosition_ = p;
-    c->syncedRotation_ = r;
-    c->syncedChange_ = t.changeCount();
-    Vec3 sp;
-    Quat sr;
-    c->ShapeWorldPose(p, r, s, sp, sr);
+    const btTransform pose = TakePose(c, t, p, r, s);
     if (c->object_) {
-        c->object_->setWorldTransform(ToBt(sp, sr));
+        c->object_->setWorldTransform(pose);
         world_->updateSingleAabb(c->object_.get());
     } else if (c->body_ && c->childIndex_ >= 0) {
         // A child moved against its body (or with it): refresh its place in the compound.
         Rigidbody* b = c->body_;
-        const btTransform local = ToBt(b->syncedPosition_, b->syncedRotation_).inverse() * ToBt(sp, sr);
+        const btTransform local = ToBt(b->syncedPosition_, b->syncedRotation_).inverse() * pose;
         const Vec3 lp = ToVec(local.getOrigin());
         const Quat lr = ToQuat(local.getRotation());
         if (glm::length(lp - c->childLocalPosition_) > 1e-4f || std::abs(glm::dot(lr, c->childLocalRotation_)) < 1 - 1e-6f) {

@@ -17,6 +17,7 @@ class btBroadphaseInterface;
 class btSequentialImpulseConstraintSolver;
 class btDiscreteDynamicsWorld;
 class btCollisionObject;
+class btTransform;
 class btDynamicsWorld;
 struct btDbvtNode;
 
@@ -116,6 +117,8 @@ private:
     // at their current pose and in one batch.
     void FlushPending();
     void SyncCollider(Collider* c);
+    // Records the transform's pose as the collider's synced one; the shape's pose in the world.
+    static btTransform TakePose(Collider* c, const Transform& t, const Vec3& p, const Quat& r, const Vec3& s);
     void Refilter(Collider* c);
     void ApplyBody(Rigidbody* b);
     void SortBodies();
