@@ -15,7 +15,7 @@ int PlaylistController::IndexOf(std::string_view name) const {
     return -1;
 }
 
-void PlaylistController::Start(int index) {
+void PlaylistController::StartClip(int index) {
     voice_.Stop();
     index_ = index;
     const AudioClip& c = clips[static_cast<std::size_t>(index)];
@@ -33,7 +33,7 @@ bool PlaylistController::PlayClip(const std::string& name) {
         Log::Warning("PlaylistController on \"{}\" is switched off; \"{}\" is not played", gameObject().name(), name);
         return false;
     }
-    Start(i);
+    StartClip(i);
     return true;
 }
 
@@ -63,7 +63,7 @@ void PlaylistController::OnDeactivate() {
 void PlaylistController::Update() {
     // Going on through the list once a clip has ended.
     if (repeatClip || index_ < 0 || voice_.isPlaying() || clips.empty()) return;
-    Start((index_ + 1) % static_cast<int>(clips.size()));
+    StartClip((index_ + 1) % static_cast<int>(clips.size()));
 }
 
 }  // namespace engine

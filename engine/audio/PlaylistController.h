@@ -41,7 +41,7 @@ protected:
 private:
     friend struct ::engine::Reflector<PlaylistController>;
     int IndexOf(std::string_view name) const;
-    void Start(int index);
+    void StartClip(int index);
     float volume_ = 1;
     std::string current_;
     int index_ = -1;
