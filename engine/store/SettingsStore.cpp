@@ -98,7 +98,13 @@ SettingsStore::SettingsStore(fs::path file) : file_(std::move(file)) {
                    file_.string(), error);
     }
     committed_ = values_;
-    writer_ = std::thread([this] { WriterLoop(); });
+}
+
+void SettingsStore::StartWriter() {
+    // Started with the first change: a run that only reads (most launches
+    // until the player changes something) makes no thread, no stack and no
+    // second copy of the thread-local memory.
+    if (!writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
 }
 
 SettingsStore::~SettingsStore() {
@@ -112,7 +118,7 @@ SettingsStore::~SettingsStore() {
         stop_ = true;
     }
     wake_.notify_all();
-    writer_.join();
+    if (writer_.joinable()) writer_.join();
     Poll();
     const std::size_t lost = queue_.size();
     if (lost > 0)
@@ -251,6 +257,7 @@ bool SettingsStore::Queue(Change change) {
         held_.push_back(std::move(change));
         return true;
     }
+    StartWriter();
     {
         std::lock_guard lock(mutex_);
         HandOver(std::move(change));
@@ -274,6 +281,7 @@ void SettingsStore::HandOver(Change change) {
 
 void SettingsStore::EndGroup() {
     if (groupDepth_ == 0 || --groupDepth_ > 0 || held_.empty()) return;
+    StartWriter();
     {
         std::lock_guard lock(mutex_);
         for (Change& c : held_) HandOver(std::move(c));
