@@ -51,7 +51,15 @@ struct RegistryState {
 RegistryState& R() {
     // Never destroyed: registrations hold functions from every module, and
     // at exit their libraries may be finalised before this one.
-    static RegistryState& r = *new RegistryState;
+    static RegistryState& r = [] () -> RegistryState& {
+        auto* state = new RegistryState;
+        // Room for the program's types (about 250), so that registering
+        // them rehashes and moves nothing.
+        state->types.reserve(512);
+        state->byType.reserve(512);
+        state->enums.reserve(64);
+        return *state;
+    }();
     return r;
 }
 }  // namespace
