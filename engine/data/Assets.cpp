@@ -145,6 +145,11 @@ std::string ParseErrorText(const Json::parse_error& e) {
 // parser's own depth at any place it reaches, so text that passes needs no
 // depth watch while it is parsed.
 bool ShallowerThanLimit(std::string_view text) {
+    // Fewer brackets than the limit in all (strings included): nothing to
+    // follow. Every bundled file is far below it.
+    std::size_t brackets = 0;
+    for (const char c : text) brackets += (c == '[') | (c == '{');
+    if (brackets < static_cast<std::size_t>(Assets::kMaxJsonDepth)) return true;
     int depth = 0;
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -169,8 +174,8 @@ bool ShallowerThanLimit(std::string_view text) {
 
 std::optional<Json> Assets::ParseJsonText(std::string_view text, std::string& error) {
     // Most files are far from the nesting limit: they are parsed without the
-    // watch below, which costs a call and a copied key per value (a third of
-    // a scene's parse). The result and any error are the parser's same.
+    // watch below, which costs a call and a copied key per value. The result
+    // and any error are the parser's same.
     if (ShallowerThanLimit(text)) {
         try {
             return Json::parse(text.begin(), text.end());
