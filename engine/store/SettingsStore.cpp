@@ -71,10 +71,10 @@ bool Exec(sqlite3* db, const char* sql, std::string& error) {
 
 SettingsStore::SettingsStore(fs::path file) : file_(std::move(file)) {
     // Each connection's page cache takes its pages as it needs them, not in
-    // one block of twenty made at the first read: the settings file is a
-    // few pages, and writing out the block cost the launch some forty page
-    // faults. SQLite takes this only before its first use in the process
-    // (refused, harmlessly, after it).
+    // one block of twenty made (and written through) at the first read: the
+    // settings file is a few pages, and the block cost the launch about
+    // twenty page faults for memory it never used. SQLite takes this only
+    // before its first use in the process (refused, harmlessly, after it).
     static const int configured = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
     (void)configured;
     std::string error;
