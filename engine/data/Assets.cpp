@@ -133,9 +133,59 @@ std::string PointerPart(const std::string& key) {
     }
     return out;
 }
+// nlohmann's message, from "parse error" on: it carries the line and column.
+std::string ParseErrorText(const Json::parse_error& e) {
+    std::string what = e.what();
+    auto pos = what.find("parse error");
+    return pos == std::string::npos ? what : what.substr(pos);
+}
+
+// True when no bracket outside a string opens a container at kMaxJsonDepth
+// or deeper. Counting every bracket outside strings never says less than the
+// parser's own depth at any place it reaches, so text that passes needs no
+// depth watch while it is parsed.
+bool ShallowerThanLimit(std::string_view text) {
+    // Fewer brackets than the limit in all (strings included): nothing to
+    // follow. Every bundled file is far below it.
+    std::size_t brackets = 0;
+    for (const char c : text) brackets += (c == '[') | (c == '{');
+    if (brackets < static_cast<std::size_t>(Assets::kMaxJsonDepth)) return true;
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (depth >= Assets::kMaxJsonDepth) return false;
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth > 0) --depth;
+        }
+    }
+    return true;
+}
 }  // namespace
 
 std::optional<Json> Assets::ParseJsonText(std::string_view text, std::string& error) {
+    // Most files are far from the nesting limit: they are parsed without the
+    // watch below, which costs a call and a copied key per value. The result
+    // and any error are the parser's same.
+    if (ShallowerThanLimit(text)) {
+        try {
+            return Json::parse(text.begin(), text.end());
+        } catch (const Json::parse_error& e) {
+            error = ParseErrorText(e);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        return std::nullopt;
+    }
     // The open containers: for an array the count of its elements so far,
     // for an object its current key; together the JSON pointer of the place.
     struct Open {
@@ -179,10 +229,7 @@ std::optional<Json> Assets::ParseJsonText(std::string_view text, std::string& er
         error = WhereNestingExceeds(text, kMaxJsonDepth) + ", at " + deep.pointer + ": values are nested deeper than " +
                 std::to_string(kMaxJsonDepth) + " levels";
     } catch (const Json::parse_error& e) {
-        // nlohmann's message carries the line and column.
-        std::string what = e.what();
-        auto pos = what.find("parse error");
-        error = pos == std::string::npos ? what : what.substr(pos);
+        error = ParseErrorText(e);
     } catch (const std::exception& e) {
         error = e.what();
     }

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <map>
+#include <string_view>
 #include <unordered_map>
 
 namespace engine {
@@ -44,14 +44,30 @@ void ReadContext::RunDeferred() {
 namespace {
 struct RegistryState {
     std::vector<std::unique_ptr<TypeInfo>> types;
-    std::map<std::string, TypeInfo*, std::less<>> byName;
+    // Keys are views of the types' own names, which live as long as they do.
+    std::unordered_map<std::string_view, TypeInfo*> byName;
     std::unordered_map<std::type_index, TypeInfo*> byType;
     std::unordered_map<std::type_index, EnumInfo> enums;
+    // The name now finds `t` (a later type of the same name wins); the key
+    // is made again so that it views the name of the type it finds.
+    void Name(TypeInfo* t) {
+        byName.erase(t->name);
+        byName.emplace(t->name, t);
+    }
 };
 RegistryState& R() {
     // Never destroyed: registrations hold functions from every module, and
     // at exit their libraries may be finalised before this one.
-    static RegistryState& r = *new RegistryState;
+    static RegistryState& r = [] () -> RegistryState& {
+        auto* state = new RegistryState;
+        // Room for the program's types (about 250), so that registering
+        // them rehashes and moves nothing.
+        state->types.reserve(512);
+        state->byName.reserve(512);
+        state->byType.reserve(512);
+        state->enums.reserve(64);
+        return *state;
+    }();
     return r;
 }
 }  // namespace
@@ -63,27 +79,29 @@ TypeRegistry& TypeRegistry::Instance() {
 
 TypeInfo& TypeRegistry::Add(std::string name, TypeKind kind, std::type_index type) {
     auto& r = R();
-    if (auto it = r.byType.find(type); it != r.byType.end()) {
+    auto [at, fresh] = r.byType.try_emplace(type, nullptr);
+    if (!fresh) {
         Log::Error("Type \"{}\" is registered twice (also as \"{}\"); the second registration replaces the first", name,
-                   it->second->name);
-        TypeInfo* t = it->second;
+                   at->second->name);
+        TypeInfo* t = at->second;
         r.byName.erase(t->name);
         *t = TypeInfo{};
         t->name = std::move(name);
         t->kind = kind;
         t->type = type;
-        r.byName[t->name] = t;
+        r.Name(t);
         return *t;
     }
-    if (r.byName.count(name)) Log::Error("Two types are registered under the name \"{}\"; use SHAMBLE_COMPONENT_AS or SHAMBLE_RECORD_AS", name);
     auto t = std::make_unique<TypeInfo>();
     t->name = std::move(name);
     t->kind = kind;
     t->type = type;
     TypeInfo* raw = t.get();
     r.types.push_back(std::move(t));
-    r.byName[raw->name] = raw;
-    r.byType[type] = raw;
+    at->second = raw;
+    if (r.byName.count(raw->name))
+        Log::Error("Two types are registered under the name \"{}\"; use SHAMBLE_COMPONENT_AS or SHAMBLE_RECORD_AS", raw->name);
+    r.Name(raw);
     return *raw;
 }
 

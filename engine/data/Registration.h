@@ -37,6 +37,7 @@
 #include "engine/data/TemplateRef.h"
 #include <nlohmann/json_fwd.hpp>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -96,6 +97,28 @@ struct ValueType {
 
 enum class TypeKind { Component, Record };
 
+// A member pointer kept as its bytes, beside the plain function (made per
+// member type) that turns it back: registration makes no closures, so it
+// allocates nothing per field or method and leaves no run-time type record
+// per closure for the loader to relocate at every launch.
+class MemberBytes {
+public:
+    template <class M>
+    void Set(M m) {
+        static_assert(sizeof(M) <= sizeof(bytes_) && std::is_trivially_copyable_v<M>, "a member pointer");
+        std::memcpy(bytes_, &m, sizeof(M));
+    }
+    template <class M>
+    M Get() const {
+        M m;
+        std::memcpy(&m, bytes_, sizeof(M));
+        return m;
+    }
+
+private:
+    alignas(8) unsigned char bytes_[16] = {};
+};
+
 struct FieldInfo {
     std::string name;
     const ValueType* value = nullptr;
@@ -104,8 +127,15 @@ struct FieldInfo {
     std::string (*typeNameOf)() = nullptr;
     std::string typeName() const { return typeNameOf ? typeNameOf() : std::string(); }
     // `self` points at the declaring type (bases are adjusted by the registry).
-    std::function<bool(void* self, const Json&, ReadContext&)> read;
-    std::function<void(const void* self, Json&, WriteContext&)> write;
+    bool read(void* self, const Json& j, ReadContext& ctx) const { return readFn(*this, self, j, ctx); }
+    void write(const void* self, Json& j, WriteContext& ctx) const { writeFn(*this, self, j, ctx); }
+
+    // Made by TypeBuilder: the member, how it is read and written, and for a
+    // count field the largest value data may give.
+    MemberBytes member;
+    long long limit = 0;
+    bool (*readFn)(const FieldInfo&, void* self, const Json&, ReadContext&) = nullptr;
+    void (*writeFn)(const FieldInfo&, const void* self, Json&, WriteContext&) = nullptr;
 };
 
 struct MethodInfo {
@@ -114,7 +144,11 @@ struct MethodInfo {
     std::string (*argTypeOf)() = nullptr;  // type name of the one parameter
     std::string argType() const { return argTypeOf ? argTypeOf() : std::string(); }
     // Returns false (and says why) when the argument does not fit.
-    std::function<bool(void* self, const EventArg& arg, std::string& why)> call;
+    bool call(void* self, const EventArg& arg, std::string& why) const { return callFn(*this, self, arg, why); }
+
+    // Made by TypeBuilder: the member function and how it is called.
+    MemberBytes member;
+    bool (*callFn)(const MethodInfo&, void* self, const EventArg& arg, std::string& why) = nullptr;
 };
 
 // How the values of an enumeration combine: one value at a time, or a set
@@ -147,12 +181,12 @@ public:
     // Components: the exact-type pointer from a Component of this type.
     void* (*fromComponent)(Component*) = nullptr;
     // Components: adds a new instance to the object (null for abstract types).
-    std::function<Component*(GameObject*)> addTo;
+    Component* (*addTo)(GameObject*) = nullptr;
     // Records: a default-constructed instance, with its deleter.
-    std::function<std::shared_ptr<void>()> create;
+    std::shared_ptr<void> (*create)() = nullptr;
     // A default-made instance (never attached to an object) whose field
     // values are the type's defaults; null for types that cannot be made.
-    std::function<std::shared_ptr<void>()> makeDefault;
+    std::shared_ptr<void> (*makeDefault)() = nullptr;
     // The field values of a default-made instance (bases included); an empty
     // object for types that cannot be made.
     Json DefaultValues() const;
@@ -422,10 +456,10 @@ public:
             info_.kind = TypeKind::Component;
             info_.fromComponent = [](Component* c) -> void* { return static_cast<T*>(c); };
             if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
-                const char* typeName = info_.name.c_str();  // lives as long as the registry
-                info_.addTo = [typeName](GameObject* go) -> Component* {
+                registeredName_ = info_.name.c_str();  // lives as long as the registry
+                info_.addTo = [](GameObject* go) -> Component* {
                     auto c = std::make_unique<T>();
-                    c->typeName_ = typeName;
+                    c->typeName_ = registeredName_;
                     return go->AddComponentRaw(std::move(c), Component::CallsOf<T>());
                 };
             }
@@ -450,20 +484,13 @@ public:
     template <class C, class V>
     TypeBuilder& Field(std::string name, V C::*member) {
         static_assert(std::is_base_of_v<C, T>, "field of an unrelated type");
-        const ValueType& vt = detail::ValueTypeOf<V>();
-        FieldInfo f;
+        FieldInfo& f = info_.fields.emplace_back();
         f.name = std::move(name);
-        f.value = &vt;
+        f.value = &detail::ValueTypeOf<V>();
         f.typeNameOf = &detail::ValueTypeName<V>;
-        f.read = [member, &vt](void* self, const Json& j, ReadContext& ctx) {
-            C* c = static_cast<T*>(self);
-            return detail::ReadValueOf(vt, &(c->*member), j, ctx);
-        };
-        f.write = [member, &vt](const void* self, Json& j, WriteContext& ctx) {
-            const C* c = static_cast<const T*>(self);
-            detail::WriteValueOf(vt, &(c->*member), j, ctx);
-        };
-        info_.fields.push_back(std::move(f));
+        f.member.Set(member);
+        f.readFn = &ReadField<C, V>;
+        f.writeFn = &WriteField<C, V>;
         return *this;
     }
 
@@ -475,11 +502,8 @@ public:
     TypeBuilder& CountField(std::string name, V C::*member, long long limit) {
         static_assert(std::is_integral_v<V> && !std::is_same_v<V, bool>, "a count field is an integer");
         Field(std::move(name), member);
-        const ValueType& vt = detail::ValueTypeOf<V>();
-        info_.fields.back().read = [member, &vt, limit](void* self, const Json& j, ReadContext& ctx) {
-            C* c = static_cast<T*>(self);
-            return detail::ReadCount(vt, &(c->*member), j, ctx, limit);
-        };
+        info_.fields.back().limit = limit;
+        info_.fields.back().readFn = &ReadCountField<C, V>;
         return *this;
     }
 
@@ -487,43 +511,68 @@ public:
     // parameter, or one bool, integer, enum, float, string, object pointer or Ref.
     template <class C, class R, class... A>
     TypeBuilder& Method(std::string name, R (C::*fn)(A...)) {
-        AddMethod<C, A...>(std::move(name), [fn](C* c, A... a) { (c->*fn)(std::forward<A>(a)...); });
+        AddMethod<C, A...>(std::move(name), fn);
         return *this;
     }
     template <class C, class R, class... A>
     TypeBuilder& Method(std::string name, R (C::*fn)(A...) const) {
-        AddMethod<C, A...>(std::move(name), [fn](C* c, A... a) { (c->*fn)(std::forward<A>(a)...); });
+        AddMethod<C, A...>(std::move(name), fn);
         return *this;
     }
 
     TypeInfo& info() { return info_; }
 
 private:
-    template <class C, class... A, class F>
-    void AddMethod(std::string name, F call) {
-        static_assert(sizeof...(A) <= 1, "methods called by name take at most one parameter");
-        static_assert(std::is_base_of_v<C, T>, "method of an unrelated type");
-        MethodInfo m;
-        m.name = std::move(name);
-        m.arity = static_cast<int>(sizeof...(A));
-        if constexpr (sizeof...(A) == 0) {
-            m.call = [call](void* self, const EventArg&, std::string&) {
-                call(static_cast<C*>(static_cast<T*>(self)));
-                return true;
-            };
-        } else {
-            using P = std::remove_cvref_t<std::tuple_element_t<0, std::tuple<A...>>>;
-            m.argTypeOf = &detail::ValueTypeName<std::remove_cv_t<std::remove_pointer_t<P>>>;
-            m.call = [call](void* self, const EventArg& arg, std::string& why) {
-                P p{};
-                if (!detail::ConvertArg<P>(arg, p, why)) return false;
-                call(static_cast<C*>(static_cast<T*>(self)), p);
-                return true;
-            };
-        }
-        info_.methods.push_back(std::move(m));
+    template <class C, class V>
+    static bool ReadField(const FieldInfo& f, void* self, const Json& j, ReadContext& ctx) {
+        C* c = static_cast<T*>(self);
+        return detail::ReadValueOf(*f.value, &(c->*f.member.Get<V C::*>()), j, ctx);
+    }
+    template <class C, class V>
+    static bool ReadCountField(const FieldInfo& f, void* self, const Json& j, ReadContext& ctx) {
+        C* c = static_cast<T*>(self);
+        return detail::ReadCount(*f.value, &(c->*f.member.Get<V C::*>()), j, ctx, f.limit);
+    }
+    template <class C, class V>
+    static void WriteField(const FieldInfo& f, const void* self, Json& j, WriteContext& ctx) {
+        const C* c = static_cast<const T*>(self);
+        detail::WriteValueOf(*f.value, &(c->*f.member.Get<V C::*>()), j, ctx);
     }
 
+    template <class C, class F, class... A>
+    static bool CallMember(const MethodInfo& m, void* self, const EventArg& arg, std::string& why) {
+        C* c = static_cast<C*>(static_cast<T*>(self));
+        const F fn = m.member.Get<F>();
+        if constexpr (sizeof...(A) == 0) {
+            (void)arg;
+            (void)why;
+            (c->*fn)();
+        } else {
+            using P = std::remove_cvref_t<std::tuple_element_t<0, std::tuple<A...>>>;
+            P p{};
+            if (!detail::ConvertArg<P>(arg, p, why)) return false;
+            (c->*fn)(p);
+        }
+        return true;
+    }
+
+    template <class C, class... A, class F>
+    void AddMethod(std::string name, F fn) {
+        static_assert(sizeof...(A) <= 1, "methods called by name take at most one parameter");
+        static_assert(std::is_base_of_v<C, T>, "method of an unrelated type");
+        MethodInfo& m = info_.methods.emplace_back();
+        m.name = std::move(name);
+        m.arity = static_cast<int>(sizeof...(A));
+        if constexpr (sizeof...(A) == 1) {
+            using P = std::remove_cvref_t<std::tuple_element_t<0, std::tuple<A...>>>;
+            m.argTypeOf = &detail::ValueTypeName<std::remove_cv_t<std::remove_pointer_t<P>>>;
+        }
+        m.member.Set(fn);
+        m.callFn = &CallMember<C, F, A...>;
+    }
+
+    // The registered name components of T are made with (AddComponentByName).
+    static inline const char* registeredName_ = nullptr;
     TypeInfo& info_;
 };
 

@@ -70,6 +70,13 @@ bool Exec(sqlite3* db, const char* sql, std::string& error) {
 }  // namespace
 
 SettingsStore::SettingsStore(fs::path file) : file_(std::move(file)) {
+    // Each connection's page cache takes its pages as it needs them, not in
+    // one block of twenty made (and written through) at the first read: the
+    // settings file is a few pages, and the block cost the launch about
+    // twenty page faults for memory it never used. SQLite takes this only
+    // before its first use in the process (refused, harmlessly, after it).
+    static const int configured = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    (void)configured;
     std::string error;
     std::error_code ec;
     if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
@@ -98,7 +105,13 @@ SettingsStore::SettingsStore(fs::path file) : file_(std::move(file)) {
                    file_.string(), error);
     }
     committed_ = values_;
-    writer_ = std::thread([this] { WriterLoop(); });
+}
+
+void SettingsStore::StartWriter() {
+    // Started with the first change: a run that only reads (most launches
+    // until the player changes something) makes no thread, no stack and no
+    // second copy of the thread-local memory.
+    if (!writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
 }
 
 SettingsStore::~SettingsStore() {
@@ -112,7 +125,7 @@ SettingsStore::~SettingsStore() {
         stop_ = true;
     }
     wake_.notify_all();
-    writer_.join();
+    if (writer_.joinable()) writer_.join();
     Poll();
     const std::size_t lost = queue_.size();
     if (lost > 0)
@@ -251,6 +264,7 @@ bool SettingsStore::Queue(Change change) {
         held_.push_back(std::move(change));
         return true;
     }
+    StartWriter();
     {
         std::lock_guard lock(mutex_);
         HandOver(std::move(change));
@@ -274,6 +288,7 @@ void SettingsStore::HandOver(Change change) {
 
 void SettingsStore::EndGroup() {
     if (groupDepth_ == 0 || --groupDepth_ > 0 || held_.empty()) return;
+    StartWriter();
     {
         std::lock_guard lock(mutex_);
         for (Change& c : held_) HandOver(std::move(c));

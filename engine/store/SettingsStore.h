@@ -122,6 +122,7 @@ private:
     void HandOver(Change change);  // under mutex_
 
     // Writer thread.
+    void StartWriter();  // on the calling thread, at the first hand-over
     void WriterLoop();
     bool Commit(const std::vector<Change>& batch, std::string& error);
     bool OpenWriter(std::string& error);
@@ -160,7 +161,7 @@ private:
     bool writeAll_ = false;  // the file was made again: write every value
     std::map<std::string, Value, std::less<>> committed_;
 
-    std::thread writer_;  // last: started once everything above is set
+    std::thread writer_;  // last: started (StartWriter) once everything above is set
 };
 
 }  // namespace engine

@@ -171,6 +171,7 @@ TEST_F(BadInputTest, DeepValuesAreRefusedWhileParsing) {
          9, "[", "]", "}}]}}]}]}", "at /objects/0/components/0/fields/onOpen/0/argument/object/0/0"},
         {"material ints entry", R"({"shader": "Standard", "ints": {"_Mode": )", 2, "[", "]", "}}", "at /ints/_Mode/0/0"},
         {"a bare array", "", 0, "[", "]", "", "at /0/0/0"},
+        {"after a key holding an escaped quote", R"({"a\"": )", 1, "[", "]", "}", "at /a\"/0/0"},
     };
     for (const Case& c : cases) {
         for (int total : {limit, limit + 1, 100000}) {

@@ -43,6 +43,11 @@ private:
     SHAMBLE_REFLECTABLE(Thing);
     int secret_ = 0;
 };
+// Registered by the test itself, twice.
+struct DupA {
+    int x = 0;
+};
+struct DupB {};
 }  // namespace rt
 
 SHAMBLE_ENUM(rt::Kind, {{"Walker", 0}, {"Runner", 1}});
@@ -118,6 +123,34 @@ TEST_F(ReflectionTest, ReadsEveryKindOfFieldAndWritesItBack) {
     Json again;
     t->WriteFields(d, again, w);
     EXPECT_EQ(out, again);
+}
+
+// A type registered again replaces its first registration, under its new
+// name only; a second type under a taken name takes the name, and the first
+// is still found by its C++ type. Each is one error.
+TEST_F(ReflectionTest, RegisteringTwiceIsOneErrorAndTheLaterRegistrationWins) {
+    using engine::TypeKind;
+    using engine::TypeRegistry;
+    engine::TypeBuilder<rt::DupA>(TypeRegistry::Instance(), "RtDupA", TypeKind::Record).Field("x", &rt::DupA::x);
+    ASSERT_NE(TypeRegistry::Find("RtDupA"), nullptr);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
+
+    engine::TypeBuilder<rt::DupA>(TypeRegistry::Instance(), "RtDupRenamed", TypeKind::Record);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Type \"RtDupRenamed\" is registered twice (also as \"RtDupA\")"));
+    EXPECT_EQ(TypeRegistry::Find("RtDupA"), nullptr);
+    const engine::TypeInfo* a = TypeRegistry::Find("RtDupRenamed");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, TypeRegistry::Find<rt::DupA>());
+    EXPECT_TRUE(a->fields.empty());
+
+    engine::TypeBuilder<rt::DupB>(TypeRegistry::Instance(), "RtDupRenamed", TypeKind::Record);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 2);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Two types are registered under the name \"RtDupRenamed\""));
+    EXPECT_EQ(TypeRegistry::Find("RtDupRenamed"), TypeRegistry::Find<rt::DupB>());
+    EXPECT_EQ(TypeRegistry::Find<rt::DupA>(), a);
+    EXPECT_EQ(a->name, "RtDupRenamed");
+    log.Clear();
 }
 
 TEST_F(ReflectionTest, BadValuesNameTheFileAndPathAndKeepGoodFields) {

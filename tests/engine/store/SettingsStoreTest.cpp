@@ -132,6 +132,43 @@ TEST_F(StoreTest, DeletesAreCommittedToo) {
     EXPECT_FALSE(s.HasKey("c"));
 }
 
+// The writer starts with the first change, whichever way it comes: a store
+// that only reads leaves the file alone, and a group that holds a store's
+// first changes still reaches the disk.
+TEST_F(StoreTest, FirstChangesReachTheDiskHoweverTheyCome) {
+    {
+        SettingsStore s(file);
+        s.SetInt("checkpoint", 1);
+        ASSERT_TRUE(s.Save());
+    }
+    const std::string before = ReadAll(file);
+    {
+        SettingsStore s(file);
+        EXPECT_EQ(s.GetInt("checkpoint", -1), 1);
+        EXPECT_TRUE(s.Save());
+    }
+    EXPECT_EQ(ReadAll(file), before);
+    {
+        SettingsStore s(file);
+        s.BeginGroup();
+        s.SetInt("checkpoint", 2);
+        s.SetString("checkpoint_level", "Level02");
+        s.EndGroup();
+        EXPECT_TRUE(s.Save());
+        EXPECT_EQ(OnDisk("checkpoint"), 2);
+    }
+    {
+        SettingsStore s(file);
+        s.BeginGroup();
+        s.SetInt("checkpoint", 3);
+        s.EndGroup();
+    }  // closed without a flush of its own
+    SettingsStore s(file);
+    EXPECT_EQ(s.GetInt("checkpoint", -1), 3);
+    EXPECT_EQ(s.GetString("checkpoint_level"), "Level02");
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 TEST_F(StoreTest, KeysAndValuesAreDataNotSql) {
     const std::string nasty = "x'); DROP TABLE settings; --";
     {
