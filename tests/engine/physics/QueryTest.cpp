@@ -299,12 +299,13 @@ TEST_F(PhysicsTest, EveryWayAColliderIsMovedIsSeenByTheNextQuery) {
              parentOf(c)->transform().SetPosition({3, 0, 0});
              c->SetEnabled(true);
          }},
-        {"it is moved, leaves, comes back and is moved again before a query",
+        {"it is moved, leaves, comes back, is synced and is moved again",
          [&] { return Box("Box", {0, 0, 5}, Vec3(1), 0, false, Make("Parent")); },
          [&](Collider* c) {
              parentOf(c)->transform().SetPosition({1, 0, 0});
              c->SetEnabled(false);
              c->SetEnabled(true);
+             EXPECT_TRUE(Physics::CheckSphere({1, 0, 5}, 0.1f));
              parentOf(c)->transform().SetPosition({3, 0, 0});
          }},
         {"a trigger under a dynamic body that the step moves",
