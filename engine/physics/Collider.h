@@ -90,6 +90,7 @@ private:
     PhysicsWorld* world_ = nullptr;
     PhysicsPtr<btCollisionShape> shape_;
     PhysicsPtr<btCollisionObject> object_;  // when it is not a child of a body's compound
+    PhysicsPtr<btCollisionObject> spare_;   // the last one, kept for the next join (pooled objects come back)
     Rigidbody* body_ = nullptr;                  // attached body (compound child or a trigger following it)
     int childIndex_ = -1;                        // index in the body's compound, -1 when not a child
     int listIndex_ = -1;                         // index in the world's collider list

@@ -288,7 +288,7 @@ void PhysicsWorld::Detach(Collider* c) {
         } else {
             world_->removeCollisionObject(c->object_.get());
         }
-        c->object_.reset();
+        c->spare_ = std::move(c->object_);
     }
     if (b) {
         auto& cs = b->colliders_;
@@ -307,7 +307,7 @@ void PhysicsWorld::AddStandaloneObject(Collider* c) {
     Vec3 p;
     Quat r;
     c->ShapeWorldPose(p, r);
-    auto o = MakePhysics<btCollisionObject>();
+    PhysicsPtr<btCollisionObject> o = c->spare_ ? std::move(c->spare_) : MakePhysics<btCollisionObject>();
     o->setCollisionShape(c->shape_.get());
     o->setWorldTransform(ToBt(p, r));
     o->setUserPointer(c);
