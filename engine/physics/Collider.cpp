@@ -25,10 +25,6 @@ void Collider::OnDestroy() {
     if (world_) world_->Remove(this);
 }
 
-void Collider::PoseStale(Transform&) {
-    for (Collider* c = this; c; c = c->nextWatching_) world_->Moved(c);
-}
-
 int Collider::layer() const { return gameObject().layer(); }
 
 void Collider::SetTrigger(bool on) {

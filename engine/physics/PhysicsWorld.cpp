@@ -228,6 +228,12 @@ void PhysicsWorld::Moved(Collider* c) {
     moved_.push_back(c);
 }
 
+// Here rather than in Collider.cpp so that the listing inlines: every moved
+// hit box comes through once a frame.
+void Collider::PoseStale(Transform&) {
+    for (Collider* c = this; c; c = c->nextWatching_) world_->Moved(c);
+}
+
 void PhysicsWorld::Watch(Collider* c) {
     Transform& t = *c->synced_;
     c->nextWatching_ = static_cast<Collider*>(t.watcher());
