@@ -127,6 +127,7 @@ void GameObject::SetLayer(int layer) {
         Log::Error("Layer {} of \"{}\" is outside 0 to 31", layer, name_);
         return;
     }
+    if (layer != layer_) ++layerStamp_;
     layer_ = layer;
 }
 

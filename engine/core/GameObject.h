@@ -44,6 +44,9 @@ public:
     bool CompareTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
     void SetLayer(int layer);  // 0 to 31; other values are refused with an error
+    // Counts layer changes of every object in the process; a module that
+    // filters by layer (physics) looks for changed ones only when it moved.
+    static std::uint64_t layerStamp() { return layerStamp_; }
 
     // The object's own flag, and whether it and every ancestor are active.
     bool activeSelf() const { return activeSelf_; }
@@ -180,6 +183,7 @@ private:
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
+    inline static std::uint64_t layerStamp_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyQueued_ = false;

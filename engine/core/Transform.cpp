@@ -15,6 +15,10 @@ void Transform::MarkDirty() {
     hasChanged = true;
     ++changeStamp_;
     ++changeCount_;
+    if (watchArmed_) {
+        watchArmed_ = false;
+        watcher_->PoseStale(*this);
+    }
     if (worldDirty_) {
         // Children of a dirty transform are dirty already, except after a
         // re-parent, which marks them itself.

@@ -8,6 +8,19 @@
 
 namespace engine {
 
+class Transform;
+
+// Hears that a watched transform's world pose changed: a module that keeps a
+// copy of it (physics) is called once, on the first change after it armed the
+// watch again, so it revisits only what moved.
+class TransformWatcher {
+public:
+    virtual void PoseStale(Transform& t) = 0;
+
+protected:
+    ~TransformWatcher() = default;
+};
+
 class Transform final : public Component {
 public:
     Transform();
@@ -79,6 +92,21 @@ public:
     // Counts this transform's own world-pose changes (its ancestors' included).
     std::uint32_t changeCount() const { return changeCount_; }
 
+    // One watcher per transform (null for none). Setting one arms it. Every
+    // change of the world pose after the watch was armed (an ancestor's move,
+    // a re-parent, a write by anyone) calls it once and disarms it; ArmWatch
+    // arms it again. Both bring the world pose up to date first: a change
+    // walks down only as far as a transform whose pose is already stale.
+    TransformWatcher* watcher() const { return watcher_; }
+    void SetWatcher(TransformWatcher* w) {
+        watcher_ = w;
+        ArmWatch();
+    }
+    void ArmWatch() {
+        UpdateWorld();
+        watchArmed_ = watcher_ != nullptr;
+    }
+
 private:
     friend class GameObject;
     friend class Engine;
@@ -93,6 +121,8 @@ private:
     std::vector<Transform*> children_;
 
     mutable bool worldDirty_ = true;
+    bool watchArmed_ = false;
+    TransformWatcher* watcher_ = nullptr;
     mutable Vec3 worldPosition_{0};
     mutable Quat worldRotation_{1, 0, 0, 0};
     mutable Vec3 worldScale_{1};

@@ -4,6 +4,7 @@
 // body's shape is then the compound of its colliders). While the collider is
 // disabled or its object is inactive it takes part in no query and no contact.
 #include "engine/core/Component.h"
+#include "engine/core/Transform.h"
 #include "engine/core/Types.h"
 #include <cstdint>
 #include "engine/physics/PhysicsPtr.h"
@@ -20,7 +21,7 @@ class PhysicsWorld;
 template <class T>
 struct Reflector;  // engine/data: registration of private fields
 
-class Collider : public Component {
+class Collider : public Component, private TransformWatcher {
 public:
     ~Collider() override;
 
@@ -74,6 +75,8 @@ protected:
     }
     // A world point in the shape's own unscaled frame divided by the scale.
     Vec3 ToShapeSpace(const Vec3& worldPoint) const;
+    // The transform moved: every collider in the world on it waits for the next sync.
+    void PoseStale(Transform& t) override;
 
     bool isTrigger_ = false;
     bool walkable_ = false;
@@ -87,6 +90,7 @@ private:
     PhysicsWorld* world_ = nullptr;
     PhysicsPtr<btCollisionShape> shape_;
     PhysicsPtr<btCollisionObject> object_;  // when it is not a child of a body's compound
+    PhysicsPtr<btCollisionObject> spare_;   // the last one, kept for the next join (pooled objects come back)
     Rigidbody* body_ = nullptr;                  // attached body (compound child or a trigger following it)
     int childIndex_ = -1;                        // index in the body's compound, -1 when not a child
     int listIndex_ = -1;                         // index in the world's collider list
@@ -94,6 +98,8 @@ private:
     Transform* synced_ = nullptr;     // the transform mirrored (kept: the look-up is a pointer chase)
     std::uint32_t syncedChange_ = 0;  // its change count when last mirrored
     int pendingIndex_ = -1;           // index in the world's colliders waiting for the broadphase
+    int movedIndex_ = -1;             // index in the world's colliders to sync, -1 when not listed
+    Collider* nextWatching_ = nullptr;  // the next collider in the world on the same transform
     Vec3 syncedPosition_{0}, syncedScale_{1};
     Quat syncedRotation_{1, 0, 0, 0};
     Vec3 childLocalPosition_{0};

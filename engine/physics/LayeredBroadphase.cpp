@@ -235,6 +235,9 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
         p->m_aabbMin = aabbMin;
         p->m_aabbMax = aabbMax;
         ++tree.m_updates_call;
+        // Already on this stage's list (moved since the tree's last step): the
+        // order inside a list means nothing, and relinking touches two more proxies.
+        if (p->stage == tree.m_stageCurrent) return;
         ListRemove(p, tree.m_stageRoots[p->stage]);
         p->stage = tree.m_stageCurrent;
         ListAppend(p, tree.m_stageRoots[p->stage]);

@@ -218,11 +218,50 @@ void PhysicsWorld::Add(Collider* c) {
     c->syncedLayer_ = c->layer();
     c->listIndex_ = static_cast<int>(colliders_.size());
     colliders_.push_back(c);
+    Watch(c);
     Attach(c, FindBodyFor(c));
+}
+
+void PhysicsWorld::Moved(Collider* c) {
+    if (c->movedIndex_ >= 0) return;
+    c->movedIndex_ = static_cast<int>(moved_.size());
+    moved_.push_back(c);
+}
+
+// Here rather than in Collider.cpp so that the listing inlines: every moved
+// hit box comes through once a frame.
+void Collider::PoseStale(Transform&) {
+    for (Collider* c = this; c; c = c->nextWatching_) world_->Moved(c);
+}
+
+void PhysicsWorld::Watch(Collider* c) {
+    Transform& t = *c->synced_;
+    c->nextWatching_ = static_cast<Collider*>(t.watcher());
+    t.SetWatcher(c);
+}
+
+void PhysicsWorld::Unwatch(Collider* c) {
+    if (c->movedIndex_ >= 0) {
+        moved_[c->movedIndex_] = nullptr;
+        c->movedIndex_ = -1;
+    }
+    Transform& t = *c->synced_;
+    if (t.watcher() == c) {
+        // The rest stay listed if they were; a move from now on lists them again.
+        t.SetWatcher(c->nextWatching_);
+    } else {
+        for (Collider* p = static_cast<Collider*>(t.watcher()); p; p = p->nextWatching_)
+            if (p->nextWatching_ == c) {
+                p->nextWatching_ = c->nextWatching_;
+                break;
+            }
+    }
+    c->nextWatching_ = nullptr;
 }
 
 void PhysicsWorld::Remove(Collider* c) {
     if (c->world_ != this) return;
+    Unwatch(c);
     Detach(c);
     ForgetPairs(c);
     const int i = c->listIndex_;
@@ -255,7 +294,7 @@ void PhysicsWorld::Detach(Collider* c) {
         } else {
             world_->removeCollisionObject(c->object_.get());
         }
-        c->object_.reset();
+        c->spare_ = std::move(c->object_);
     }
     if (b) {
         auto& cs = b->colliders_;
@@ -274,7 +313,7 @@ void PhysicsWorld::AddStandaloneObject(Collider* c) {
     Vec3 p;
     Quat r;
     c->ShapeWorldPose(p, r);
-    auto o = MakePhysics<btCollisionObject>();
+    PhysicsPtr<btCollisionObject> o = c->spare_ ? std::move(c->spare_) : MakePhysics<btCollisionObject>();
     o->setCollisionShape(c->shape_.get());
     o->setWorldTransform(ToBt(p, r));
     o->setUserPointer(c);
@@ -582,11 +621,23 @@ void PhysicsWorld::Sync(bool full) {
 
     // Joined since the last sync: into the broadphase at their pose of now.
     FlushPending();
-    rebuild_.clear();
-    for (Collider* c : colliders_) {
-        if (full && (refilterAll || c->layer() != c->syncedLayer_)) Refilter(c);
-        if (c->synced_->changeCount() != c->syncedChange_) SyncCollider(c);
+    const std::uint64_t layers = GameObject::layerStamp();
+    if (full && (refilterAll || layers != syncedLayers_)) {
+        syncedLayers_ = layers;
+        for (Collider* c : colliders_)
+            if (refilterAll || c->layer() != c->syncedLayer_) Refilter(c);
     }
+    // Only the colliders whose transform told them it moved.
+    rebuild_.clear();
+    for (std::size_t i = 0; i < moved_.size(); ++i) {
+        Collider* c = moved_[i];
+        if (!c) continue;
+        c->movedIndex_ = -1;
+        ++syncVisits_;
+        if (c->synced_->changeCount() != c->syncedChange_) SyncCollider(c);
+        c->synced_->ArmWatch();
+    }
+    moved_.clear();
     // Scale changes rebuild the shape.
     for (Collider* c : rebuild_) {
         Remove(c);

@@ -61,6 +61,8 @@ public:
     void TeleportBody(Rigidbody* b);
 
     void Sync(bool full);
+    // Lists a collider whose transform moved for the next sync.
+    void Moved(Collider* c);
     bool Step(float dt);
     void DispatchCollisionEvents();
 
@@ -84,6 +86,8 @@ public:
     // Pairs the broadphase's tree walks offered so far, those a layer rule
     // rejects included.
     std::uint64_t broadphasePairsTried() const;
+    // Colliders the syncs looked at so far (each one whose pose can have changed).
+    std::uint64_t syncVisits() const { return syncVisits_; }
     // Levels of the deepest broadphase tree.
     int broadphaseDepth() const;
     // Resolves a physics-library object (and compound child index) to its collider.
@@ -108,6 +112,8 @@ private:
         Vec3 point, normalOnB, velocityA, velocityB;
     };
 
+    void Watch(Collider* c);
+    void Unwatch(Collider* c);
     Rigidbody* FindBodyFor(Collider* c) const;
     void Attach(Collider* c, Rigidbody* b);
     void Detach(Collider* c);
@@ -148,7 +154,9 @@ private:
     bool bodiesSorted_ = true;
     std::uint64_t syncedStamp_ = ~0ull;
     std::uint64_t syncedRevision_ = 0;
+    std::uint64_t syncedLayers_ = ~0ull;
     std::uint64_t queryMark_ = 0;
+    std::uint64_t syncVisits_ = 0;
 
     // Reused buffers: steady-state queries and steps allocate nothing.
     std::vector<Collider*> scratchColliders_;
@@ -158,6 +166,8 @@ private:
     std::vector<RaycastHit> scratchHits_;
     std::vector<const btDbvtNode*> rayStack_;
     std::vector<Collider*> rebuild_;
+    // Colliders whose transform moved since the last sync (null where one left).
+    std::vector<Collider*> moved_;
     // Colliders that joined but wait for the broadphase (null where one left again).
     std::vector<Collider*> pending_;
     // Joined once their transform is finite again.

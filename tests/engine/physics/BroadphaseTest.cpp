@@ -55,6 +55,26 @@ TEST_F(PhysicsTest, ACrowdOnALayerThatIgnoresItselfMakesNoPairsAmongItselfButMee
 // pairs of the floor and wall only, never one of its own layer; rays, sphere
 // casts and overlaps still find the crowd, and other layers' moving bodies
 // meet it.
+// A layer change that comes without a move still reaches the broadphase at
+// the next step, each way.
+TEST_F(PhysicsTest, ARelayeredColliderTakesItsNewLayersPairsAtTheNextStep) {
+    BoxCollider* a = Box("A", {0, 1, 0}, Vec3(1));
+    BoxCollider* b = Box("B", {0.2f, 1, 0}, Vec3(1));
+    PhysicsWorld& world = PhysicsWorld::Of();
+    Step();
+    ASSERT_EQ(world.broadphasePairCount(), 1);
+    const struct {
+        BoxCollider* box;
+        int layer, pairs;
+    } steps[] = {{a, kZombie, 1}, {b, kZombie, 0}, {a, 0, 1}};
+    for (const auto& s : steps) {
+        s.box->gameObject().SetLayer(s.layer);
+        Step();
+        EXPECT_EQ(world.broadphasePairCount(), s.pairs) << s.box->gameObject().name() << " to " << s.layer;
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 TEST_F(PhysicsTest, ACrowdOnOneSpotIsNotWalkedWhenOneJoinsOrMoves) {
     constexpr int kCrowd = 200;
     std::vector<BoxCollider*> crowd;

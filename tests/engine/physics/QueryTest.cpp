@@ -1,6 +1,8 @@
 #include "PhysicsFixture.h"
 #include "engine/physics/Layers.h"
+#include "engine/physics/PhysicsWorld.h"
 #include <array>
+#include <functional>
 #include <cmath>
 #include <limits>
 
@@ -241,6 +243,147 @@ TEST_F(PhysicsTest, MovesOfAnAncestorOrASharedTransformAreSeenByTheNextQuery) {
         EXPECT_EQ(nearestAt(x), handBack ? static_cast<Collider*>(hand) : grip);
         EXPECT_NEAR(hit.distance, handBack ? 4.5f : 4.9f, 1e-3f);
     }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// Every way a collider's world pose changes without its own transform being
+// written: each case places a box (its ray along +Z from x = 0 hits it), lets a
+// query sync it, moves it to x = 3 and expects the next query to see it there.
+TEST_F(PhysicsTest, EveryWayAColliderIsMovedIsSeenByTheNextQuery) {
+    struct Case {
+        const char* name;
+        // Makes the box at x = 0 and returns it; the fixture queries once after.
+        std::function<Collider*()> make;
+        std::function<void(Collider*)> move;  // to x = 3
+        QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore;
+    };
+    auto parentOf = [](Collider* c) { return &c->transform().parent()->gameObject(); };
+    GameObject* elsewhere = nullptr;
+    const Case cases[] = {
+        {"its parent moves",
+         [&] { return Box("Box", {0, 0, 5}, Vec3(1), 0, false, Make("Parent")); },
+         [&](Collider* c) { parentOf(c)->transform().SetPosition({3, 0, 0}); }},
+        {"its grandparent moves twice while the parent waits unread",
+         [&] { return Box("Box", {0, 0, 5}, Vec3(1), 0, false, Make("Arm", Make("Root"))); },
+         [&](Collider* c) {
+             Transform& root = *c->transform().parent()->parent();
+             root.SetPosition({1, 0, 0});
+             c->transform().parent()->SetLocalPosition({0.5f, 0, 0});
+             root.SetPosition({2.5f, 0, 0});
+         }},
+        {"its parent is re-parented under a moved object",
+         [&] {
+             elsewhere = Make("Elsewhere");
+             elsewhere->transform().SetPosition({3, 0, 0});
+             return Box("Box", {0, 0, 5}, Vec3(1), 0, false, Make("Parent"));
+         },
+         [&](Collider* c) { parentOf(c)->transform().SetParent(&elsewhere->transform(), false); }},
+        {"it is moved while inactive and comes back",
+         [&] { return Box("Box", {0, 0, 5}); },
+         [](Collider* c) {
+             c->gameObject().SetActive(false);
+             c->transform().SetPosition({3, 0, 5});
+             c->gameObject().SetActive(true);
+         }},
+        {"its parent is moved while it is inactive",
+         [&] { return Box("Box", {0, 0, 5}, Vec3(1), 0, false, Make("Parent")); },
+         [&](Collider* c) {
+             c->gameObject().SetActive(false);
+             parentOf(c)->transform().SetPosition({3, 0, 0});
+             c->gameObject().SetActive(true);
+         }},
+        {"it is disabled, its parent moves, it is enabled",
+         [&] { return Box("Box", {0, 0, 5}, Vec3(1), 0, false, Make("Parent")); },
+         [&](Collider* c) {
+             c->SetEnabled(false);
+             parentOf(c)->transform().SetPosition({3, 0, 0});
+             c->SetEnabled(true);
+         }},
+        {"it is moved, leaves, comes back, is synced and is moved again",
+         [&] { return Box("Box", {0, 0, 5}, Vec3(1), 0, false, Make("Parent")); },
+         [&](Collider* c) {
+             parentOf(c)->transform().SetPosition({1, 0, 0});
+             c->SetEnabled(false);
+             c->SetEnabled(true);
+             EXPECT_TRUE(Physics::CheckSphere({1, 0, 5}, 0.1f));
+             parentOf(c)->transform().SetPosition({3, 0, 0});
+         }},
+        {"a trigger under a dynamic body that the step moves",
+         [&] {
+             Rigidbody* b = Ball("Body", {0, 0, 20});
+             b->SetVelocity({150, 0, 0});  // 3 m in one step
+             return Box("Box", {0, 0, 5}, Vec3(1), 0, true, &b->gameObject());
+         },
+         [](Collider*) { PhysicsWorld::Of().Step(0.02f); },
+         QueryTriggerInteraction::Collide},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Collider* c = k.make();
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(kOrigin, kAhead, hit, 100, Layers::kAll, k.triggers));
+        ASSERT_EQ(hit.collider(), c);
+        k.move(c);
+        EXPECT_FALSE(Physics::Raycast(kOrigin, kAhead, hit, 100, Layers::kAll, k.triggers));
+        ASSERT_TRUE(Physics::Raycast({3, 0, 0}, kAhead, hit, 100, Layers::kAll, k.triggers));
+        EXPECT_EQ(hit.collider(), c);
+        EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+        EXPECT_NEAR(c->transform().position().x, 3, 1e-3f);
+        Engine::DestroyImmediate(&c->transform().root()->gameObject());
+        if (elsewhere) Engine::DestroyImmediate(elsewhere);
+        elsewhere = nullptr;
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// Hit boxes made, moved by their parent and moved again before any query,
+// as a spawn does: the first query finds each where it stands, also when it
+// left and came back before that query.
+TEST_F(PhysicsTest, CollidersMovedBeforeTheirFirstQueryAreFoundWhereTheyStand) {
+    for (bool rejoin : {false, true}) {
+        SCOPED_TRACE(rejoin);
+        GameObject* zombie = Make("Zombie");
+        GameObject* hips = Make("Hips", zombie);
+        auto* body = Box("Body", {0, 0, 5}, Vec3(1), 0, false, hips);
+        auto* head = Sphere("Head", {0, 1, 5}, 0.3f, 0, &body->gameObject());
+        zombie->transform().SetPosition({3, 0, 0});
+        if (rejoin) {
+            hips->SetActive(false);
+            hips->SetActive(true);
+        }
+        hips->transform().SetLocalPosition({0, 0, 1});
+        RaycastHit hit;
+        EXPECT_FALSE(Physics::Raycast(kOrigin, kAhead, hit));
+        ASSERT_TRUE(Physics::Raycast({3, 0, 0}, kAhead, hit));
+        EXPECT_EQ(hit.collider(), body);
+        EXPECT_NEAR(hit.distance, 5.5f, 1e-3f);
+        ASSERT_TRUE(Physics::Raycast({3, 1, 0}, kAhead, hit));
+        EXPECT_EQ(hit.collider(), head);
+        EXPECT_NEAR(hit.distance, 5.7f, 1e-3f);
+        Engine::DestroyImmediate(zombie);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// The sync looks only at colliders whose pose can have changed: one box moved
+// among many costs one look, however many queries follow, and moves of
+// objects without colliders cost none.
+TEST_F(PhysicsTest, TheSyncLooksOnlyAtCollidersThatCanHaveMoved) {
+    std::vector<BoxCollider*> boxes;
+    for (int i = 0; i < 40; ++i) boxes.push_back(Box("B" + std::to_string(i), {2.0f * i, 0, 5}));
+    GameObject* bare = Make("NoCollider");
+    Step();
+    PhysicsWorld& world = PhysicsWorld::Of();
+    const std::uint64_t before = world.syncVisits();
+    boxes[7]->transform().SetPosition({14, 0, 6});
+    RaycastHit hit;
+    for (int q = 0; q < 3; ++q) {
+        bare->transform().SetPosition({0, 0, static_cast<float>(q)});
+        ASSERT_TRUE(Physics::Raycast({14, 0, 0}, kAhead, hit));
+        EXPECT_NEAR(hit.distance, 5.5f, 1e-3f);
+    }
+    Step();
+    EXPECT_EQ(world.syncVisits() - before, 1u);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
