@@ -123,6 +123,7 @@ private:
     bool crowdFullLogged_ = false;
     bool invalidPath_ = false;    // the last computation found no path at all
     bool hasQueuedRotation_ = false;
+    bool parked_ = false;         // left out of this step's crowd update
     Quat queuedRotation_{1, 0, 0, 0};
     Quat queuedOver_{1, 0, 0, 0};      // the transform's rotation when the turn was queued
     std::uint32_t queuedChange_ = 0;   // and its change count

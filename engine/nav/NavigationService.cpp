@@ -389,7 +389,7 @@ bool NavigationService::Place(NavMeshAgent& a, const Vec3& position, bool log) {
     a.badPositionLogged_ = false;
     a.refusalLogged_ = false;
     a.remainingStep_ = ~std::uint64_t(0);
-    ApplyParams(a, kInf, static_cast<Detail>(a.detail_));
+    ApplyParams(a, kInf, static_cast<Detail>(a.detail_), PlanStep(a, static_cast<Detail>(a.detail_)));
     if (a.updatePosition) {
         a.transform().SetPosition(snapped + Vec3(0, FiniteOr(a.baseOffset, 0), 0));
         a.lastWritten_ = a.transform().position();
@@ -430,7 +430,7 @@ bool NavigationService::Closing(const NavMeshAgent& a) const {
     return dtVdist(ag->corridor.getPos(), ag->corridor.getTarget()) <= zone;
 }
 
-void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail) {
+void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail, bool plan) {
     const float maxR = MaxCrowdRadius(data_.settings());
     const float spd = std::min(cap, std::max(0.0f, FiniteOr(a.speed, 0)));
     const float acc = std::max(0.0f, FiniteOr(a.acceleration, 0));
@@ -443,11 +443,10 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail) {
     // arrive. Avoidance and the crowd's collisions still keep them apart.
     const bool separate = a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance && !Closing(a);
     // Far agents plan their avoidance and look for shortcuts along their
-    // path on one step in four, spread over the steps by crowd slot; in
-    // between they steer straight for their next corner, still keeping their
-    // distance and pushed out of the agents they touch.
-    const bool planNow =
-        detail != Detail::Sparse || (step_ + static_cast<std::uint64_t>(a.crowdIndex_)) % kSparsePlanEvery == 0;
+    // path on their planning steps only (`plan`); in between they steer
+    // straight for their next corner, still keeping their distance and pushed
+    // out of the agents they touch.
+    const bool planNow = plan;
     const bool avoidNow = a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance && planNow;
     const int detailIndex = static_cast<int>(detail);
     if (spd == a.appliedSpeed_ && acc == a.appliedAccel_ && rad == a.appliedRadius_ && hgt == a.appliedHeight_ &&
@@ -498,6 +497,11 @@ NavigationService::Detail NavigationService::DetailOf(const NavMeshAgent& a) con
 const dtCrowdAgentParams* NavigationService::CrowdParams(const NavMeshAgent& a) const {
     if (a.crowdIndex_ < 0 || !crowd_) return nullptr;
     return &crowd_->getAgent(a.crowdIndex_)->params;
+}
+
+// Far agents plan on one step in four, spread over the steps by crowd slot.
+bool NavigationService::PlanStep(const NavMeshAgent& a, Detail detail) const {
+    return detail != Detail::Sparse || (step_ + static_cast<std::uint64_t>(a.crowdIndex_)) % kSparsePlanEvery == 0;
 }
 
 bool NavigationService::FocusPoint(Vec3& out) {
@@ -911,7 +915,25 @@ void NavigationService::Update(float dt) {
             if (farSq > 0 && d2 > farSq) detail = Detail::Sparse;
         }
         a->detail_ = static_cast<int>(detail);
-        ApplyParams(*a, SpeedCap(*a), detail);
+        // A far agent moved by a set velocity (root motion) goes through the
+        // crowd's step only on its planning steps; on the others it follows
+        // its corridor by that velocity alone (see WriteBack). The crowd's
+        // steering would be thrown away, and its corner search, neighbour
+        // and wall queries and collisions are most of the crowd's work.
+        const bool planStep = PlanStep(*a, detail);
+        const bool park = !planStep && a->hasVelocityOverride_ && dt > 0;
+        // Its parameters stay those of its planning steps: the crowd does not
+        // read them in between.
+        ApplyParams(*a, SpeedCap(*a), detail, planStep || park);
+        if (park) {
+            dtCrowdAgent* ag = crowd_->getEditableAgent(a->crowdIndex_);
+            if (ag->state == DT_CROWDAGENT_STATE_WALKING) {
+                // The crowd steps only walking agents; the parked one still
+                // stands in its neighbour grid, so others keep away from it.
+                ag->state = DT_CROWDAGENT_STATE_OFFMESH;
+                a->parked_ = true;
+            }
+        }
     }
 
     if (dt > 0) crowd_->update(dt, nullptr);
@@ -927,12 +949,18 @@ void NavigationService::Update(float dt) {
 void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
     dtCrowdAgent* ag = crowd_->getEditableAgent(a.crowdIndex_);
     const bool overridden = a.hasVelocityOverride_ && dt > 0;
+    const bool parked = a.parked_;
+    if (parked) {
+        ag->state = DT_CROWDAGENT_STATE_WALKING;
+        a.parked_ = false;
+    }
     if (overridden) {
         // The set velocity replaces this step's steering, not the collisions:
         // move from where the agent stood before the step, plus the push the
         // crowd gave it out of the agents it ran into (what it moved beyond
         // its own velocity), along the mesh surface.
-        const Vec3 push = V(ag->npos) - a.position_ - V(ag->vel) * dt;
+        // (A parked agent was not stepped: no push.)
+        const Vec3 push = parked ? Vec3(0) : V(ag->npos) - a.position_ - V(ag->vel) * dt;
         const Vec3 goal = a.position_ + a.velocityOverride_ * dt + Vec3(push.x, 0, push.z);
         ag->corridor.movePosition(&goal.x, data_.query(), data_.filter());
         dtVcopy(ag->npos, ag->corridor.getPos());

@@ -108,7 +108,8 @@ private:
     void MeshChanged();
     bool Place(NavMeshAgent& a, const Vec3& position, bool log);
     void Unplace(NavMeshAgent& a);
-    void ApplyParams(NavMeshAgent& a, float speedCap, Detail detail);
+    void ApplyParams(NavMeshAgent& a, float speedCap, Detail detail, bool plan);
+    bool PlanStep(const NavMeshAgent& a, Detail detail) const;
     float SpeedCap(const NavMeshAgent& a) const;
     void ComputePath(NavMeshAgent& a, bool allowSlide);
     bool WithinStop(const NavMeshAgent& a) const;
