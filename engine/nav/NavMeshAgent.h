@@ -124,6 +124,7 @@ private:
     bool invalidPath_ = false;    // the last computation found no path at all
     bool hasQueuedRotation_ = false;
     bool parked_ = false;         // left out of this step's crowd update
+    bool crowdStepped_ = false;   // went through the last one
     Quat queuedRotation_{1, 0, 0, 0};
     Quat queuedOver_{1, 0, 0, 0};      // the transform's rotation when the turn was queued
     std::uint32_t queuedChange_ = 0;   // and its change count

@@ -64,6 +64,9 @@ float MaxCrowdRadius(const NavMeshSettings& s) { return std::max(0.1f, s.agentRa
 constexpr unsigned char kDistantAvoidance = 4;
 // Far agents plan their avoidance and shortcuts on one step in this many.
 constexpr std::uint64_t kSparsePlanEvery = 4;
+// Agents beyond the near distance that a set velocity moves go through the
+// crowd's step on one step in this many (far ones: on their planning steps).
+constexpr std::uint64_t kReducedStepEvery = 2;
 // Steps between searches for a "MainCamera" object while there is none.
 constexpr std::uint64_t kFocusSearchEvery = 30;
 
@@ -499,9 +502,16 @@ const dtCrowdAgentParams* NavigationService::CrowdParams(const NavMeshAgent& a) 
     return &crowd_->getAgent(a.crowdIndex_)->params;
 }
 
+bool NavigationService::CrowdStepped(const NavMeshAgent& a) const { return a.crowdIndex_ >= 0 && a.crowdStepped_; }
+
 // Far agents plan on one step in four, spread over the steps by crowd slot.
 bool NavigationService::PlanStep(const NavMeshAgent& a, Detail detail) const {
     return detail != Detail::Sparse || (step_ + static_cast<std::uint64_t>(a.crowdIndex_)) % kSparsePlanEvery == 0;
+}
+
+bool NavigationService::CrowdStep(const NavMeshAgent& a, Detail detail) const {
+    if (detail == Detail::Reduced) return (step_ + static_cast<std::uint64_t>(a.crowdIndex_)) % kReducedStepEvery == 0;
+    return PlanStep(a, detail);
 }
 
 bool NavigationService::FocusPoint(Vec3& out) {
@@ -915,13 +925,14 @@ void NavigationService::Update(float dt) {
             if (farSq > 0 && d2 > farSq) detail = Detail::Sparse;
         }
         a->detail_ = static_cast<int>(detail);
-        // A far agent moved by a set velocity (root motion) goes through the
-        // crowd's step only on its planning steps; on the others it follows
-        // its corridor by that velocity alone (see WriteBack). The crowd's
-        // steering would be thrown away, and its corner search, neighbour
-        // and wall queries and collisions are most of the crowd's work.
+        // An agent away from the focus that a set velocity (root motion)
+        // moves goes through the crowd's step on one step in two (far: on
+        // its planning steps); on the others it follows its corridor by that
+        // velocity alone (see WriteBack). The crowd's steering would be
+        // thrown away, and its corner search, neighbour and wall queries and
+        // collisions are most of the crowd's work.
         const bool planStep = PlanStep(*a, detail);
-        const bool park = !planStep && a->hasVelocityOverride_ && dt > 0;
+        const bool park = !CrowdStep(*a, detail) && a->hasVelocityOverride_ && dt > 0;
         // Its parameters stay those of its planning steps: the crowd does not
         // read them in between.
         ApplyParams(*a, SpeedCap(*a), detail, planStep || park);
@@ -954,6 +965,7 @@ void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
         ag->state = DT_CROWDAGENT_STATE_WALKING;
         a.parked_ = false;
     }
+    a.crowdStepped_ = !parked && dt > 0;
     if (overridden) {
         // The set velocity replaces this step's steering, not the collisions:
         // move from where the agent stood before the step, plus the push the

@@ -65,6 +65,10 @@ public:
     Detail DetailOf(const NavMeshAgent& a) const;
     // What the crowd steers a placed agent with (null off the mesh).
     const dtCrowdAgentParams* CrowdParams(const NavMeshAgent& a) const;
+    // The agent went through the crowd's step in the last navigation update
+    // (away from the focus an agent moved by a set velocity skips it on most
+    // steps and follows its corridor by that velocity alone).
+    bool CrowdStepped(const NavMeshAgent& a) const;
     bool Load(const std::string& path);
     bool Save(const std::string& path);
     void Clear();
@@ -110,6 +114,7 @@ private:
     void Unplace(NavMeshAgent& a);
     void ApplyParams(NavMeshAgent& a, float speedCap, Detail detail, bool plan);
     bool PlanStep(const NavMeshAgent& a, Detail detail) const;
+    bool CrowdStep(const NavMeshAgent& a, Detail detail) const;
     float SpeedCap(const NavMeshAgent& a) const;
     void ComputePath(NavMeshAgent& a, bool allowSlide);
     bool WithinStop(const NavMeshAgent& a) const;
