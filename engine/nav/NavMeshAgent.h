@@ -135,6 +135,7 @@ private:
     int detail_ = 0;              // NavigationService::Detail at the last step
     int appliedDetail_ = -1;
     bool appliedPlanning_ = false;
+    bool appliedOwnVelocity_ = false;
     mutable float remainingCache_ = 0;
     mutable std::uint64_t remainingStep_ = ~std::uint64_t(0);
 };

@@ -64,9 +64,12 @@ float MaxCrowdRadius(const NavMeshSettings& s) { return std::max(0.1f, s.agentRa
 constexpr unsigned char kDistantAvoidance = 4;
 // Far agents plan their avoidance and shortcuts on one step in this many.
 constexpr std::uint64_t kSparsePlanEvery = 4;
-// Agents beyond the near distance that a set velocity moves go through the
-// crowd's step on one step in this many (far ones: on their planning steps).
+// Agents away from the focus that a set velocity moves go through the
+// crowd's step on one step in this many (a subset of the far ones' planning
+// steps).
 constexpr std::uint64_t kReducedStepEvery = 2;
+constexpr std::uint64_t kSparseStepEvery = 8;
+static_assert(kSparseStepEvery % kSparsePlanEvery == 0, "a far agent's crowd steps are planning steps");
 // Steps between searches for a "MainCamera" object while there is none.
 constexpr std::uint64_t kFocusSearchEvery = 30;
 
@@ -450,11 +453,16 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail, b
     // straight for their next corner, still keeping their distance and pushed
     // out of the agents they touch.
     const bool planNow = plan;
-    const bool avoidNow = a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance && planNow;
+    // Away from the focus an agent that a set velocity moves samples no
+    // avoidance: the velocity replaces what the sampling would choose. (Its
+    // separation still counts: that is in where it steers, which turns it.)
+    const bool ownVelocity = detail != Detail::Full && a.hasVelocityOverride_;
+    const bool avoidNow =
+        a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance && planNow && !ownVelocity;
     const int detailIndex = static_cast<int>(detail);
     if (spd == a.appliedSpeed_ && acc == a.appliedAccel_ && rad == a.appliedRadius_ && hgt == a.appliedHeight_ &&
         avoid == a.appliedAvoidance_ && separate == a.appliedSeparation_ && detailIndex == a.appliedDetail_ &&
-        planNow == a.appliedPlanning_)
+        planNow == a.appliedPlanning_ && ownVelocity == a.appliedOwnVelocity_)
         return;
     dtCrowdAgentParams p{};
     p.radius = rad;
@@ -491,6 +499,7 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail, b
     a.appliedSeparation_ = separate;
     a.appliedDetail_ = detailIndex;
     a.appliedPlanning_ = planNow;
+    a.appliedOwnVelocity_ = ownVelocity;
 }
 
 NavigationService::Detail NavigationService::DetailOf(const NavMeshAgent& a) const {
@@ -510,8 +519,9 @@ bool NavigationService::PlanStep(const NavMeshAgent& a, Detail detail) const {
 }
 
 bool NavigationService::CrowdStep(const NavMeshAgent& a, Detail detail) const {
-    if (detail == Detail::Reduced) return (step_ + static_cast<std::uint64_t>(a.crowdIndex_)) % kReducedStepEvery == 0;
-    return PlanStep(a, detail);
+    const std::uint64_t slot = step_ + static_cast<std::uint64_t>(a.crowdIndex_);
+    if (detail == Detail::Reduced) return slot % kReducedStepEvery == 0;
+    return detail != Detail::Sparse || slot % kSparseStepEvery == 0;
 }
 
 bool NavigationService::FocusPoint(Vec3& out) {
@@ -926,8 +936,8 @@ void NavigationService::Update(float dt) {
         }
         a->detail_ = static_cast<int>(detail);
         // An agent away from the focus that a set velocity (root motion)
-        // moves goes through the crowd's step on one step in two (far: on
-        // its planning steps); on the others it follows its corridor by that
+        // moves goes through the crowd's step on one step in two (far: in
+        // eight); on the others it follows its corridor by that
         // velocity alone (see WriteBack). The crowd's steering would be
         // thrown away, and its corner search, neighbour and wall queries and
         // collisions are most of the crowd's work.

@@ -308,10 +308,11 @@ TEST_F(NavTest, AvoidanceFallsOffWithTheDistanceFromThePlayer) {
 }
 
 // Away from the player, an agent that a set velocity moves (root motion)
-// skips the crowd's step on most steps: one in two beyond the near
-// distance, one in four (its planning steps) beyond the far one. It still
-// moves by its velocity on every step; agents the steering moves, and agents
-// near the player, go through every step.
+// skips the crowd's step on most steps: it takes one in two beyond the near
+// distance, one in eight beyond the far one, and samples no avoidance (its
+// velocity replaces the steering). It still moves by its velocity on every
+// step; agents the steering moves, and agents near the player, go through
+// every step with their own parameters.
 TEST_F(NavTest, AwayFromThePlayerAnAgentMovedByItsVelocitySkipsMostCrowdSteps) {
     Floor(Vec3(0), Vec3(140, 0, 20));
     struct Case {
@@ -323,7 +324,7 @@ TEST_F(NavTest, AwayFromThePlayerAnAgentMovedByItsVelocitySkipsMostCrowdSteps) {
     const Case cases[] = {
         {"Near", Vec3(5, 0, 0), true, 8},
         {"Mid", Vec3(30, 0, 0), true, 4},
-        {"Far", Vec3(60, 0, 5), true, 2},
+        {"Far", Vec3(60, 0, 5), true, 1},
         {"FarSteered", Vec3(60, 0, -5), false, 8},
     };
     std::vector<engine::NavMeshAgent*> agents;
@@ -353,14 +354,27 @@ TEST_F(NavTest, AwayFromThePlayerAnAgentMovedByItsVelocitySkipsMostCrowdSteps) {
     int stepped[4] = {0, 0, 0, 0};
     run(stepped);
     for (std::size_t i = 0; i < agents.size(); ++i) EXPECT_EQ(stepped[i], cases[i].crowdSteps) << cases[i].name;
-    // Its parameters are those of its planning steps throughout.
-    EXPECT_TRUE(Nav().CrowdParams(*agents[2])->updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE);
+    const unsigned char nearFlags = Nav().CrowdParams(*agents[0])->updateFlags;
+    EXPECT_TRUE(nearFlags & DT_CROWD_OBSTACLE_AVOIDANCE);
+    for (std::size_t i : {1, 2}) {
+        // Planning flags throughout (the crowd reads them on its steps only), but no avoidance.
+        const unsigned char flags = Nav().CrowdParams(*agents[i])->updateFlags;
+        EXPECT_FALSE(flags & DT_CROWD_OBSTACLE_AVOIDANCE) << cases[i].name;
+        EXPECT_TRUE(flags & DT_CROWD_SEPARATION) << cases[i].name;
+        EXPECT_TRUE(flags & DT_CROWD_OPTIMIZE_VIS) << cases[i].name;
+    }
+    EXPECT_TRUE(Nav().CrowdParams(*agents[3])->updateFlags & DT_CROWD_SEPARATION);
 
     // The player comes to the far ones: every step again.
     NavMesh::SetFocus(nullptr);
     int again[4] = {0, 0, 0, 0};
     run(again);
-    for (std::size_t i = 0; i < agents.size(); ++i) EXPECT_EQ(again[i], 8) << cases[i].name;
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        EXPECT_EQ(again[i], 8) << cases[i].name;
+        if (cases[i].setVelocity) {
+            EXPECT_EQ(Nav().CrowdParams(*agents[i])->updateFlags, nearFlags) << cases[i].name;
+        }
+    }
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
