@@ -14,8 +14,10 @@
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace engine {
 
@@ -274,6 +276,7 @@ void NavigationService::MeshChanged() {
     pendingRemovals_.clear();
     dtFreeCrowd(crowd_);
     crowd_ = nullptr;
+    freeSlots_.clear();
     if (!data_.built()) return;
 
     const NavMeshSettings& s = data_.settings();
@@ -285,6 +288,9 @@ void NavigationService::MeshChanged() {
         crowd_ = nullptr;
         return;
     }
+    // Every slot free, lowest first (a min-heap, see TakeSlot).
+    freeSlots_.reserve(static_cast<std::size_t>(crowdCapacity_));
+    for (int i = 0; i < crowdCapacity_; ++i) freeSlots_.push_back(i);
     // Avoidance presets, low to high: more sampling rings and depth.
     dtObstacleAvoidanceParams p = *crowd_->getObstacleAvoidanceParams(0);
     p.velBias = 0.5f;
@@ -367,19 +373,16 @@ bool NavigationService::Place(NavMeshAgent& a, const Vec3& position, bool log) {
     }
     const NavMeshSettings& s = data_.settings();
     const Vec3 feet = position - Vec3(0, FiniteOr(a.baseOffset, 0), 0);
+    const float ext[3] = {s.placementHorizontal, s.placementVertical, s.placementHorizontal};
+    dtPolyRef ref = 0;
     Vec3 snapped;
-    if (!data_.SamplePosition(feet, Vec3(s.placementHorizontal, s.placementVertical, s.placementHorizontal), snapped)) {
+    if (dtStatusFailed(data_.query()->findNearestPoly(&feet.x, ext, data_.filter(), &ref, &snapped.x)) || !ref) {
         if (log)
             Log::Warning("NavMeshAgent on '{}': no navigation mesh near ({:.2f}, {:.2f}, {:.2f}); the agent is off the mesh",
                          a.name(), position.x, position.y, position.z);
         return false;
     }
-    dtCrowdAgentParams params{};
-    params.radius = 0.5f;
-    params.height = 2.0f;
-    params.pathOptimizationRange = 15.0f;
-    params.collisionQueryRange = 6.0f;
-    const int idx = crowd_->addAgent(&snapped.x, &params);
+    const int idx = AddToCrowd(ref, snapped);
     if (idx < 0) {
         if (!a.crowdFullLogged_)
             Log::Error(
@@ -405,8 +408,41 @@ bool NavigationService::Place(NavMeshAgent& a, const Vec3& position, bool log) {
 }
 
 void NavigationService::Unplace(NavMeshAgent& a) {
-    if (a.crowdIndex_ >= 0 && crowd_) crowd_->removeAgent(a.crowdIndex_);
+    if (a.crowdIndex_ >= 0 && crowd_) {
+        crowd_->removeAgent(a.crowdIndex_);
+        freeSlots_.push_back(a.crowdIndex_);
+        std::push_heap(freeSlots_.begin(), freeSlots_.end(), std::greater<>());
+    }
     a.crowdIndex_ = -1;
+}
+
+// What dtCrowd::addAgent does, without its search for a free slot (that walks
+// the slots from the first: a spawn of N agents into a crowd of N made it
+// N^2 / 2 slot visits) and without its own nearest-polygon query (the agent
+// stands where the placement's query put it, on `ref`). The lowest free slot
+// is taken, as there.
+static_assert(std::is_same_v<dtPolyRef, std::uint32_t>, "the header names polygon refs as 32-bit");
+int NavigationService::AddToCrowd(dtPolyRef ref, const Vec3& at) {
+    if (freeSlots_.empty()) return -1;
+    std::pop_heap(freeSlots_.begin(), freeSlots_.end(), std::greater<>());
+    const int idx = freeSlots_.back();
+    freeSlots_.pop_back();
+    dtCrowdAgent* ag = crowd_->getEditableAgent(idx);
+    ag->corridor.reset(ref, &at.x);
+    ag->boundary.reset();
+    ag->partial = false;
+    ag->topologyOptTime = 0;
+    ag->targetReplanTime = 0;
+    ag->nneis = 0;
+    dtVset(ag->dvel, 0, 0, 0);
+    dtVset(ag->nvel, 0, 0, 0);
+    dtVset(ag->vel, 0, 0, 0);
+    dtVcopy(ag->npos, &at.x);
+    ag->desiredSpeed = 0;
+    ag->state = DT_CROWDAGENT_STATE_WALKING;
+    ag->targetState = DT_CROWDAGENT_TARGET_NONE;
+    ag->active = true;
+    return idx;
 }
 
 float NavigationService::SpeedCap(const NavMeshAgent& a) const {

@@ -112,6 +112,7 @@ private:
     void MeshChanged();
     bool Place(NavMeshAgent& a, const Vec3& position, bool log);
     void Unplace(NavMeshAgent& a);
+    int AddToCrowd(std::uint32_t ref, const Vec3& at);
     void ApplyParams(NavMeshAgent& a, float speedCap, Detail detail, bool plan);
     bool PlanStep(const NavMeshAgent& a, Detail detail) const;
     bool CrowdStep(const NavMeshAgent& a, Detail detail) const;
@@ -133,6 +134,7 @@ private:
     dtCrowd* crowd_ = nullptr;
     std::vector<NavMeshAgent*> agents_;
     std::vector<NavMeshObstacle*> obstacles_;
+    std::vector<int> freeSlots_;  // the crowd's free slots, a min-heap
     std::vector<std::uint32_t> pendingRemovals_;  // obstacle holes whose removal met a full queue
     bool buildRequested_ = false;
     std::unique_ptr<Job> job_;

@@ -11,6 +11,7 @@
 #include <recastnavigation/DetourCrowd.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -229,6 +230,23 @@ TEST_F(NavTest, CrowdCapacityFollowsTheLevelAndAbsurdValuesAreRefused) {
     EXPECT_FALSE(agents[3]->isOnNavMesh());
     EXPECT_TRUE(log.Contains(LogLevel::Error, "NavMeshAgent on 'Agent3': the crowd is full (3 agents"));
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    // Freed slots are taken again lowest first, as the crowd's own placement
+    // would (slot order is the crowd's update order).
+    const dtCrowdAgentParams* slot[3];
+    for (int i = 0; i < 3; ++i) slot[i] = Nav().CrowdParams(*agents[i]);
+    EXPECT_TRUE(std::less<>()(slot[0], slot[1]) && std::less<>()(slot[1], slot[2]));
+    agents[0]->gameObject().SetActive(false);
+    agents[1]->gameObject().SetActive(false);
+    Tick();
+    ASSERT_TRUE(agents[3]->isOnNavMesh());
+    EXPECT_EQ(Nav().CrowdParams(*agents[3]), slot[0]);
+    agents[1]->gameObject().SetActive(true);
+    agents[0]->gameObject().SetActive(true);
+    Tick();
+    EXPECT_EQ(Nav().CrowdParams(*agents[1]), slot[1]);
+    EXPECT_FALSE(agents[0]->isOnNavMesh());
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "NavMeshAgent on 'Agent0': the crowd is full (3 agents"));
 
     // The settings refuse an absurd default the same way.
     log.Clear();
