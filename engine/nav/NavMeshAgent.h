@@ -14,10 +14,12 @@
 // keep them apart.
 //
 // A velocity set from code (root motion) drives the next step instead of the
-// steering, but the agent is still pushed out of the agents it runs into. Its
-// rotation update then turns it toward where it steers (the set velocity
-// follows the body's own facing), and a turn that code gave the transform
-// since the agent's last step counts toward the agent's angular speed.
+// steering, but the agent is still pushed out of the agents it runs into
+// (away from the player only on the steps it goes through the crowd's update,
+// see NavMeshSettings). Its rotation update then turns it toward where it
+// steers (the set velocity follows the body's own facing), and a turn that
+// code gave the transform since the agent's last step counts toward the
+// agent's angular speed.
 // While the transform follows the agent (updatePosition), moving the
 // transform from code (teleport, re-parenting) puts the agent back on the
 // mesh at the new place, keeping its destination.

@@ -288,7 +288,7 @@ void NavigationService::MeshChanged() {
         crowd_ = nullptr;
         return;
     }
-    // Every slot free, lowest first (a min-heap, see TakeSlot).
+    // Every slot free, lowest first (a min-heap, see AddToCrowd).
     freeSlots_.reserve(static_cast<std::size_t>(crowdCapacity_));
     for (int i = 0; i < crowdCapacity_; ++i) freeSlots_.push_back(i);
     // Avoidance presets, low to high: more sampling rings and depth.
@@ -472,7 +472,7 @@ bool NavigationService::Closing(const NavMeshAgent& a) const {
     return dtVdist(ag->corridor.getPos(), ag->corridor.getTarget()) <= zone;
 }
 
-void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail, bool plan) {
+void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail, bool planNow) {
     const float maxR = MaxCrowdRadius(data_.settings());
     const float spd = std::min(cap, std::max(0.0f, FiniteOr(a.speed, 0)));
     const float acc = std::max(0.0f, FiniteOr(a.acceleration, 0));
@@ -485,10 +485,9 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail, b
     // arrive. Avoidance and the crowd's collisions still keep them apart.
     const bool separate = a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance && !Closing(a);
     // Far agents plan their avoidance and look for shortcuts along their
-    // path on their planning steps only (`plan`); in between they steer
+    // path on their planning steps only (`planNow`); in between they steer
     // straight for their next corner, still keeping their distance and pushed
     // out of the agents they touch.
-    const bool planNow = plan;
     // Away from the focus an agent that a set velocity moves samples no
     // avoidance: the velocity replaces what the sampling would choose. (Its
     // separation still counts: that is in where it steers, which turns it.)
@@ -973,10 +972,10 @@ void NavigationService::Update(float dt) {
         a->detail_ = static_cast<int>(detail);
         // An agent away from the focus that a set velocity (root motion)
         // moves goes through the crowd's step on one step in two (far: in
-        // eight); on the others it follows its corridor by that
-        // velocity alone (see WriteBack). The crowd's steering would be
-        // thrown away, and its corner search, neighbour and wall queries and
-        // collisions are most of the crowd's work.
+        // eight); on the others it follows its corridor by that velocity
+        // alone (see WriteBack). The crowd's steering would be thrown away,
+        // and its corner search, neighbour and wall queries and collisions
+        // are most of the crowd's work.
         const bool planStep = PlanStep(*a, detail);
         const bool park = !CrowdStep(*a, detail) && a->hasVelocityOverride_ && dt > 0;
         // Its parameters stay those of its planning steps: the crowd does not

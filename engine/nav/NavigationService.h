@@ -113,7 +113,7 @@ private:
     bool Place(NavMeshAgent& a, const Vec3& position, bool log);
     void Unplace(NavMeshAgent& a);
     int AddToCrowd(std::uint32_t ref, const Vec3& at);
-    void ApplyParams(NavMeshAgent& a, float speedCap, Detail detail, bool plan);
+    void ApplyParams(NavMeshAgent& a, float speedCap, Detail detail, bool planNow);
     bool PlanStep(const NavMeshAgent& a, Detail detail) const;
     bool CrowdStep(const NavMeshAgent& a, Detail detail) const;
     float SpeedCap(const NavMeshAgent& a) const;
