@@ -14,10 +14,12 @@
 // keep them apart.
 //
 // A velocity set from code (root motion) drives the next step instead of the
-// steering, but the agent is still pushed out of the agents it runs into. Its
-// rotation update then turns it toward where it steers (the set velocity
-// follows the body's own facing), and a turn that code gave the transform
-// since the agent's last step counts toward the agent's angular speed.
+// steering, but the agent is still pushed out of the agents it runs into
+// (away from the player only on the steps it goes through the crowd's update,
+// see NavMeshSettings). Its rotation update then turns it toward where it
+// steers (the set velocity follows the body's own facing), and a turn that
+// code gave the transform since the agent's last step counts toward the
+// agent's angular speed.
 // While the transform follows the agent (updatePosition), moving the
 // transform from code (teleport, re-parenting) puts the agent back on the
 // mesh at the new place, keeping its destination.
@@ -123,6 +125,8 @@ private:
     bool crowdFullLogged_ = false;
     bool invalidPath_ = false;    // the last computation found no path at all
     bool hasQueuedRotation_ = false;
+    bool parked_ = false;         // left out of this step's crowd update
+    bool crowdStepped_ = false;   // went through the last one
     Quat queuedRotation_{1, 0, 0, 0};
     Quat queuedOver_{1, 0, 0, 0};      // the transform's rotation when the turn was queued
     std::uint32_t queuedChange_ = 0;   // and its change count
@@ -133,6 +137,7 @@ private:
     int detail_ = 0;              // NavigationService::Detail at the last step
     int appliedDetail_ = -1;
     bool appliedPlanning_ = false;
+    bool appliedOwnVelocity_ = false;
     mutable float remainingCache_ = 0;
     mutable std::uint64_t remainingStep_ = ~std::uint64_t(0);
 };

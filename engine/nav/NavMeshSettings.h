@@ -34,7 +34,11 @@ struct NavMeshSettings {
     // to the near distance agents steer exactly as their own settings say;
     // beyond it they use the cheapest sampling pattern and half the
     // neighbour range; beyond the far distance a third of it, and they plan
-    // avoidance and path shortcuts on one step in four only. Zero switches a
+    // avoidance and path shortcuts on one step in four only. An agent beyond
+    // the near distance that a set velocity moves (root motion) samples no
+    // avoidance and goes through the crowd's step on one step in two (beyond
+    // the far distance: in eight); on the others it follows its path by that
+    // velocity alone, and other agents still keep off it. Zero switches a
     // tier off.
     float avoidanceNearDistance = 20.0f;
     float avoidanceFarDistance = 40.0f;

@@ -14,8 +14,10 @@
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace engine {
 
@@ -64,6 +66,12 @@ float MaxCrowdRadius(const NavMeshSettings& s) { return std::max(0.1f, s.agentRa
 constexpr unsigned char kDistantAvoidance = 4;
 // Far agents plan their avoidance and shortcuts on one step in this many.
 constexpr std::uint64_t kSparsePlanEvery = 4;
+// Agents away from the focus that a set velocity moves go through the
+// crowd's step on one step in this many (a subset of the far ones' planning
+// steps).
+constexpr std::uint64_t kReducedStepEvery = 2;
+constexpr std::uint64_t kSparseStepEvery = 8;
+static_assert(kSparseStepEvery % kSparsePlanEvery == 0, "a far agent's crowd steps are planning steps");
 // Steps between searches for a "MainCamera" object while there is none.
 constexpr std::uint64_t kFocusSearchEvery = 30;
 
@@ -268,6 +276,7 @@ void NavigationService::MeshChanged() {
     pendingRemovals_.clear();
     dtFreeCrowd(crowd_);
     crowd_ = nullptr;
+    freeSlots_.clear();
     if (!data_.built()) return;
 
     const NavMeshSettings& s = data_.settings();
@@ -279,6 +288,9 @@ void NavigationService::MeshChanged() {
         crowd_ = nullptr;
         return;
     }
+    // Every slot free, lowest first (a min-heap, see AddToCrowd).
+    freeSlots_.reserve(static_cast<std::size_t>(crowdCapacity_));
+    for (int i = 0; i < crowdCapacity_; ++i) freeSlots_.push_back(i);
     // Avoidance presets, low to high: more sampling rings and depth.
     dtObstacleAvoidanceParams p = *crowd_->getObstacleAvoidanceParams(0);
     p.velBias = 0.5f;
@@ -361,19 +373,16 @@ bool NavigationService::Place(NavMeshAgent& a, const Vec3& position, bool log) {
     }
     const NavMeshSettings& s = data_.settings();
     const Vec3 feet = position - Vec3(0, FiniteOr(a.baseOffset, 0), 0);
+    const float ext[3] = {s.placementHorizontal, s.placementVertical, s.placementHorizontal};
+    dtPolyRef ref = 0;
     Vec3 snapped;
-    if (!data_.SamplePosition(feet, Vec3(s.placementHorizontal, s.placementVertical, s.placementHorizontal), snapped)) {
+    if (dtStatusFailed(data_.query()->findNearestPoly(&feet.x, ext, data_.filter(), &ref, &snapped.x)) || !ref) {
         if (log)
             Log::Warning("NavMeshAgent on '{}': no navigation mesh near ({:.2f}, {:.2f}, {:.2f}); the agent is off the mesh",
                          a.name(), position.x, position.y, position.z);
         return false;
     }
-    dtCrowdAgentParams params{};
-    params.radius = 0.5f;
-    params.height = 2.0f;
-    params.pathOptimizationRange = 15.0f;
-    params.collisionQueryRange = 6.0f;
-    const int idx = crowd_->addAgent(&snapped.x, &params);
+    const int idx = AddToCrowd(ref, snapped);
     if (idx < 0) {
         if (!a.crowdFullLogged_)
             Log::Error(
@@ -389,7 +398,7 @@ bool NavigationService::Place(NavMeshAgent& a, const Vec3& position, bool log) {
     a.badPositionLogged_ = false;
     a.refusalLogged_ = false;
     a.remainingStep_ = ~std::uint64_t(0);
-    ApplyParams(a, kInf, static_cast<Detail>(a.detail_));
+    ApplyParams(a, kInf, static_cast<Detail>(a.detail_), PlanStep(a, static_cast<Detail>(a.detail_)));
     if (a.updatePosition) {
         a.transform().SetPosition(snapped + Vec3(0, FiniteOr(a.baseOffset, 0), 0));
         a.lastWritten_ = a.transform().position();
@@ -399,8 +408,41 @@ bool NavigationService::Place(NavMeshAgent& a, const Vec3& position, bool log) {
 }
 
 void NavigationService::Unplace(NavMeshAgent& a) {
-    if (a.crowdIndex_ >= 0 && crowd_) crowd_->removeAgent(a.crowdIndex_);
+    if (a.crowdIndex_ >= 0 && crowd_) {
+        crowd_->removeAgent(a.crowdIndex_);
+        freeSlots_.push_back(a.crowdIndex_);
+        std::push_heap(freeSlots_.begin(), freeSlots_.end(), std::greater<>());
+    }
     a.crowdIndex_ = -1;
+}
+
+// What dtCrowd::addAgent does, without its search for a free slot (that walks
+// the slots from the first: a spawn of N agents into a crowd of N made it
+// N^2 / 2 slot visits) and without its own nearest-polygon query (the agent
+// stands where the placement's query put it, on `ref`). The lowest free slot
+// is taken, as there.
+static_assert(std::is_same_v<dtPolyRef, std::uint32_t>, "the header names polygon refs as 32-bit");
+int NavigationService::AddToCrowd(dtPolyRef ref, const Vec3& at) {
+    if (freeSlots_.empty()) return -1;
+    std::pop_heap(freeSlots_.begin(), freeSlots_.end(), std::greater<>());
+    const int idx = freeSlots_.back();
+    freeSlots_.pop_back();
+    dtCrowdAgent* ag = crowd_->getEditableAgent(idx);
+    ag->corridor.reset(ref, &at.x);
+    ag->boundary.reset();
+    ag->partial = false;
+    ag->topologyOptTime = 0;
+    ag->targetReplanTime = 0;
+    ag->nneis = 0;
+    dtVset(ag->dvel, 0, 0, 0);
+    dtVset(ag->nvel, 0, 0, 0);
+    dtVset(ag->vel, 0, 0, 0);
+    dtVcopy(ag->npos, &at.x);
+    ag->desiredSpeed = 0;
+    ag->state = DT_CROWDAGENT_STATE_WALKING;
+    ag->targetState = DT_CROWDAGENT_TARGET_NONE;
+    ag->active = true;
+    return idx;
 }
 
 float NavigationService::SpeedCap(const NavMeshAgent& a) const {
@@ -430,7 +472,7 @@ bool NavigationService::Closing(const NavMeshAgent& a) const {
     return dtVdist(ag->corridor.getPos(), ag->corridor.getTarget()) <= zone;
 }
 
-void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail) {
+void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail, bool planNow) {
     const float maxR = MaxCrowdRadius(data_.settings());
     const float spd = std::min(cap, std::max(0.0f, FiniteOr(a.speed, 0)));
     const float acc = std::max(0.0f, FiniteOr(a.acceleration, 0));
@@ -443,16 +485,19 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail) {
     // arrive. Avoidance and the crowd's collisions still keep them apart.
     const bool separate = a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance && !Closing(a);
     // Far agents plan their avoidance and look for shortcuts along their
-    // path on one step in four, spread over the steps by crowd slot; in
-    // between they steer straight for their next corner, still keeping their
-    // distance and pushed out of the agents they touch.
-    const bool planNow =
-        detail != Detail::Sparse || (step_ + static_cast<std::uint64_t>(a.crowdIndex_)) % kSparsePlanEvery == 0;
-    const bool avoidNow = a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance && planNow;
+    // path on their planning steps only (`planNow`); in between they steer
+    // straight for their next corner, still keeping their distance and pushed
+    // out of the agents they touch.
+    // Away from the focus an agent that a set velocity moves samples no
+    // avoidance: the velocity replaces what the sampling would choose. (Its
+    // separation still counts: that is in where it steers, which turns it.)
+    const bool ownVelocity = detail != Detail::Full && a.hasVelocityOverride_;
+    const bool avoidNow =
+        a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance && planNow && !ownVelocity;
     const int detailIndex = static_cast<int>(detail);
     if (spd == a.appliedSpeed_ && acc == a.appliedAccel_ && rad == a.appliedRadius_ && hgt == a.appliedHeight_ &&
         avoid == a.appliedAvoidance_ && separate == a.appliedSeparation_ && detailIndex == a.appliedDetail_ &&
-        planNow == a.appliedPlanning_)
+        planNow == a.appliedPlanning_ && ownVelocity == a.appliedOwnVelocity_)
         return;
     dtCrowdAgentParams p{};
     p.radius = rad;
@@ -489,6 +534,7 @@ void NavigationService::ApplyParams(NavMeshAgent& a, float cap, Detail detail) {
     a.appliedSeparation_ = separate;
     a.appliedDetail_ = detailIndex;
     a.appliedPlanning_ = planNow;
+    a.appliedOwnVelocity_ = ownVelocity;
 }
 
 NavigationService::Detail NavigationService::DetailOf(const NavMeshAgent& a) const {
@@ -498,6 +544,19 @@ NavigationService::Detail NavigationService::DetailOf(const NavMeshAgent& a) con
 const dtCrowdAgentParams* NavigationService::CrowdParams(const NavMeshAgent& a) const {
     if (a.crowdIndex_ < 0 || !crowd_) return nullptr;
     return &crowd_->getAgent(a.crowdIndex_)->params;
+}
+
+bool NavigationService::CrowdStepped(const NavMeshAgent& a) const { return a.crowdIndex_ >= 0 && a.crowdStepped_; }
+
+// Far agents plan on one step in four, spread over the steps by crowd slot.
+bool NavigationService::PlanStep(const NavMeshAgent& a, Detail detail) const {
+    return detail != Detail::Sparse || (step_ + static_cast<std::uint64_t>(a.crowdIndex_)) % kSparsePlanEvery == 0;
+}
+
+bool NavigationService::CrowdStep(const NavMeshAgent& a, Detail detail) const {
+    const std::uint64_t slot = step_ + static_cast<std::uint64_t>(a.crowdIndex_);
+    if (detail == Detail::Reduced) return slot % kReducedStepEvery == 0;
+    return detail != Detail::Sparse || slot % kSparseStepEvery == 0;
 }
 
 bool NavigationService::FocusPoint(Vec3& out) {
@@ -911,7 +970,26 @@ void NavigationService::Update(float dt) {
             if (farSq > 0 && d2 > farSq) detail = Detail::Sparse;
         }
         a->detail_ = static_cast<int>(detail);
-        ApplyParams(*a, SpeedCap(*a), detail);
+        // An agent away from the focus that a set velocity (root motion)
+        // moves goes through the crowd's step on one step in two (far: in
+        // eight); on the others it follows its corridor by that velocity
+        // alone (see WriteBack). The crowd's steering would be thrown away,
+        // and its corner search, neighbour and wall queries and collisions
+        // are most of the crowd's work.
+        const bool planStep = PlanStep(*a, detail);
+        const bool park = !CrowdStep(*a, detail) && a->hasVelocityOverride_ && dt > 0;
+        // Its parameters stay those of its planning steps: the crowd does not
+        // read them in between.
+        ApplyParams(*a, SpeedCap(*a), detail, planStep || park);
+        if (park) {
+            dtCrowdAgent* ag = crowd_->getEditableAgent(a->crowdIndex_);
+            if (ag->state == DT_CROWDAGENT_STATE_WALKING) {
+                // The crowd steps only walking agents; the parked one still
+                // stands in its neighbour grid, so others keep away from it.
+                ag->state = DT_CROWDAGENT_STATE_OFFMESH;
+                a->parked_ = true;
+            }
+        }
     }
 
     if (dt > 0) crowd_->update(dt, nullptr);
@@ -927,12 +1005,19 @@ void NavigationService::Update(float dt) {
 void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
     dtCrowdAgent* ag = crowd_->getEditableAgent(a.crowdIndex_);
     const bool overridden = a.hasVelocityOverride_ && dt > 0;
+    const bool parked = a.parked_;
+    if (parked) {
+        ag->state = DT_CROWDAGENT_STATE_WALKING;
+        a.parked_ = false;
+    }
+    a.crowdStepped_ = !parked && dt > 0;
     if (overridden) {
         // The set velocity replaces this step's steering, not the collisions:
         // move from where the agent stood before the step, plus the push the
         // crowd gave it out of the agents it ran into (what it moved beyond
         // its own velocity), along the mesh surface.
-        const Vec3 push = V(ag->npos) - a.position_ - V(ag->vel) * dt;
+        // (A parked agent was not stepped: no push.)
+        const Vec3 push = parked ? Vec3(0) : V(ag->npos) - a.position_ - V(ag->vel) * dt;
         const Vec3 goal = a.position_ + a.velocityOverride_ * dt + Vec3(push.x, 0, push.z);
         ag->corridor.movePosition(&goal.x, data_.query(), data_.filter());
         dtVcopy(ag->npos, ag->corridor.getPos());

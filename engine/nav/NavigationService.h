@@ -65,6 +65,10 @@ public:
     Detail DetailOf(const NavMeshAgent& a) const;
     // What the crowd steers a placed agent with (null off the mesh).
     const dtCrowdAgentParams* CrowdParams(const NavMeshAgent& a) const;
+    // The agent went through the crowd's step in the last navigation update
+    // (away from the focus an agent moved by a set velocity skips it on most
+    // steps and follows its corridor by that velocity alone).
+    bool CrowdStepped(const NavMeshAgent& a) const;
     bool Load(const std::string& path);
     bool Save(const std::string& path);
     void Clear();
@@ -108,7 +112,10 @@ private:
     void MeshChanged();
     bool Place(NavMeshAgent& a, const Vec3& position, bool log);
     void Unplace(NavMeshAgent& a);
-    void ApplyParams(NavMeshAgent& a, float speedCap, Detail detail);
+    int AddToCrowd(std::uint32_t ref, const Vec3& at);
+    void ApplyParams(NavMeshAgent& a, float speedCap, Detail detail, bool planNow);
+    bool PlanStep(const NavMeshAgent& a, Detail detail) const;
+    bool CrowdStep(const NavMeshAgent& a, Detail detail) const;
     float SpeedCap(const NavMeshAgent& a) const;
     void ComputePath(NavMeshAgent& a, bool allowSlide);
     bool WithinStop(const NavMeshAgent& a) const;
@@ -127,6 +134,7 @@ private:
     dtCrowd* crowd_ = nullptr;
     std::vector<NavMeshAgent*> agents_;
     std::vector<NavMeshObstacle*> obstacles_;
+    std::vector<int> freeSlots_;  // the crowd's free slots, a min-heap
     std::vector<std::uint32_t> pendingRemovals_;  // obstacle holes whose removal met a full queue
     bool buildRequested_ = false;
     std::unique_ptr<Job> job_;

@@ -1,7 +1,7 @@
 // The level's mesh arriving without a long frame: built on the worker while
 // game time stands still, or read from the prebaked file next to the scene;
-// the crowd's capacity from the level; avoidance thinned out away from the
-// player.
+// the crowd's capacity from the level; avoidance and the crowd's step thinned
+// out away from the player.
 #include "NavTestScene.h"
 #include "TempAssets.h"
 #include "engine/core/Log.h"
@@ -11,6 +11,7 @@
 #include <recastnavigation/DetourCrowd.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -229,6 +230,23 @@ TEST_F(NavTest, CrowdCapacityFollowsTheLevelAndAbsurdValuesAreRefused) {
     EXPECT_FALSE(agents[3]->isOnNavMesh());
     EXPECT_TRUE(log.Contains(LogLevel::Error, "NavMeshAgent on 'Agent3': the crowd is full (3 agents"));
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    // Freed slots are taken again lowest first, as the crowd's own placement
+    // would (slot order is the crowd's update order).
+    const dtCrowdAgentParams* slot[3];
+    for (int i = 0; i < 3; ++i) slot[i] = Nav().CrowdParams(*agents[i]);
+    EXPECT_TRUE(std::less<>()(slot[0], slot[1]) && std::less<>()(slot[1], slot[2]));
+    agents[0]->gameObject().SetActive(false);
+    agents[1]->gameObject().SetActive(false);
+    Tick();
+    ASSERT_TRUE(agents[3]->isOnNavMesh());
+    EXPECT_EQ(Nav().CrowdParams(*agents[3]), slot[0]);
+    agents[1]->gameObject().SetActive(true);
+    agents[0]->gameObject().SetActive(true);
+    Tick();
+    EXPECT_EQ(Nav().CrowdParams(*agents[1]), slot[1]);
+    EXPECT_FALSE(agents[0]->isOnNavMesh());
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "NavMeshAgent on 'Agent0': the crowd is full (3 agents"));
 
     // The settings refuse an absurd default the same way.
     log.Clear();
@@ -304,6 +322,118 @@ TEST_F(NavTest, AvoidanceFallsOffWithTheDistanceFromThePlayer) {
     Tick(31);  // the camera is looked for now and then, not on every step
     EXPECT_EQ(Nav().DetailOf(*near), Detail::Full);
     EXPECT_EQ(Nav().DetailOf(*far), Detail::Sparse);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// Away from the player, an agent that a set velocity moves (root motion)
+// skips the crowd's step on most steps: it takes one in two beyond the near
+// distance, one in eight beyond the far one, and samples no avoidance (its
+// velocity replaces the steering). It still moves by its velocity on every
+// step; agents the steering moves, and agents near the player, go through
+// every step with their own parameters.
+TEST_F(NavTest, AwayFromThePlayerAnAgentMovedByItsVelocitySkipsMostCrowdSteps) {
+    Floor(Vec3(0), Vec3(140, 0, 20));
+    struct Case {
+        const char* name;
+        Vec3 at;
+        bool setVelocity;
+        int crowdSteps;  // of 8
+    };
+    const Case cases[] = {
+        {"Near", Vec3(5, 0, 0), true, 8},
+        {"Mid", Vec3(30, 0, 0), true, 4},
+        {"Far", Vec3(60, 0, 5), true, 1},
+        {"FarSteered", Vec3(60, 0, -5), false, 8},
+    };
+    std::vector<engine::NavMeshAgent*> agents;
+    for (const Case& c : cases) agents.push_back(Agent(c.at, c.name));
+    ASSERT_TRUE(NavMesh::Build());
+    Tick();
+    NavMesh::SetFocus(Make("Player"));
+    const Vec3 v(0.9f, 0, 0);
+    auto run = [&](int (&stepped)[4]) {
+        for (int step = 0; step < 8; ++step) {
+            Vec3 before[4];
+            for (std::size_t i = 0; i < agents.size(); ++i) {
+                before[i] = agents[i]->transform().position();
+                if (cases[i].setVelocity) agents[i]->SetVelocity(v);
+            }
+            Tick();
+            for (std::size_t i = 0; i < agents.size(); ++i) {
+                if (Nav().CrowdStepped(*agents[i])) ++stepped[i];
+                if (!cases[i].setVelocity) continue;
+                // Alone on the floor: exactly its velocity, stepped or not.
+                const Vec3 moved = agents[i]->transform().position() - before[i];
+                EXPECT_NEAR(moved.x, v.x * kFrame, 1e-4f) << cases[i].name << " step " << step;
+                EXPECT_NEAR(moved.z, 0, 1e-4f) << cases[i].name << " step " << step;
+            }
+        }
+    };
+    int stepped[4] = {0, 0, 0, 0};
+    run(stepped);
+    for (std::size_t i = 0; i < agents.size(); ++i) EXPECT_EQ(stepped[i], cases[i].crowdSteps) << cases[i].name;
+    const unsigned char nearFlags = Nav().CrowdParams(*agents[0])->updateFlags;
+    EXPECT_TRUE(nearFlags & DT_CROWD_OBSTACLE_AVOIDANCE);
+    for (std::size_t i : {1, 2}) {
+        // Planning flags throughout (the crowd reads them on its steps only), but no avoidance.
+        const unsigned char flags = Nav().CrowdParams(*agents[i])->updateFlags;
+        EXPECT_FALSE(flags & DT_CROWD_OBSTACLE_AVOIDANCE) << cases[i].name;
+        EXPECT_TRUE(flags & DT_CROWD_SEPARATION) << cases[i].name;
+        EXPECT_TRUE(flags & DT_CROWD_OPTIMIZE_VIS) << cases[i].name;
+    }
+    EXPECT_TRUE(Nav().CrowdParams(*agents[3])->updateFlags & DT_CROWD_SEPARATION);
+
+    // The player comes to the far ones: every step again.
+    NavMesh::SetFocus(nullptr);
+    int again[4] = {0, 0, 0, 0};
+    run(again);
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        EXPECT_EQ(again[i], 8) << cases[i].name;
+        if (cases[i].setVelocity) {
+            EXPECT_EQ(Nav().CrowdParams(*agents[i])->updateFlags, nearFlags) << cases[i].name;
+        }
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// A far agent driven the way a walker's root motion drives it (its velocity
+// set each step toward where it steers) still follows its path around a wall
+// to the goal, and two such agents walking into each other stay apart.
+TEST_F(NavTest, AFarAgentMovedByItsVelocityStillWalksItsPathAndKeepsOffOthers) {
+    Floor(Vec3(0), Vec3(20, 0, 20));
+    Wall(Vec3(0, 0, 0), Vec3(14, 2, 0.6f));
+    ASSERT_TRUE(NavMesh::Build());
+    engine::GameObject* player = Make("Player");
+    player->transform().SetPosition(Vec3(200, 0, 0));
+    NavMesh::SetFocus(player);
+    auto* a = Agent(Vec3(0, 0, -5));
+    a->stoppingDistance = 0.5f;
+    Tick();
+    const Vec3 goal(0, 0, 5);
+    ASSERT_TRUE(a->SetDestination(goal));
+    int frames = 0, skipped = 0;
+    for (; frames < 900 && !a->RemainingDistanceAtMost(a->stoppingDistance); ++frames) {
+        a->SetVelocity(a->desiredVelocity());
+        Tick();
+        if (!Nav().CrowdStepped(*a)) ++skipped;
+        const Vec3 p = a->transform().position();
+        ASSERT_FALSE(std::fabs(p.x) < 7.0f && std::fabs(p.z) < 0.3f + 0.4f) << "through the wall at frame " << frames;
+    }
+    EXPECT_EQ(Nav().DetailOf(*a), Detail::Sparse);
+    EXPECT_GT(skipped, frames / 2);
+    ASSERT_LT(frames, 900) << "the agent never arrived";
+    EXPECT_LE(Flat(a->transform().position(), goal), a->stoppingDistance + 0.1f);
+    engine::Engine::DestroyImmediate(&a->gameObject());
+
+    auto* l = Agent(Vec3(-2, 0, 8), "Left");
+    auto* r = Agent(Vec3(2, 0, 8), "Right");
+    Tick();
+    for (int i = 0; i < 120; ++i) {
+        l->SetVelocity(Vec3(1, 0, 0));
+        r->SetVelocity(Vec3(-1, 0, 0));
+        Tick();
+    }
+    EXPECT_GT(Flat(l->transform().position(), r->transform().position()), l->radius + r->radius - 0.25f);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
