@@ -48,6 +48,7 @@
 #include <vector>
 #include <time.h>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include "CountingAllocator.h"
 
@@ -170,10 +171,14 @@ double PeakMiB() {
 
 // Profiling one phase: with SCALE_BENCH_PERF_FIFO naming the control fifo of
 // `perf record --control fifo:FIFO -D -1` and SCALE_BENCH_PERF_PHASE "spawn"
-// or "steady", the recorder runs only through that phase's frames.
+// or "steady", the recorder runs only through that phase's frames. Under
+// `valgrind --tool=callgrind --collect-atstart=no`, SCALE_BENCH_CALLGRIND=spawn
+// collects the spawn frame alone and ends the run after it (instruction
+// counts repeat from run to run where the wall clock does not).
 struct PerfPhase {
     std::FILE* fifo = nullptr;
     std::string phase;
+    bool callgrind = false;
     PerfPhase() {
         const char* path = std::getenv("SCALE_BENCH_PERF_FIFO");
         const char* which = std::getenv("SCALE_BENCH_PERF_PHASE");
@@ -181,15 +186,25 @@ struct PerfPhase {
             fifo = std::fopen(path, "w");
             phase = which;
         }
+        if (const char* cg = std::getenv("SCALE_BENCH_CALLGRIND"); cg && std::string_view(cg) == "spawn") {
+            callgrind = true;
+            phase = "spawn";
+        }
     }
     ~PerfPhase() {
         if (fifo) std::fclose(fifo);
     }
     void Set(std::string_view name, bool on) {
-        if (!fifo || name != phase) return;
+        if (name != phase) return;
+        if (callgrind && on != collecting) {
+            CALLGRIND_TOGGLE_COLLECT;
+            collecting = on;
+        }
+        if (!fifo) return;
         std::fputs(on ? "enable\n" : "disable\n", fifo);
         std::fflush(fifo);
     }
+    bool collecting = false;
 };
 
 // The main thread's own processor time: apart from the wall clock it leaves
@@ -267,11 +282,17 @@ void BM_ScaleChase(benchmark::State& state) {
                 if (group->zombieInstances().size() > before) {
                     spawnFrameMs = std::max(spawnFrameMs, ms);
                     spawnAllocs = shamble_bench::allocations - allocsBefore;
+                    if (perf.callgrind) break;
                 }
                 chased = !group->zombieInstances().empty() &&
                          group->currentTask() == ZombieGroup::INSTRUCTION::NONE && group->pendingOrders() == 0;
             }
             made = group->zombieInstances().size();
+            if (perf.callgrind) {
+                state.SkipWithError("stopped after the spawn frame (SCALE_BENCH_CALLGRIND)");
+                engine::Log::RemoveSink(&watch);
+                break;
+            }
             if (!chased) {
                 state.SkipWithError("the chase orders did not all go out");
                 engine::Log::RemoveSink(&watch);
