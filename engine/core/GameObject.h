@@ -113,6 +113,26 @@ public:
         GetComponentsInChildren(out, includeInactive);
         return out;
     }
+    // As GetComponentsInChildren, each found part beside the component that
+    // is it, for callers that must test the component's life (an interface
+    // alone does not say which object it belongs to without a cast).
+    template <class T>
+    struct Part {
+        Component* component;
+        T* part;
+    };
+    template <class T>
+    void GetParts(std::vector<Part<T>>& out) const {
+        for (auto& c : components_)
+            if (!c->destroyed_)
+                if (T* t = Cast<T>(c.get())) out.push_back({c.get(), t});
+    }
+    template <class T>
+    void GetPartsInChildren(std::vector<Part<T>>& out, bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        GetParts(out);
+        for (Transform* c : transform_->children()) c->gameObject().GetPartsInChildren<T>(out, includeInactive);
+    }
     // Self first, then each parent up to the root.
     template <class T>
     T* GetComponentInParent(bool includeInactive = true) const {
