@@ -371,7 +371,7 @@ void Engine::ActivateComponent(Component* c) {
     }
     if (!c->started_ && !c->startQueued_) {
         c->startQueued_ = true;
-        startQueue_.push_back(c);
+        startQueue_.push_back({c, c->order_});
     }
     CallSafe(c, &Component::OnActivate);
 }
@@ -436,10 +436,10 @@ void Engine::Compact(std::vector<Entry>& list) {
 
 void Engine::RunStarts() {
     if (startQueue_.empty()) return;
-    std::sort(startQueue_.begin(), startQueue_.end(), [](Component* a, Component* b) { return a->order_ < b->order_; });
+    std::sort(startQueue_.begin(), startQueue_.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
     startBatch_.swap(startQueue_);
     for (std::size_t i = 0; i < startBatch_.size(); ++i) {
-        Component* c = startBatch_[i];
+        Component* c = startBatch_[i].c;
         c->startQueued_ = false;
         if (c->destroyed_ || c->started_) continue;
         if (!c->activated_) continue;  // re-queued on its next activation
@@ -590,7 +590,7 @@ void Engine::FreeGraveyard() {
     // now they were skipped: a destroyed component neither starts nor joins
     // the update lists.
     if (startQueueHasDead_) {
-        std::erase_if(startQueue_, [](const Component* c) { return c->destroyed_; });
+        std::erase_if(startQueue_, [](const Entry& e) { return e.c->destroyed_; });
         startQueueHasDead_ = false;
     }
     if (pendingHasDead_) {
