@@ -186,9 +186,9 @@ struct PerfPhase {
             fifo = std::fopen(path, "w");
             phase = which;
         }
-        if (const char* cg = std::getenv("SCALE_BENCH_CALLGRIND"); cg && std::string_view(cg) == "spawn") {
+        if (const char* cg = std::getenv("SCALE_BENCH_CALLGRIND"); cg && (std::string_view(cg) == "spawn" || std::string_view(cg) == "next")) {
             callgrind = true;
-            phase = "spawn";
+            phase = cg;
         }
     }
     ~PerfPhase() {
@@ -270,19 +270,26 @@ void BM_ScaleChase(benchmark::State& state) {
             }
             // From the spawn order to the last chase order.
             bool chased = false;
+            bool nextDone = false;  // the frame after the spawn frame has run
             for (int f = 0; f < maxSpawnFrames && !chased; ++f) {
                 const std::size_t before = group->zombieInstances().size();
                 const std::size_t allocsBefore = shamble_bench::allocations;
                 perf.Set("spawn", before == 0);
+                perf.Set("next", spawnFrameMs > 0 && !nextDone);
                 t0 = std::chrono::steady_clock::now();
                 engine.Tick(kFrame);
                 perf.Set("spawn", false);
+                if (spawnFrameMs > 0 && !nextDone) {
+                    perf.Set("next", false);
+                    nextDone = true;
+                    if (perf.callgrind && perf.phase == "next") break;
+                }
                 const double ms = Ms(std::chrono::steady_clock::now() - t0);
                 spawnMaxMs = std::max(spawnMaxMs, ms);
                 if (group->zombieInstances().size() > before) {
                     spawnFrameMs = std::max(spawnFrameMs, ms);
                     spawnAllocs = shamble_bench::allocations - allocsBefore;
-                    if (perf.callgrind) break;
+                    if (perf.callgrind && perf.phase == "spawn") break;
                 }
                 chased = !group->zombieInstances().empty() &&
                          group->currentTask() == ZombieGroup::INSTRUCTION::NONE && group->pendingOrders() == 0;
