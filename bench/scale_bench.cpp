@@ -173,8 +173,9 @@ double PeakMiB() {
 // `perf record --control fifo:FIFO -D -1` and SCALE_BENCH_PERF_PHASE "spawn"
 // or "steady", the recorder runs only through that phase's frames. Under
 // `valgrind --tool=callgrind --collect-atstart=no`, SCALE_BENCH_CALLGRIND=spawn
-// collects the spawn frame alone and ends the run after it (instruction
-// counts repeat from run to run where the wall clock does not).
+// collects the spawn frame alone and ends the run after it, "next" the frame
+// after it (instruction counts repeat from run to run where the wall clock
+// does not).
 struct PerfPhase {
     std::FILE* fifo = nullptr;
     std::string phase;
