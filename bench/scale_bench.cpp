@@ -48,6 +48,7 @@
 #include <vector>
 #include <time.h>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include "CountingAllocator.h"
 
@@ -170,10 +171,15 @@ double PeakMiB() {
 
 // Profiling one phase: with SCALE_BENCH_PERF_FIFO naming the control fifo of
 // `perf record --control fifo:FIFO -D -1` and SCALE_BENCH_PERF_PHASE "spawn"
-// or "steady", the recorder runs only through that phase's frames.
+// or "steady", the recorder runs only through that phase's frames. Under
+// `valgrind --tool=callgrind --collect-atstart=no`, SCALE_BENCH_CALLGRIND=spawn
+// collects the spawn frame alone and ends the run after it, "next" the frame
+// after it (instruction counts repeat from run to run where the wall clock
+// does not).
 struct PerfPhase {
     std::FILE* fifo = nullptr;
     std::string phase;
+    bool callgrind = false;
     PerfPhase() {
         const char* path = std::getenv("SCALE_BENCH_PERF_FIFO");
         const char* which = std::getenv("SCALE_BENCH_PERF_PHASE");
@@ -181,15 +187,25 @@ struct PerfPhase {
             fifo = std::fopen(path, "w");
             phase = which;
         }
+        if (const char* cg = std::getenv("SCALE_BENCH_CALLGRIND"); cg && (std::string_view(cg) == "spawn" || std::string_view(cg) == "next")) {
+            callgrind = true;
+            phase = cg;
+        }
     }
     ~PerfPhase() {
         if (fifo) std::fclose(fifo);
     }
     void Set(std::string_view name, bool on) {
-        if (!fifo || name != phase) return;
+        if (name != phase) return;
+        if (callgrind && on != collecting) {
+            CALLGRIND_TOGGLE_COLLECT;
+            collecting = on;
+        }
+        if (!fifo) return;
         std::fputs(on ? "enable\n" : "disable\n", fifo);
         std::fflush(fifo);
     }
+    bool collecting = false;
 };
 
 // The main thread's own processor time: apart from the wall clock it leaves
@@ -255,23 +271,36 @@ void BM_ScaleChase(benchmark::State& state) {
             }
             // From the spawn order to the last chase order.
             bool chased = false;
+            bool nextDone = false;  // the frame after the spawn frame has run
             for (int f = 0; f < maxSpawnFrames && !chased; ++f) {
                 const std::size_t before = group->zombieInstances().size();
                 const std::size_t allocsBefore = shamble_bench::allocations;
                 perf.Set("spawn", before == 0);
+                perf.Set("next", spawnFrameMs > 0 && !nextDone);
                 t0 = std::chrono::steady_clock::now();
                 engine.Tick(kFrame);
                 perf.Set("spawn", false);
+                if (spawnFrameMs > 0 && !nextDone) {
+                    perf.Set("next", false);
+                    nextDone = true;
+                    if (perf.callgrind && perf.phase == "next") break;
+                }
                 const double ms = Ms(std::chrono::steady_clock::now() - t0);
                 spawnMaxMs = std::max(spawnMaxMs, ms);
                 if (group->zombieInstances().size() > before) {
                     spawnFrameMs = std::max(spawnFrameMs, ms);
                     spawnAllocs = shamble_bench::allocations - allocsBefore;
+                    if (perf.callgrind && perf.phase == "spawn") break;
                 }
                 chased = !group->zombieInstances().empty() &&
                          group->currentTask() == ZombieGroup::INSTRUCTION::NONE && group->pendingOrders() == 0;
             }
             made = group->zombieInstances().size();
+            if (perf.callgrind) {
+                state.SkipWithError("stopped after the spawn frame (SCALE_BENCH_CALLGRIND)");
+                engine::Log::RemoveSink(&watch);
+                break;
+            }
             if (!chased) {
                 state.SkipWithError("the chase orders did not all go out");
                 engine::Log::RemoveSink(&watch);

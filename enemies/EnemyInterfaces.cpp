@@ -5,17 +5,17 @@
 
 using engine::Animator;
 
-const int AnimHash::IS_ATTACKING = Animator::StringToHash(AnimParam::IsAttacking);
-const int AnimHash::IS_MOVING = Animator::StringToHash(AnimParam::IsMoving);
-const int AnimHash::IS_WALKING = Animator::StringToHash(AnimParam::IsWalking);
-const int AnimHash::IS_CRAWLING = Animator::StringToHash(AnimParam::IsCrawling);
-const int AnimHash::IS_RUNNING = Animator::StringToHash(AnimParam::IsRunning);
-const int AnimHash::IS_DEAD = Animator::StringToHash(AnimParam::IsDead);
-const int AnimHash::HURT = Animator::StringToHash(AnimParam::Hurt);
-const int AnimHash::WALK_SPEED_MULTIPLIER = Animator::StringToHash(AnimParam::WALK_SPEED_MULTIPLIER);
-const int AnimHash::RUN_SPEED_MULTIPLIER = Animator::StringToHash(AnimParam::RUN_SPEED_MULTIPLIER);
-const int AnimHash::ATTACK_SPEED_MULTIPLIER = Animator::StringToHash(AnimParam::ATTACK_SPEED_MULTIPLIER);
-const int AnimHash::IS_PLAY_HURT_ANIMATION_WHEN_HURT = Animator::StringToHash(AnimParam::IsPlayHurtAnimationWhenHurt);
+const int AnimHash::IS_ATTACKING = AnimParam::IsAttacking.id;
+const int AnimHash::IS_MOVING = AnimParam::IsMoving.id;
+const int AnimHash::IS_WALKING = AnimParam::IsWalking.id;
+const int AnimHash::IS_CRAWLING = AnimParam::IsCrawling.id;
+const int AnimHash::IS_RUNNING = AnimParam::IsRunning.id;
+const int AnimHash::IS_DEAD = AnimParam::IsDead.id;
+const int AnimHash::HURT = AnimParam::Hurt.id;
+const int AnimHash::WALK_SPEED_MULTIPLIER = AnimParam::WALK_SPEED_MULTIPLIER.id;
+const int AnimHash::RUN_SPEED_MULTIPLIER = AnimParam::RUN_SPEED_MULTIPLIER.id;
+const int AnimHash::ATTACK_SPEED_MULTIPLIER = AnimParam::ATTACK_SPEED_MULTIPLIER.id;
+const int AnimHash::IS_PLAY_HURT_ANIMATION_WHEN_HURT = AnimParam::IsPlayHurtAnimationWhenHurt.id;
 
 SHAMBLE_ENUM(MoveStyle, {{"WALK", 0}, {"CRAWL", 1}, {"RUN", 2}});
 

@@ -2,6 +2,7 @@
 // What the enemy core, the spawner and the animation behaviours may ask of a
 // zombie's kind controller. Each capability is looked up on the zombie's own
 // object at every hand-out and may be absent: its calls are then skipped.
+#include "engine/anim/ParameterHash.h"
 #include "engine/core/Component.h"
 #include "engine/core/Types.h"
 #include "engine/data/TemplateRef.h"
@@ -176,35 +177,44 @@ struct AnimHash {
     static const int IS_PLAY_HURT_ANIMATION_WHEN_HURT;
 };
 
+// A parameter name with its id, hashed when the code is compiled: the
+// controllers set parameters at every spawn and state change, by id.
+struct AnimParamName {
+    const char* name;
+    int id;
+    consteval AnimParamName(const char* n) : name(n), id(engine::AnimatorHash(n)) {}
+    constexpr operator int() const { return id; }
+};
+
 // Parameter names shared with the zombie animator controller assets.
 namespace AnimParam {
-inline constexpr const char* IsAttacking = "IsAttacking";
-inline constexpr const char* IsIdling = "IsIdling";
-inline constexpr const char* IsMoving = "IsMoving";
-inline constexpr const char* IsWalking = "IsWalking";
-inline constexpr const char* IsRunning = "IsRunning";
-inline constexpr const char* IsCrawling = "IsCrawling";
-inline constexpr const char* IsWalkingSad = "IsWalkingSad";
-inline constexpr const char* IsPlanking = "IsPlanking";
-inline constexpr const char* IsLyingDown = "IsLyingDown";
-inline constexpr const char* StanceStanding = "StanceStanding";
-inline constexpr const char* StanceFlooring = "StanceFlooring";
-inline constexpr const char* IsHurting = "IsHurting";
-inline constexpr const char* IsPlayHurtAnimationWhenHurt = "IsPlayHurtAnimationWhenHurt";
-inline constexpr const char* IsActivated = "IsActivated";
-inline constexpr const char* UseSpawnActivateAnimation = "useSpawnActivateAnimation";
-inline constexpr const char* IsSpawnActivateAnimationDone = "IsSpawnActivateAnimationDone";
-inline constexpr const char* IsDead = "IsDead";
-inline constexpr const char* Hurt = "Hurt";
-inline constexpr const char* Attack = "Attack";
-inline constexpr const char* SPAWN_POSE_TYPE = "SPAWN_POSE_TYPE";
-inline constexpr const char* ACTIVATE_BLEND_VALUE = "ACTIVATE_BLEND_VALUE";
-inline constexpr const char* WALK_TYPE = "WALK_TYPE";
-inline constexpr const char* ATTACK_TYPE = "ATTACK_TYPE";
-inline constexpr const char* HURT_TYPE = "HURT_TYPE";
-inline constexpr const char* RUN_TYPE = "RUN_TYPE";
-inline constexpr const char* CRAWL_TYPE = "CRAWL_TYPE";
-inline constexpr const char* WALK_SPEED_MULTIPLIER = "WALK_SPEED_MULTIPLIER";
-inline constexpr const char* RUN_SPEED_MULTIPLIER = "RUN_SPEED_MULTIPLIER";
-inline constexpr const char* ATTACK_SPEED_MULTIPLIER = "ATTACK_SPEED_MULTIPLIER";
+inline constexpr AnimParamName IsAttacking{"IsAttacking"};
+inline constexpr AnimParamName IsIdling{"IsIdling"};
+inline constexpr AnimParamName IsMoving{"IsMoving"};
+inline constexpr AnimParamName IsWalking{"IsWalking"};
+inline constexpr AnimParamName IsRunning{"IsRunning"};
+inline constexpr AnimParamName IsCrawling{"IsCrawling"};
+inline constexpr AnimParamName IsWalkingSad{"IsWalkingSad"};
+inline constexpr AnimParamName IsPlanking{"IsPlanking"};
+inline constexpr AnimParamName IsLyingDown{"IsLyingDown"};
+inline constexpr AnimParamName StanceStanding{"StanceStanding"};
+inline constexpr AnimParamName StanceFlooring{"StanceFlooring"};
+inline constexpr AnimParamName IsHurting{"IsHurting"};
+inline constexpr AnimParamName IsPlayHurtAnimationWhenHurt{"IsPlayHurtAnimationWhenHurt"};
+inline constexpr AnimParamName IsActivated{"IsActivated"};
+inline constexpr AnimParamName UseSpawnActivateAnimation{"useSpawnActivateAnimation"};
+inline constexpr AnimParamName IsSpawnActivateAnimationDone{"IsSpawnActivateAnimationDone"};
+inline constexpr AnimParamName IsDead{"IsDead"};
+inline constexpr AnimParamName Hurt{"Hurt"};
+inline constexpr AnimParamName Attack{"Attack"};
+inline constexpr AnimParamName SPAWN_POSE_TYPE{"SPAWN_POSE_TYPE"};
+inline constexpr AnimParamName ACTIVATE_BLEND_VALUE{"ACTIVATE_BLEND_VALUE"};
+inline constexpr AnimParamName WALK_TYPE{"WALK_TYPE"};
+inline constexpr AnimParamName ATTACK_TYPE{"ATTACK_TYPE"};
+inline constexpr AnimParamName HURT_TYPE{"HURT_TYPE"};
+inline constexpr AnimParamName RUN_TYPE{"RUN_TYPE"};
+inline constexpr AnimParamName CRAWL_TYPE{"CRAWL_TYPE"};
+inline constexpr AnimParamName WALK_SPEED_MULTIPLIER{"WALK_SPEED_MULTIPLIER"};
+inline constexpr AnimParamName RUN_SPEED_MULTIPLIER{"RUN_SPEED_MULTIPLIER"};
+inline constexpr AnimParamName ATTACK_SPEED_MULTIPLIER{"ATTACK_SPEED_MULTIPLIER"};
 }  // namespace AnimParam

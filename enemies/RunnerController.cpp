@@ -3,9 +3,8 @@
 #include "engine/core/Random.h"
 #include "engine/data/Registration.h"
 
-const int RunnerController::USE_SPAWN_ACTIVATE_ANIMATION = engine::Animator::StringToHash(AnimParam::UseSpawnActivateAnimation);
-const int RunnerController::IS_SPAWN_ACTIVATE_ANIMATION_DONE =
-    engine::Animator::StringToHash(AnimParam::IsSpawnActivateAnimationDone);
+const int RunnerController::USE_SPAWN_ACTIVATE_ANIMATION = AnimParam::UseSpawnActivateAnimation.id;
+const int RunnerController::IS_SPAWN_ACTIVATE_ANIMATION_DONE = AnimParam::IsSpawnActivateAnimationDone.id;
 
 const ZombieSkinSetting* RunnerController::zombieSkinsRes() {
     return engine::Engine::Get().Service<ZombieSkinsRes<RunnerController>>().Get();

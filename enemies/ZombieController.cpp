@@ -13,28 +13,21 @@
 
 using Quorvel::MessageSystem;
 
-void ZombieController::SetBool(const char* name, bool v) {
-    if (engine::Animator* a = model.animator.Get()) a->SetBool(name, v);
-}
-void ZombieController::SetFloat(const char* name, float v) {
-    if (engine::Animator* a = model.animator.Get()) a->SetFloat(name, v);
+void ZombieController::SetBool(int id, bool v) {
+    if (engine::Animator* a = model.animator.Get()) a->SetBool(id, v);
 }
 void ZombieController::SetFloat(int id, float v) {
     if (engine::Animator* a = model.animator.Get()) a->SetFloat(id, v);
 }
-bool ZombieController::GetBool(const char* name) const {
+bool ZombieController::GetBool(int id) const {
     engine::Animator* a = model.animator.Get();
-    return a && a->GetBool(name);
+    return a && a->GetBool(id);
 }
 
 void ZombieController::SetSpeedParameters() {
-    // Every frame: the names are hashed once, here at compile time.
-    static constexpr int kWalk = engine::Animator::StringToHash(AnimParam::WALK_SPEED_MULTIPLIER);
-    static constexpr int kRun = engine::Animator::StringToHash(AnimParam::RUN_SPEED_MULTIPLIER);
-    static constexpr int kAttack = engine::Animator::StringToHash(AnimParam::ATTACK_SPEED_MULTIPLIER);
-    SetFloat(kWalk, properties.baseWalkSpeed * moveSpeedMultiplier);
-    SetFloat(kRun, properties.baseRunSpeed * moveSpeedMultiplier);
-    SetFloat(kAttack, properties.attackSpeedMultiplier);
+    SetFloat(AnimParam::WALK_SPEED_MULTIPLIER, properties.baseWalkSpeed * moveSpeedMultiplier);
+    SetFloat(AnimParam::RUN_SPEED_MULTIPLIER, properties.baseRunSpeed * moveSpeedMultiplier);
+    SetFloat(AnimParam::ATTACK_SPEED_MULTIPLIER, properties.attackSpeedMultiplier);
 }
 
 void ZombieController::ResetFloorBools() {
@@ -80,10 +73,10 @@ void ZombieController::Handle(SetSkinTypeData data) {
         engine::Log::Error("{}", ZombieSkins::kMissingError);
         return;
     }
-    engine::TemplateRef chosen;
+    const engine::TemplateRef* chosen = nullptr;
     switch (ZombieSkins::Choose(*table, data, LogsSkinOutOfRange(), chosen)) {
         case ZombieSkins::Choice::NoSkinData: return;
-        case ZombieSkins::Choice::Chosen: model.modelPrefab = chosen; break;
+        case ZombieSkins::Choice::Chosen: model.modelPrefab = *chosen; break;
         case ZombieSkins::Choice::NoRow: break;  // reload the template it had
     }
     if (model.instance && model.modelPrefab.path == loadedPrefab_.path && ModelUnused()) {

@@ -135,10 +135,10 @@ protected:
     void OnDeactivate() override;
     void OnDestroy() override;
 
-    void SetBool(const char* name, bool v);
-    void SetFloat(const char* name, float v);
+    // By id (an AnimParam name converts to its id).
+    void SetBool(int id, bool v);
     void SetFloat(int id, float v);
-    bool GetBool(const char* name) const;
+    bool GetBool(int id) const;
     // "WALK_SPEED_MULTIPLIER", "RUN_SPEED_MULTIPLIER", "ATTACK_SPEED_MULTIPLIER".
     void SetSpeedParameters();
     // The walker's and the runner's floor reset: "IsCrawling", "IsPlanking", "IsLyingDown".

@@ -14,7 +14,7 @@ const ZombieSkinSetting* LoadZombieSkinSetting() { return engine::Resources::Loa
 
 namespace ZombieSkins {
 
-Choice Choose(const ZombieSkinSetting& table, const SetSkinTypeData& data, bool logOutOfRange, engine::TemplateRef& out) {
+Choice Choose(const ZombieSkinSetting& table, const SetSkinTypeData& data, bool logOutOfRange, const engine::TemplateRef*& out) {
     for (const auto& row : table.zombieTypeSkinList) {
         if (row.prefabList.empty()) {
             engine::Log::Error("{}", kNoSkinDataError);
@@ -28,7 +28,7 @@ Choice Choose(const ZombieSkinSetting& table, const SetSkinTypeData& data, bool 
             index = -1;
         }
         if (index == -1) index = engine::Random::Range(0, count);
-        out = row.prefabList[static_cast<std::size_t>(index)];
+        out = &row.prefabList[static_cast<std::size_t>(index)];
         return Choice::Chosen;
     }
     return Choice::NoRow;

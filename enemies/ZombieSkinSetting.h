@@ -27,10 +27,11 @@ inline constexpr const char* kOutOfRangeError =
 
 enum class Choice { Chosen, NoRow, NoSkinData };
 
-// Walks the table for `data`: a matching row sets `out` (-1 or an index out of
-// range draws at random; the latter logs when `logOutOfRange`). An empty row
-// reached before or at the match stops the walk with the no-skin-data error.
-Choice Choose(const ZombieSkinSetting& table, const SetSkinTypeData& data, bool logOutOfRange, engine::TemplateRef& out);
+// Walks the table for `data`: a matching row points `out` at one of its
+// templates (-1 or an index out of range draws at random; the latter logs
+// when `logOutOfRange`). An empty row reached before or at the match stops
+// the walk with the no-skin-data error.
+Choice Choose(const ZombieSkinSetting& table, const SetSkinTypeData& data, bool logOutOfRange, const engine::TemplateRef*& out);
 
 }  // namespace ZombieSkins
 

@@ -392,19 +392,25 @@ bool Animator::AdvanceLayer(int li, float dt, Vec3& rootForward, float& rootTurn
     return true;
 }
 
+void Animator::FindMoveHandlers() {
+    GameObject& go = gameObject();
+    if (go.componentsVersion() == moveHandlersVersion_) return;
+    moveHandlersVersion_ = go.componentsVersion();
+    // Nothing here calls out, so one list serves every animator.
+    static thread_local std::vector<GameObject::Part<IAnimatorMoveHandler>> found;
+    found.clear();
+    go.GetParts(found);
+    moveHandlers_.clear();
+    for (const auto& f : found) moveHandlers_.push_back({Ref<Component>(f.component), f.part});
+}
+
 void Animator::ApplyRoot(const Vec3& localForward, float turnDegrees) {
     Transform& t = transform();
     const Quat rot = t.rotation();
     deltaPosition_ = rot * localForward;
     deltaRotation_ = turnDegrees != 0 ? math::AngleAxis(turnDegrees, kUp) : kIdentity;
     bool handled = false;
-    GameObject& go = gameObject();
-    if (go.componentsVersion() != moveHandlersVersion_) {
-        moveHandlersVersion_ = go.componentsVersion();
-        moveHandlers_.clear();
-        for (const auto& comp : go.components())
-            if (auto* h = dynamic_cast<IAnimatorMoveHandler*>(comp.get())) moveHandlers_.push_back({Ref<Component>(comp.get()), h});
-    }
+    FindMoveHandlers();
     // By index: a handler may add components, which only marks the list for the next frame.
     for (std::size_t i = 0; i < moveHandlers_.size(); ++i) {
         Component* c = moveHandlers_[i].component.Get();
@@ -450,7 +456,12 @@ void Animator::OnCreate() {
     if (!controller_ && !controllerName.empty()) SetController(std::string_view(controllerName));
 }
 
-void Animator::OnActivate() { Engine::Get().Service<AnimService>().Add(this); }
+void Animator::OnActivate() {
+    Engine::Get().Service<AnimService>().Add(this);
+    // Found ahead of the first update: a pooled object then makes its list
+    // while it is preloaded, not in the frame it is handed out.
+    FindMoveHandlers();
+}
 
 void Animator::OnDeactivate() {
     if (auto* s = Engine::Get().FindService<AnimService>()) s->Remove(this);

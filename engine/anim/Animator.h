@@ -13,6 +13,7 @@
 // entered afresh on the next update (unless keepAnimatorStateOnDisable).
 #include "engine/anim/AnimatorController.h"
 #include "engine/anim/HumanBodyBones.h"
+#include "engine/anim/ParameterHash.h"
 #include "engine/core/Component.h"
 #include "engine/core/Types.h"
 #include <cstdint>
@@ -42,17 +43,8 @@ public:
     float speed = 1;  // multiplies every layer's playback
     std::vector<HumanBoneBinding> humanBones;
 
-    // 32-bit FNV-1a of the name; the id that every *ById call takes. A
-    // constant expression, so that code setting a parameter every frame can
-    // hash its name once.
-    static constexpr int StringToHash(std::string_view name) {
-        std::uint32_t h = 2166136261u;
-        for (char c : name) {
-            h ^= static_cast<std::uint8_t>(c);
-            h *= 16777619u;
-        }
-        return static_cast<int>(h);
-    }
+    // The id that every *ById call takes (engine/anim/ParameterHash.h).
+    static constexpr int StringToHash(std::string_view name) { return AnimatorHash(name); }
 
     // Assigning a controller (or none) resets the animator and makes fresh
     // behaviour instances.
@@ -176,6 +168,9 @@ private:
     template <class Fn>
     bool CallBehaviours(int layerIndex, const Playback& p, Fn fn);
     void ApplyRoot(const Vec3& localForward, float turnDegrees);
+    // The object's root-motion handlers, looked up again only when its
+    // components changed since the last look-up.
+    void FindMoveHandlers();
 
     std::shared_ptr<const AnimatorController> controller_;
     std::vector<Value> values_;

@@ -8,6 +8,7 @@
 #include "engine/data/Reflection.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace engine {
@@ -127,6 +128,7 @@ public:
             for (std::size_t i = 0; i < params->size(); ++i) ParseParameter((*params)[i], fmt::format("parameters[{}]", i));
         }
         std::sort(c_.parameterIndex_.begin(), c_.parameterIndex_.end());
+        c_.BuildParameterTable();
         const json* layers = Array(root, "layers", "layers");
         if (!layers || layers->empty()) {
             Error("layers", "the controller has no layers; it plays nothing");
@@ -522,9 +524,34 @@ std::shared_ptr<const AnimatorController> AnimatorController::Load(std::string_v
     return result;
 }
 
+namespace {
+std::size_t ParameterSlot(int id, std::size_t mask) {
+    // The ids are FNV hashes already; folding the high half in spreads ids
+    // that differ only there.
+    const auto h = static_cast<std::uint32_t>(id);
+    return static_cast<std::size_t>(h ^ (h >> 16)) & mask;
+}
+}  // namespace
+
+void AnimatorController::BuildParameterTable() {
+    std::size_t size = 8;
+    while (size < parameterIndex_.size() * 2) size *= 2;
+    parameterTable_.assign(size, {0, -1});
+    for (const auto& [id, index] : parameterIndex_) {
+        std::size_t i = ParameterSlot(id, size - 1);
+        while (parameterTable_[i].second >= 0) i = (i + 1) & (size - 1);
+        parameterTable_[i] = {id, index};
+    }
+}
+
 int AnimatorController::FindParameter(int id) const {
-    auto it = std::lower_bound(parameterIndex_.begin(), parameterIndex_.end(), std::pair<int, int>(id, -1));
-    return it != parameterIndex_.end() && it->first == id ? it->second : -1;
+    if (parameterTable_.empty()) return -1;
+    const std::size_t mask = parameterTable_.size() - 1;
+    for (std::size_t i = ParameterSlot(id, mask);; i = (i + 1) & mask) {
+        const auto& [key, index] = parameterTable_[i];
+        if (index < 0) return -1;
+        if (key == id) return index;
+    }
 }
 
 int AnimatorController::FindState(int layer, int nameHash) const {

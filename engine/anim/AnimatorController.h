@@ -115,6 +115,11 @@ private:
     std::string name_;
     std::vector<AnimatorParameter> parameters_;
     std::vector<std::pair<int, int>> parameterIndex_;  // (id, index), sorted by id
+    // The same pairs in an open-addressed table at most half full (empty
+    // slots hold index -1): the controllers set parameters at every spawn
+    // and every frame, so the look-up is one probe as a rule.
+    std::vector<std::pair<int, int>> parameterTable_;
+    void BuildParameterTable();
     std::vector<AnimatorLayer> layers_;
     friend class AnimatorControllerParser;
 };

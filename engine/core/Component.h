@@ -78,8 +78,13 @@ private:
     const char* typeName_ = nullptr;
     // The dynamic type, read once when attached, for GameObject's exact-type
     // test (type_info objects are one per type in the program, like the
-    // bus channels' state).
+    // bus channels' state), and its number: types are numbered 1, 2, 3...
+    // as they are first attached, so that look-ups remember their answers
+    // per type in a table without collisions among the few dozen kinds one
+    // object tree holds. 0: not numbered.
     const std::type_info* exactType_ = nullptr;
+    std::uint32_t typeIndex_ = 0;
+    static std::uint32_t TypeIndexOf(const std::type_info& type);
 
     template <class T>
     static std::uint8_t CallsOf() {

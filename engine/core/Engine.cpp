@@ -5,7 +5,9 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <typeinfo>
+#include <unordered_map>
 
 namespace engine {
 namespace {
@@ -95,6 +97,16 @@ void Component::SetEnabled(bool on) {
     Engine::Get().SetComponentEnabled(this, on);
 }
 
+std::uint32_t Component::TypeIndexOf(const std::type_info& type) {
+    // Once per attach, so a lock costs little, and keeps the numbering sound
+    // whichever thread builds objects.
+    static std::mutex lock;
+    static std::unordered_map<const std::type_info*, std::uint32_t> numbers;
+    std::lock_guard<std::mutex> hold(lock);
+    auto [it, added] = numbers.try_emplace(&type, static_cast<std::uint32_t>(numbers.size() + 1));
+    return it->second;
+}
+
 const char* Component::TypeName() const { return typeName_ ? typeName_ : typeid(*this).name(); }
 
 // ---------------------------------------------------------------- GameObject
@@ -113,6 +125,7 @@ GameObject* GameObject::Create(std::string name, Scene* scene) {
     t->calls_ = 0;
     t->gameObject_ = raw;
     t->exactType_ = &typeid(Transform);
+    t->typeIndex_ = Component::TypeIndexOf(typeid(Transform));
     t->order_ = e.NextComponentOrder();
     t->created_ = true;
     raw->transform_ = t.get();
@@ -150,6 +163,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
     raw->exactType_ = &typeid(*raw);
+    raw->typeIndex_ = Component::TypeIndexOf(*raw->exactType_);
     Engine& e = Engine::Get();
     raw->order_ = e.NextComponentOrder();
     components_.push_back(std::move(c));
@@ -358,7 +372,7 @@ void Engine::ActivateComponent(Component* c) {
     }
     if (!c->started_ && !c->startQueued_) {
         c->startQueued_ = true;
-        startQueue_.push_back(c);
+        startQueue_.push_back({c, c->order_});
     }
     CallSafe(c, &Component::OnActivate);
 }
@@ -423,10 +437,10 @@ void Engine::Compact(std::vector<Entry>& list) {
 
 void Engine::RunStarts() {
     if (startQueue_.empty()) return;
-    std::sort(startQueue_.begin(), startQueue_.end(), [](Component* a, Component* b) { return a->order_ < b->order_; });
+    std::sort(startQueue_.begin(), startQueue_.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
     startBatch_.swap(startQueue_);
     for (std::size_t i = 0; i < startBatch_.size(); ++i) {
-        Component* c = startBatch_[i];
+        Component* c = startBatch_[i].c;
         c->startQueued_ = false;
         if (c->destroyed_ || c->started_) continue;
         if (!c->activated_) continue;  // re-queued on its next activation
@@ -577,7 +591,7 @@ void Engine::FreeGraveyard() {
     // now they were skipped: a destroyed component neither starts nor joins
     // the update lists.
     if (startQueueHasDead_) {
-        std::erase_if(startQueue_, [](const Component* c) { return c->destroyed_; });
+        std::erase_if(startQueue_, [](const Entry& e) { return e.c->destroyed_; });
         startQueueHasDead_ = false;
     }
     if (pendingHasDead_) {

@@ -203,10 +203,11 @@ private:
     std::vector<std::unique_ptr<Component>> componentGraveyard_;
     std::vector<Entry> update_, late_, fixed_;
     std::vector<Component*> pending_;
-    std::vector<Component*> startQueue_;
+    // Each with its creation order, so that sorting them reads no component.
+    std::vector<Entry> startQueue_;
     // Destroyed components wait in these lists until FreeGraveyard drops them.
     bool pendingHasDead_ = false, startQueueHasDead_ = false;
-    std::vector<Component*> startBatch_;
+    std::vector<Entry> startBatch_;
     bool updateDirty_ = false, lateDirty_ = false, fixedDirty_ = false;
     std::vector<Object*> destroyQueue_;
     std::vector<Object*> destroyBatch_;

@@ -16,12 +16,13 @@
 
 namespace engine {
 
-// What one dynamic type answered to one look-up type: whether it is one, and
-// where in the object that part sits. (Outside GameObject: a class may not use
-// a nested type's member initializers before the class itself is complete.)
+// What one dynamic type (by its number) answered to one look-up type:
+// whether it is one, and where in the object that part sits. (Outside
+// GameObject: a class may not use a nested type's member initializers before
+// the class itself is complete.)
 struct CastMemo {
-    const std::type_info* type = nullptr;
-    std::ptrdiff_t delta = 0;
+    std::uint32_t type = 0;  // the type's number; 0: empty
+    std::int32_t delta = 0;
     bool is = false;
 };
 
@@ -115,6 +116,26 @@ public:
         GetComponentsInChildren(out, includeInactive);
         return out;
     }
+    // As GetComponentsInChildren, each found part beside the component that
+    // is it, for callers that must test the component's life (an interface
+    // alone does not say which object it belongs to without a cast).
+    template <class T>
+    struct Part {
+        Component* component;
+        T* part;
+    };
+    template <class T>
+    void GetParts(std::vector<Part<T>>& out) const {
+        for (auto& c : components_)
+            if (!c->destroyed_)
+                if (T* t = Cast<T>(c.get())) out.push_back({c.get(), t});
+    }
+    template <class T>
+    void GetPartsInChildren(std::vector<Part<T>>& out, bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        GetParts(out);
+        for (Transform* c : transform_->children()) c->gameObject().GetPartsInChildren<T>(out, includeInactive);
+    }
     // Self first, then each parent up to the root.
     template <class T>
     T* GetComponentInParent(bool includeInactive = true) const {
@@ -148,30 +169,34 @@ private:
     // dynamic_cast, made cheap for repeated look-ups. A component of exactly
     // T is a T, and for a final T nothing else is. Otherwise the answer
     // (none, or the T at a fixed offset) depends on the dynamic type alone,
-    // so it is remembered per type: a miss in dynamic_cast walks the whole
-    // hierarchy comparing type names.
+    // so it is remembered per type, in the slot of the type's number: a miss
+    // in dynamic_cast walks the whole hierarchy comparing type names. Types
+    // are numbered as they first appear, so the kinds of one object tree sit
+    // in different slots.
     template <class T>
     static T* Cast(Component* c) {
-        const std::type_info* type = c->exactType_;
         if constexpr (std::is_base_of_v<Component, T> && !std::is_same_v<T, Component>) {
-            if (type == &typeid(T)) return static_cast<T*>(c);
+            if (c->exactType_ == &typeid(T)) return static_cast<T*>(c);
             if constexpr (std::is_final_v<T>)
-                if (type) return nullptr;
+                if (c->exactType_) return nullptr;
         }
-        if (!type) return dynamic_cast<T*>(c);
-        const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(type));
-        CastMemo& m = castMemo_<T>[(key * 0x9E3779B97F4A7C15ull) >> (64 - kCastMemoBits)];
+        const std::uint32_t type = c->typeIndex_;
+        if (type == 0) return dynamic_cast<T*>(c);
+        CastMemo& m = castMemo_<T>[type & (kCastMemo - 1)];
         if (m.type != type) {
             T* t = dynamic_cast<T*>(c);
-            m.type = type;
-            m.is = t != nullptr;
-            m.delta = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : 0;
+            const std::ptrdiff_t delta = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : 0;
+            // An offset beyond 2 GiB cannot happen in one object; not remembered all the same.
+            if (delta == static_cast<std::int32_t>(delta)) {
+                m.type = type;
+                m.is = t != nullptr;
+                m.delta = static_cast<std::int32_t>(delta);
+            }
             return t;
         }
         return m.is ? reinterpret_cast<T*>(reinterpret_cast<char*>(c) + m.delta) : nullptr;
     }
-    static constexpr int kCastMemoBits = 5;
-    static constexpr std::size_t kCastMemo = std::size_t(1) << kCastMemoBits;
+    static constexpr std::size_t kCastMemo = 64;  // a power of two
     template <class T>
     static inline thread_local CastMemo castMemo_[kCastMemo];
 

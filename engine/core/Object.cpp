@@ -21,6 +21,8 @@ HandleTable::Handle HandleTable::Acquire(Object* object) {
     } else {
         index = static_cast<std::uint32_t>(s.size());
         s.emplace_back();
+        view_ = s.data();
+        viewSize_ = s.size();
     }
     s[index].object = object;
     s[index].nextFree = 0;

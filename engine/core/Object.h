@@ -22,11 +22,12 @@ public:
     };
     static Handle Acquire(Object* object);
     static void Release(Handle h);
+    // Every Ref's test: inline, on a view of the table that needs no start-up.
     static bool IsLive(Handle h) {
-        return h.index != 0 && h.index < slots().size() && slots()[h.index].generation == h.generation &&
-               slots()[h.index].object != nullptr;
+        return h.index != 0 && h.index < viewSize_ && view_[h.index].generation == h.generation &&
+               view_[h.index].object != nullptr;
     }
-    static Object* Resolve(Handle h) { return IsLive(h) ? slots()[h.index].object : nullptr; }
+    static Object* Resolve(Handle h) { return IsLive(h) ? view_[h.index].object : nullptr; }
     static std::size_t LiveCount();
 
 private:
@@ -37,6 +38,10 @@ private:
     };
     static std::vector<Slot>& slots();
     static std::uint32_t& freeHead();
+    // The table's storage as of its last growth; zero-initialized, so that a
+    // handle tested before any object exists (static start-up) is dead.
+    static inline Slot* view_ = nullptr;
+    static inline std::size_t viewSize_ = 0;
 };
 
 class Object {

@@ -5,6 +5,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Scene.h"
 #include <algorithm>
+#include <iterator>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace engine {
@@ -181,8 +182,11 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 
 void Transform::SetParentRaw(Transform* newParent) {
     if (parent_) {
+        // Searched from the back: a pool hands out its newest instance
+        // first, the last of its many children.
         auto& sib = parent_->children_;
-        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+        auto it = std::find(sib.rbegin(), sib.rend(), this);
+        if (it != sib.rend()) sib.erase(std::next(it).base());
     }
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);

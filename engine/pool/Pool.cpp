@@ -113,15 +113,14 @@ PooledInstance* Pool::MarkerOf(const GameObject* instance) const {
 template <bool Spawned>
 void Pool::Notify(GameObject* instance) {
     if (static_cast<int>(scratch_.size()) <= depth_) scratch_.resize(depth_ + 1);
-    std::vector<IPoolable*>& list = scratch_[depth_];
+    std::vector<GameObject::Part<IPoolable>>& list = scratch_[depth_];
     list.clear();
-    instance->GetComponentsInChildren(list, true);
+    instance->GetPartsInChildren(list, true);
     ++depth_;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        IPoolable* p = list[i];
+        IPoolable* p = list[i].part;
         // A callback may destroy a sibling component; skip the dead.
-        auto* obj = dynamic_cast<Component*>(p);
-        if (obj && !obj->IsAlive()) continue;
+        if (!list[i].component->IsAlive()) continue;
         if constexpr (Spawned)
             p->OnSpawned(*this);
         else

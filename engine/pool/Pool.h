@@ -127,7 +127,7 @@ private:
     std::unordered_map<std::string, int, PoolNameHash, std::equal_to<>> byPath_;
     std::vector<Delayed> delayed_;
     // One scratch list per nesting level: a callback may spawn or despawn again.
-    std::vector<std::vector<IPoolable*>> scratch_;
+    std::vector<std::vector<GameObject::Part<IPoolable>>> scratch_;
     int depth_ = 0;
     int spawnedCount_ = 0;
     bool registered_ = false;

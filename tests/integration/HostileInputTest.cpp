@@ -157,11 +157,13 @@ TEST_F(HostileInputTest, ASceneThatLoadsItselfAsItWakesReloadsOncePerFrame) {
         {"type": "CallFunctionOnAwake", "fields": {"func": [{"target": 1, "component": "LoadSceneSingle", "method": "Load", "argument": "Again"}]}}]}]})");
     Scene* first = SceneManager::LoadScene("Again");
     ASSERT_NE(first, nullptr);
+    // By handle: a later scene may be made where the unloaded first one was.
+    const int firstHandle = first->handle();
     const std::string warning = "Scene \"Again\" is asked for while scene \"Again\" wakes; it loads at the start of the next frame";
     EXPECT_EQ(log.Count(LogLevel::Warning, warning), 1);
     Tick(4);
     EXPECT_EQ(log.Count(LogLevel::Warning, warning), 5);
-    EXPECT_NE(SceneManager::GetActiveScene(), first);
+    EXPECT_NE(SceneManager::GetActiveScene()->handle(), firstHandle);
     EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Again");
     EXPECT_EQ(SceneManager::sceneCount(), 1);
     EXPECT_EQ(log.Count(LogLevel::Error), 0) << First();

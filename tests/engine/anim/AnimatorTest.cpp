@@ -4,6 +4,8 @@
 #include "engine/anim/AnimatorMoveHandler.h"
 #include "engine/core/Math.h"
 #include <cmath>
+#include <fmt/format.h>
+#include <string>
 
 using namespace engine;
 using namespace anim_test;
@@ -264,6 +266,40 @@ TEST_F(AnimatorTest, MissingParametersReadFalseAndIgnoreWrites) {
     EXPECT_EQ(log.Count(LogLevel::Warning), 2) << "one warning per parameter used with the wrong kind";
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "\"IsWalking\""));
     Tick(2, kDt);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(AnimatorTest, ManyParametersEachKeepTheirOwnValue) {
+    // Enough parameters of every kind that several share a look-up slot.
+    constexpr int kCount = 40;
+    const char* kinds[] = {"float", "int", "bool", "trigger"};
+    std::string params;
+    for (int i = 0; i < kCount; ++i)
+        params += fmt::format("{}{{\"name\": \"p{}\", \"type\": \"{}\"}}", i ? ", " : "", i, kinds[i % 4]);
+    Animator* a = MakeZombie(fmt::format(R"({{"parameters": [{}], "layers": [{{"name": "Base Layer", "entry": "Idle",
+        "states": [{{"name": "Idle", "clip": {{"length": 1}}}}]}}]}})", params).c_str());
+    for (int i = 0; i < kCount; ++i) {
+        const std::string n = fmt::format("p{}", i);
+        if (i % 4 == 0) a->SetFloat(n, static_cast<float>(i));
+        if (i % 4 == 1) a->SetInteger(n, i);
+        if (i % 4 == 2) a->SetBool(n, i % 8 == 2);
+        if (i % 4 == 3 && i % 8 == 3) a->SetTrigger(n);
+    }
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        const std::string n = fmt::format("p{}", i);
+        EXPECT_TRUE(a->HasParameter(Animator::StringToHash(n)));
+        EXPECT_FALSE(a->HasParameter(Animator::StringToHash(fmt::format("q{}", i))));
+        // Each read by its own kind (another kind would warn).
+        if (i % 4 == 0) {
+            EXPECT_EQ(a->GetFloat(n), static_cast<float>(i));
+        } else if (i % 4 == 1) {
+            EXPECT_EQ(a->GetInteger(n), i);
+        } else {
+            EXPECT_EQ(a->GetBool(n), i % 8 == 2 || i % 8 == 3);
+        }
+    }
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace engine;
@@ -55,6 +56,17 @@ public:
 class Base : public Component {};
 class Derived : public Base {};
 class Sealed final : public Component {};
+
+// Many kinds, more than a look-up remembers at once, so that kinds share its slots.
+template <int K>
+class Numbered : public Component {};
+template <int K>
+class NumberedWith : public Component, public ISomething {
+public:
+    int Value() override { return K; }
+};
+template <int K>
+class NumberedBase : public Base {};
 
 class LifecycleTest : public shamble_test::EngineTest {
 protected:
@@ -262,6 +274,38 @@ TEST_F(LifecycleTest, LookupsByTypeFindExactAndDerivedKindsInOrder) {
     Engine::DestroyImmediate(refs[1].first);
     EXPECT_TRUE(refs[0].second);
     EXPECT_FALSE(refs[1].second);
+}
+
+TEST_F(LifecycleTest, LookupsStayRightAcrossMoreKindsThanTheyRemember) {
+    // Object k holds kind k of three families; each object is asked for the
+    // interface and for Base in turns, so that answers remembered for one
+    // kind are asked again after many others.
+    constexpr int kKinds = 100;
+    std::vector<GameObject*> objects;
+    [&]<int... K>(std::integer_sequence<int, K...>) {
+        (objects.push_back([&] {
+            GameObject* g = Make("kind " + std::to_string(K));
+            if constexpr (K % 3 == 0) g->AddComponent<Numbered<K>>();
+            if constexpr (K % 3 == 1) g->AddComponent<NumberedWith<K>>();
+            if constexpr (K % 3 == 2) g->AddComponent<NumberedBase<K>>();
+            return g;
+        }()), ...);
+    }(std::make_integer_sequence<int, kKinds>{});
+    for (int round = 0; round < 3; ++round)
+        for (int k = 0; k < kKinds; ++k) {
+            SCOPED_TRACE(k);
+            GameObject* g = objects[static_cast<std::size_t>(k)];
+            ISomething* s = g->GetComponent<ISomething>();
+            Base* b = g->GetComponent<Base>();
+            ASSERT_EQ(s != nullptr, k % 3 == 1);
+            if (s) {
+                EXPECT_EQ(s->Value(), k);
+            }
+            ASSERT_EQ(b != nullptr, k % 3 == 2);
+            if (b) {
+                EXPECT_EQ(&b->gameObject(), g);
+            }
+        }
 }
 
 TEST_F(LifecycleTest, ExceptionInCallbackIsLoggedAndFrameGoesOn) {

@@ -116,6 +116,40 @@ TEST_F(PoolTest, ChildrenAreToldIncludingInactiveOnes) {
     EXPECT_NE(std::find(events.begin(), events.end(), "b:despawned"), events.end());
 }
 
+namespace {
+// At hand-out, destroys another component of the instance.
+class Wrecker : public engine::Component, public engine::IPoolable {
+public:
+    engine::Ref<engine::Component> victim;
+    void OnSpawned(engine::Pool&) override {
+        if (engine::Component* c = victim.Get()) engine::Engine::DestroyImmediate(c);
+    }
+};
+}  // namespace
+
+TEST_F(PoolTest, HandOutGoesInHierarchyOrderAndSkipsPartsDestroyedOnTheWay) {
+    // Squad [a, wrecker] > A [b, c] (c destroyed by the wrecker) > B inactive [d]; then C [e].
+    builders["templates/Squad.json"] = [this] {
+        auto* root = engine::GameObject::Create("Squad");
+        root->AddComponent<Probe>(&trace, "a");
+        auto* wrecker = root->AddComponent<Wrecker>();
+        auto* a = Make("A", root);
+        a->AddComponent<Probe>(&trace, "b");
+        wrecker->victim = a->AddComponent<Probe>(&trace, "c");
+        auto* b = Make("B", a);
+        b->AddComponent<Probe>(&trace, "d");
+        b->SetActive(false);
+        Make("C", root)->AddComponent<Probe>(&trace, "e");
+        return root;
+    };
+    Pool* p = pools().Create("Squads");
+    p->Spawn(engine::TemplateRef("templates/Squad.json"), Vec3(0), engine::kIdentity);
+    Events spawned;
+    for (const std::string& e : Take())
+        if (e.ends_with(":spawned")) spawned.push_back(e);
+    EXPECT_EQ(spawned, (Events{"a:spawned", "b:spawned", "d:spawned", "e:spawned"}));
+}
+
 TEST_F(PoolTest, PreloadMakesInactiveInstancesUnderThePool) {
     Pool* p = pools().Create("Zombies");
     p->Register(zombie, 3);
