@@ -48,7 +48,13 @@
 #include <vector>
 #include <time.h>
 #include <unistd.h>
+// valgrind's client macros; without its header the callgrind phases are off.
+#if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
+#define SCALE_BENCH_TOGGLE_COLLECT() CALLGRIND_TOGGLE_COLLECT
+#else
+#define SCALE_BENCH_TOGGLE_COLLECT() ((void)0)
+#endif
 
 #include "CountingAllocator.h"
 
@@ -198,7 +204,7 @@ struct PerfPhase {
     void Set(std::string_view name, bool on) {
         if (name != phase) return;
         if (callgrind && on != collecting) {
-            CALLGRIND_TOGGLE_COLLECT;
+            SCALE_BENCH_TOGGLE_COLLECT();
             collecting = on;
         }
         if (!fifo) return;
@@ -335,10 +341,10 @@ void BM_ScaleChase(benchmark::State& state) {
                 auto average = [&](std::size_t from, std::size_t to) {
                     std::vector<std::pair<std::string, double>> sum;
                     for (std::size_t k = from; k < to; ++k)
-                        for (const auto& [name, ms] : stepTimes[order[k]]) {
-                            auto it = std::find_if(sum.begin(), sum.end(), [&](const auto& e) { return e.first == name; });
-                            if (it == sum.end()) sum.emplace_back(name, ms);
-                            else it->second += ms;
+                        for (const auto& step : stepTimes[order[k]]) {
+                            auto it = std::find_if(sum.begin(), sum.end(), [&](const auto& e) { return e.first == step.first; });
+                            if (it == sum.end()) sum.emplace_back(step.first, step.second);
+                            else it->second += step.second;
                         }
                     for (auto& e : sum) e.second /= static_cast<double>(to - from);
                     return sum;

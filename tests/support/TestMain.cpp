@@ -50,6 +50,10 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
 namespace shamble_test {
 
 std::vector<TypeRegisterFn>& TestTypeFunctions() {
@@ -108,8 +112,22 @@ void RegisterTypes([[maybe_unused]] engine::TypeRegistry& types) {
 
 }  // namespace shamble_test
 
+// ctest runs every test as its own process, many at once: each gets a settings
+// folder of its own under the program's (named after its filter), so that two
+// processes never wait on one another's lock of the same file.
+static void SettingsFolderPerTest() {
+    const char* dir = std::getenv("SHAMBLE_SETTINGS_DIR");
+    const std::string filter = ::testing::GTEST_FLAG(filter);
+    if (!dir || !*dir || filter.empty() || filter == "*") return;
+    std::string name;
+    for (char c : filter) name += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-') ? c : '_';
+    const std::string own = std::string(dir) + "/" + name;
+    setenv("SHAMBLE_SETTINGS_DIR", own.c_str(), 1);
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    SettingsFolderPerTest();
 #if defined(SHAMBLE_LINKS_engine_data)
     shamble_test::RegisterTypes(engine::TypeRegistry::Instance());
 #endif
