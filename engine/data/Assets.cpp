@@ -2,6 +2,7 @@
 #include "engine/data/Reflection.h"
 
 #include "engine/core/Log.h"
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,35 +91,40 @@ struct TooDeep {
     std::string pointer;
 };
 
-// The 1-based line and column of the bracket that opens the first container
-// nested deeper than `limit`; the text before it is well-formed JSON, so
-// brackets outside strings are exactly its containers.
-std::string WhereNestingExceeds(std::string_view text, int limit) {
+// Where the first bracket outside a string opens a container deeper than
+// `limit`, or npos. Counting every bracket outside strings never says less
+// than the parser's own depth at any place it reaches.
+std::size_t FirstTooDeep(std::string_view text, int limit) {
     int depth = 0;
-    bool inString = false, escaped = false;
-    std::size_t line = 1, lineStart = 0;
+    bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
+        const char c = text[i];
         if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
+            if (c == '\\')
+                ++i;
             else if (c == '"')
                 inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > limit) return "line " + std::to_string(line) + ", column " + std::to_string(i - lineStart + 1);
+            if (++depth > limit) return i;
         } else if (c == ']' || c == '}') {
-            --depth;
-        }
-        if (c == '\n') {
-            ++line;
-            lineStart = i + 1;
+            if (depth > 0) --depth;
         }
     }
-    return "an unknown place";
+    return std::string_view::npos;
+}
+
+// The 1-based line and column of that bracket; the text before it is
+// well-formed JSON, so brackets outside strings are exactly its containers.
+std::string WhereNestingExceeds(std::string_view text, int limit) {
+    const std::size_t at = FirstTooDeep(text, limit);
+    if (at == std::string_view::npos) return "an unknown place";
+    const std::string_view before = text.substr(0, at);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t lastBreak = before.rfind('\n');
+    const std::size_t lineStart = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
+    return "line " + std::to_string(line) + ", column " + std::to_string(at - lineStart + 1);
 }
 
 std::string PointerPart(const std::string& key) {
@@ -141,34 +147,14 @@ std::string ParseErrorText(const Json::parse_error& e) {
 }
 
 // True when no bracket outside a string opens a container at kMaxJsonDepth
-// or deeper. Counting every bracket outside strings never says less than the
-// parser's own depth at any place it reaches, so text that passes needs no
-// depth watch while it is parsed.
+// or deeper: such text needs no depth watch while it is parsed.
 bool ShallowerThanLimit(std::string_view text) {
     // Fewer brackets than the limit in all (strings included): nothing to
     // follow. Every bundled file is far below it.
     std::size_t brackets = 0;
     for (const char c : text) brackets += (c == '[') | (c == '{');
     if (brackets < static_cast<std::size_t>(Assets::kMaxJsonDepth)) return true;
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (depth >= Assets::kMaxJsonDepth) return false;
-            ++depth;
-        } else if (c == ']' || c == '}') {
-            if (depth > 0) --depth;
-        }
-    }
-    return true;
+    return FirstTooDeep(text, Assets::kMaxJsonDepth) == std::string_view::npos;
 }
 }  // namespace
 

@@ -741,7 +741,7 @@ NavMeshFileResult NavMeshData::Read(const std::string& path, const std::uint64_t
 
 // ------------------------------------------------------------ queries
 
-bool NavMeshData::SamplePosition(const Vec3& p, const Vec3& halfExtents, Vec3& hit) const {
+bool NavMeshData::SamplePosition(const Vec3& p, const Vec3& halfExtents, Vec3& hit, std::uint32_t* polygon) const {
     const Mesh* m = impl_->mesh.get();
     if (!m || !Finite(p)) return false;
     dtPolyRef ref = 0;
@@ -749,6 +749,7 @@ bool NavMeshData::SamplePosition(const Vec3& p, const Vec3& halfExtents, Vec3& h
     const float ext[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
     if (dtStatusFailed(m->query->findNearestPoly(&p.x, ext, &m->filter, &ref, nearest)) || !ref) return false;
     hit = Vec3(nearest[0], nearest[1], nearest[2]);
+    if (polygon) *polygon = ref;
     return true;
 }
 

@@ -91,8 +91,9 @@ public:
     int skippedTriangles() const { return skipped_; }
     int polygonCount() const;
 
-    // The nearest point of the mesh within the search box around `p`.
-    bool SamplePosition(const Vec3& p, const Vec3& halfExtents, Vec3& hit) const;
+    // The nearest point of the mesh within the search box around `p`, and
+    // (when `polygon` is given) the polygon it lies on.
+    bool SamplePosition(const Vec3& p, const Vec3& halfExtents, Vec3& hit, std::uint32_t* polygon = nullptr) const;
     bool CalculatePath(const Vec3& from, const Vec3& to, const Vec3& halfExtents, NavMeshPath& path) const;
 
     // Obstacles carve the tiles they touch. Busy: the request queue of this

@@ -373,10 +373,9 @@ bool NavigationService::Place(NavMeshAgent& a, const Vec3& position, bool log) {
     }
     const NavMeshSettings& s = data_.settings();
     const Vec3 feet = position - Vec3(0, FiniteOr(a.baseOffset, 0), 0);
-    const float ext[3] = {s.placementHorizontal, s.placementVertical, s.placementHorizontal};
-    dtPolyRef ref = 0;
+    std::uint32_t ref = 0;
     Vec3 snapped;
-    if (dtStatusFailed(data_.query()->findNearestPoly(&feet.x, ext, data_.filter(), &ref, &snapped.x)) || !ref) {
+    if (!data_.SamplePosition(feet, Vec3(s.placementHorizontal, s.placementVertical, s.placementHorizontal), snapped, &ref)) {
         if (log)
             Log::Warning("NavMeshAgent on '{}': no navigation mesh near ({:.2f}, {:.2f}, {:.2f}); the agent is off the mesh",
                          a.name(), position.x, position.y, position.z);
