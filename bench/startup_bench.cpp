@@ -8,6 +8,8 @@
 // and the program's own split after main: type registration, the engine and
 // the input script, the first scene, the first tick; "before_main" is the
 // rest (exec, the dynamic loader, static initialisers).
+// "shared_libraries" counts the libraries the dynamic loader maps before main
+// (the vDSO left out), which is most of what "before_main" pays for.
 // SHAMBLE_STARTUP_BENCH_BIN names another build of the program to time, to
 // set two builds side by side. The iterations are fixed (40 launches each).
 #include <benchmark/benchmark.h>
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -138,6 +141,19 @@ const char* ProgramPath() {
     return other && *other ? other : SHAMBLE_BIN;
 }
 
+// The loader's own list of what the program maps at launch (it stops before
+// main when asked for the list); -1 when it cannot be had.
+int SharedLibrariesAtLaunch(const char* program) {
+    const std::string cmd = std::string("LD_TRACE_LOADED_OBJECTS=1 '") + program + "' 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    int count = 0;
+    char line[1024];
+    while (std::fgets(line, sizeof line, p))
+        if (std::strstr(line, ".so") && !std::strstr(line, "linux-vdso")) ++count;
+    return pclose(p) == 0 ? count : -1;
+}
+
 void BM_LaunchToFirstFrame(benchmark::State& state) {
     static SettingsFolder settings;
     const std::vector<const char*> argv{ProgramPath(), "play", "--frames", "1", "--startup-report", nullptr};
@@ -156,6 +172,7 @@ void BM_LaunchToFirstFrame(benchmark::State& state) {
         launches.push_back(l);
     }
     Report(state, launches, true);
+    state.counters["shared_libraries"] = SharedLibrariesAtLaunch(ProgramPath());
 }
 
 void BM_ReferenceLaunchOfTrue(benchmark::State& state) {
