@@ -5,6 +5,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BulletMath.h"
+#include "engine/physics/BulletMemory.h"
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
@@ -94,6 +95,7 @@ float DampingOf(float drag) { return drag <= 0 ? 0.0f : 1.0f - std::exp(-drag); 
 // ------------------------------------------------------------ life
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
+    InstallBulletMemory();  // done at start-up already; the call keeps it linked in
     const PhysicsSettings& s = PhysicsSettings::Get();
     // Bullet's default pools (4096 contact manifolds and 4096 collision
     // algorithms, 4.4 MB) are written through when made, which cost every
