@@ -67,7 +67,9 @@ constexpr double kBudgetMs = 1000.0 / 90.0;
 constexpr int kSteadyFrames = 1800;
 
 // Bullet and Detour allocate through their own hooks; counted with the rest.
-// (Bullet aligns what the plain hook gives it.)
+// (Bullet's aligned blocks come from the physics module's allocator, which
+// takes them from operator new, counted there; the plain hook serves Bullet
+// only where that allocator is not installed.)
 void* CountedBulletAlloc(size_t size) {
     ++shamble_bench::allocations;
     return std::malloc(size);

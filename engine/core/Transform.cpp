@@ -26,6 +26,8 @@ void Transform::MarkDirty() {
         return;
     }
     worldDirty_ = true;
+    // Each child is a cache miss of its own; ask for all of them before the first.
+    for (Transform* c : children_) __builtin_prefetch(&c->hasChanged, 1);
     for (Transform* c : children_) c->MarkDirty();
 }
 

@@ -114,20 +114,22 @@ private:
     void UpdateWorld() const;
     void SetParentRaw(Transform* parent);
 
+    // What a change walking down the hierarchy reads and writes comes first,
+    // beside hasChanged: a crowd's moves visit every bone below each mover.
+    mutable bool worldDirty_ = true;
+    bool watchArmed_ = false;
+    std::uint32_t changeCount_ = 0;
+    TransformWatcher* watcher_ = nullptr;
+    std::vector<Transform*> children_;
+    Transform* parent_ = nullptr;
+
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
-    Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
-
-    mutable bool worldDirty_ = true;
-    bool watchArmed_ = false;
-    TransformWatcher* watcher_ = nullptr;
     mutable Vec3 worldPosition_{0};
     mutable Quat worldRotation_{1, 0, 0, 0};
     mutable Vec3 worldScale_{1};
     mutable Mat4 localToWorld_{1};
-    std::uint32_t changeCount_ = 0;
     inline static std::uint64_t changeStamp_ = 0;
 };
 

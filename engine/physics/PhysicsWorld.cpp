@@ -5,6 +5,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BulletMath.h"
+#include "engine/physics/BulletMemory.h"
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
@@ -88,12 +89,20 @@ struct OverlapCollect : btCollisionWorld::ContactResultCallback {
 // Bullet damping is the fraction of speed lost per second; drag is a rate.
 float DampingOf(float drag) { return drag <= 0 ? 0.0f : 1.0f - std::exp(-drag); }
 
+// The lines of [p, p + bytes) on their way to the cache. Inlined by force:
+// a call that only prefetches has no effect the compiler must keep.
+[[gnu::always_inline]] inline void Prefetch(const void* p, std::size_t bytes) {
+    const char* c = static_cast<const char*>(p);
+    for (std::size_t o = 0; o < bytes; o += 64) __builtin_prefetch(c + o);
+}
+
 
 }  // namespace
 
 // ------------------------------------------------------------ life
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
+    InstallBulletMemory();  // done at start-up already; the call keeps it linked in
     const PhysicsSettings& s = PhysicsSettings::Get();
     // Bullet's default pools (4096 contact manifolds and 4096 collision
     // algorithms, 4.4 MB) are written through when made, which cost every
@@ -586,6 +595,43 @@ void PhysicsWorld::SortBodies() {
 
 // ------------------------------------------------------------ sync and step
 
+[[gnu::always_inline]] inline void PhysicsWorld::PrefetchAhead(std::size_t i) const {
+    // A crowd's moved colliders lie all over the heap, and syncing one reads
+    // its collider, its transform, its collision object, that one's shape and
+    // broadphase proxy, and the proxy's tree leaf, each found through the one
+    // before: a chain of cache misses that leaves the core waiting. The
+    // colliders a few places ahead have their chain fetched one link per
+    // place, so that each link has arrived by the time the next is read.
+    constexpr std::size_t kCollider = 16, kPose = 12, kBounds = 8, kLeaf = 4;
+    const std::size_t n = moved_.size();
+    if (i + kCollider < n)
+        if (const Collider* c = moved_[i + kCollider]) {
+            Prefetch(c, 64);  // the vtable pointer: ShapeOffset is virtual
+            // The sync's fields, and the shape's own (centre, size) after them.
+            Prefetch(&c->world_, static_cast<std::size_t>(reinterpret_cast<const char*>(&c->queryMark_) -
+                                                          reinterpret_cast<const char*>(&c->world_)) + 64);
+        }
+    if (i + kPose < n)
+        if (const Collider* c = moved_[i + kPose]) {
+            Prefetch(c->synced_, sizeof(Transform));
+            if (c->object_) Prefetch(c->object_.get(), sizeof(btCollisionObject));
+        }
+    if (i + kBounds < n)
+        if (const Collider* c = moved_[i + kBounds]; c && c->object_) {
+            // A stale pose is worked out from the parent's.
+            if (const Transform* parent = c->synced_->parent()) Prefetch(parent, sizeof(Transform));
+            Prefetch(c->object_->getCollisionShape(), 128);
+            if (const btBroadphaseProxy* proxy = c->object_->getBroadphaseHandle()) Prefetch(proxy, sizeof(btDbvtProxy));
+        }
+    if (i + kLeaf < n)
+        if (const Collider* c = moved_[i + kLeaf]; c && c->object_) {
+            if (const Transform* parent = c->synced_->parent(); parent && parent->parent())
+                Prefetch(parent->parent(), sizeof(Transform));
+            if (const btBroadphaseProxy* proxy = c->object_->getBroadphaseHandle())
+                Prefetch(static_cast<const btDbvtProxy*>(proxy)->leaf, sizeof(btDbvtNode));
+        }
+}
+
 void PhysicsWorld::Sync(bool full) {
     const std::uint64_t stamp = Transform::changeStamp();
     const std::uint64_t revision = PhysicsSettings::Get().revision;
@@ -630,6 +676,7 @@ void PhysicsWorld::Sync(bool full) {
     // Only the colliders whose transform told them it moved.
     rebuild_.clear();
     for (std::size_t i = 0; i < moved_.size(); ++i) {
+        PrefetchAhead(i);
         Collider* c = moved_[i];
         if (!c) continue;
         c->movedIndex_ = -1;

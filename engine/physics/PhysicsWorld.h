@@ -123,6 +123,8 @@ private:
     // at their current pose and in one batch.
     void FlushPending();
     void SyncCollider(Collider* c);
+    // Starts fetching what syncing the colliders after moved_[i] will read.
+    void PrefetchAhead(std::size_t i) const;
     // Records the transform's pose as the collider's synced one; the shape's pose in the world.
     static btTransform TakePose(Collider* c, const Transform& t, const Vec3& p, const Quat& r, const Vec3& s);
     void Refilter(Collider* c);
