@@ -176,7 +176,8 @@ double PeakMiB() {
 }
 
 // Profiling one phase: with SCALE_BENCH_PERF_FIFO naming the control fifo of
-// `perf record --control fifo:FIFO -D -1` and SCALE_BENCH_PERF_PHASE "spawn"
+// `perf record --control fifo:FIFO -D -1` and SCALE_BENCH_PERF_PHASE "start"
+// (the frames up to the spawn order; each one over budget is printed), "spawn"
 // or "steady", the recorder runs only through that phase's frames. Under
 // `valgrind --tool=callgrind --collect-atstart=no`, SCALE_BENCH_CALLGRIND=spawn
 // collects the spawn frame alone and ends the run after it, "next" the frame
@@ -259,11 +260,23 @@ void BM_ScaleChase(benchmark::State& state) {
             }
             loadMs = Ms(std::chrono::steady_clock::now() - t0);
             // Up to the spawn order; the shared scene loads and the pool preloads in these frames.
+            perf.Set("start", true);
+            std::string startSteps;
+            if (perf.phase == "start")
+                engine.SetStepTimer([&startSteps](const char* step, int order, double ms) {
+                    if (ms > 1) startSteps += " " + std::string(step) + ":" + std::to_string(order) + " " + std::to_string(ms);
+                });
             for (int f = 0; f < 600 && !watch.hordeOrdered; ++f) {
+                startSteps.clear();
                 t0 = std::chrono::steady_clock::now();
                 engine.Tick(kFrame);
-                startMaxMs = std::max(startMaxMs, Ms(std::chrono::steady_clock::now() - t0));
+                const double ms = Ms(std::chrono::steady_clock::now() - t0);
+                if (perf.phase == "start" && ms > kBudgetMs)
+                    std::fprintf(stderr, "start frame %d: %.2f ms:%s\n", f, ms, startSteps.c_str());
+                startMaxMs = std::max(startMaxMs, ms);
             }
+            engine.SetStepTimer(nullptr);
+            perf.Set("start", false);
             for (Health* h : engine.FindAll<Health>(true))
                 if (h->gameObject().name() == "Player") {
                     h->max = 1 << 30;

@@ -9,6 +9,7 @@
 #include "engine/nav/NavMeshSettings.h"
 #include "engine/nav/NavigationService.h"
 #include <recastnavigation/DetourCrowd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -434,6 +435,61 @@ TEST_F(NavTest, AFarAgentMovedByItsVelocityStillWalksItsPathAndKeepsOffOthers) {
         Tick();
     }
     EXPECT_GT(Flat(l->transform().position(), r->transform().position()), l->radius + r->radius - 0.25f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// However an agent leaves and comes back (its object, its own switch, both,
+// twice in one frame), the service lists each active agent once and places
+// it again: a join tests the agent's own flag, so a flag left set by a leave
+// or a second join that lists it twice shows here.
+TEST_F(NavTest, AgentsThatLeaveAndComeBackAreListedOnceAndPlacedAgain) {
+    Floor(Vec3(0), Vec3(12, 0, 12));
+    ASSERT_TRUE(NavMesh::Build());
+    std::vector<engine::NavMeshAgent*> agents;
+    for (int i = 0; i < 6; ++i) agents.push_back(Agent(Vec3(-5.0f + 2 * i, 0, 1), "Agent" + std::to_string(i)));
+    Tick();
+    ASSERT_EQ(Nav().agentCount(), 6);
+    using Way = std::function<void(engine::NavMeshAgent*)>;
+    auto cycleObject = [](engine::NavMeshAgent* a) {
+        a->gameObject().SetActive(false);
+        a->gameObject().SetActive(true);
+    };
+    auto cycleSwitch = [](engine::NavMeshAgent* a) {
+        a->SetEnabled(false);
+        a->SetEnabled(true);
+    };
+    const std::vector<Way> ways = {
+        cycleObject,
+        cycleSwitch,
+        [](engine::NavMeshAgent* a) {  // switched off, then its object goes and comes, then on again
+            a->SetEnabled(false);
+            a->gameObject().SetActive(false);
+            a->gameObject().SetActive(true);
+            a->SetEnabled(true);
+        },
+        [cycleObject](engine::NavMeshAgent* a) {  // twice in one frame
+            cycleObject(a);
+            cycleObject(a);
+        },
+    };
+    for (std::size_t w = 0; w < ways.size(); ++w) {
+        SCOPED_TRACE("way " + std::to_string(w));
+        // The first, a middle one and the newest leave and come back.
+        for (int i : {0, 3, 5}) ways[w](agents[i]);
+        EXPECT_EQ(Nav().agentCount(), 6);
+        Tick();
+        for (auto* a : agents) EXPECT_TRUE(a->isOnNavMesh()) << a->name();
+        // Off for good: the others stay listed and placed.
+        agents[3]->gameObject().SetActive(false);
+        EXPECT_EQ(Nav().agentCount(), 5);
+        agents[3]->gameObject().SetActive(true);
+        EXPECT_EQ(Nav().agentCount(), 6);
+    }
+    Tick();
+    std::vector<const dtCrowdAgentParams*> slots;
+    for (auto* a : agents) slots.push_back(Nav().CrowdParams(*a));
+    std::sort(slots.begin(), slots.end());
+    EXPECT_EQ(std::unique(slots.begin(), slots.end()), slots.end());
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
