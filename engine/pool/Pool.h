@@ -35,6 +35,9 @@ using PoolInstantiateFn =
 // The pool bookkeeping on every instance a pool made.
 class PooledInstance final : public Component {
 public:
+    // Added after a preloaded instance woke: what its components looked up
+    // among their siblings then still holds at its first hand-out.
+    PooledInstance() : Component(Bookkeeping{}) {}
     Pool* pool() const { return pool_.Get(); }
     const TemplateRef& source() const;
     bool spawned() const { return spawned_; }

@@ -159,7 +159,16 @@ TEST_F(PoolTest, PreloadMakesInactiveInstancesUnderThePool) {
     for (engine::Transform* c : p->transform().children()) EXPECT_FALSE(c->gameObject().activeSelf());
     EXPECT_EQ(Take(), (Events{"create", "activate", "deactivate", "create", "activate", "deactivate", "create", "activate",
                               "deactivate"}));
-    for (int i = 0; i < 3; ++i) p->Spawn(zombie, Vec3(0), engine::kIdentity);
+    // The pool's marker leaves the instance's components version as its
+    // components saw it when they woke, so what they looked up still holds.
+    std::vector<std::uint32_t> versions;
+    for (engine::Transform* c : p->transform().children()) versions.push_back(c->gameObject().componentsVersion());
+    for (int i = 0; i < 3; ++i) {
+        GameObject* g = p->Spawn(zombie, Vec3(0), engine::kIdentity);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->componentsVersion(), versions[static_cast<std::size_t>(2 - i)]);
+        EXPECT_EQ(g->componentsVersion(), 1u);  // the probe came, nothing else
+    }
     EXPECT_EQ(made[zombie.path], 3);
     p->Spawn(zombie, Vec3(0), engine::kIdentity);
     EXPECT_EQ(made[zombie.path], 4);  // grows when all are out
