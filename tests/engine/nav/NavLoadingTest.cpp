@@ -493,5 +493,39 @@ TEST_F(NavTest, AgentsThatLeaveAndComeBackAreListedOnceAndPlacedAgain) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
+// Where an agent is placed: the narrow first look gives what one query over
+// the whole placement box gives, at every point of a level with a raised
+// platform, a floating slab over the floor, its edges and the space around
+// them (points on the floor, above and below each level, beside the edges,
+// off the mesh).
+TEST_F(NavTest, PlacementFindsWhatTheWholeBoxFinds) {
+    Floor(Vec3(0), Vec3(16, 0, 16));
+    Wall(Vec3(3, 0, 3), Vec3(4, 1.5f, 4), "Platform");
+    auto* slab = Make("Slab");
+    slab->transform().SetPosition(Vec3(-3, 2.2f, -3));
+    slab->AddComponent<engine::NavMeshSurface>()->size = Vec3(4, 0.2f, 4);
+    ASSERT_TRUE(NavMesh::Build());
+    const engine::NavMeshData& mesh = Nav().data();
+    const engine::NavMeshSettings& s = mesh.settings();
+    const Vec3 box(s.placementHorizontal, s.placementVertical, s.placementHorizontal);
+    int found = 0, differing = 0;
+    for (float y : {-0.3f, 0.0f, 0.35f, 0.6f, 1.2f, 1.5f, 1.9f, 2.3f, 2.8f, 4.5f})
+        for (float x = -9.5f; x <= 9.5f; x += 0.25f)
+            for (float z = -9.5f; z <= 9.5f; z += 0.5f) {
+                const Vec3 p(x, y, z);
+                Vec3 narrow(0), wide(0);
+                std::uint32_t narrowRef = 0, wideRef = 0;
+                const bool a = mesh.SamplePosition(p, box, narrow, &narrowRef);
+                const bool b = mesh.SamplePositionWide(p, box, wide, &wideRef);
+                found += b ? 1 : 0;
+                if (a != b || narrowRef != wideRef || narrow != wide) {
+                    if (++differing <= 5) ADD_FAILURE() << "at (" << x << ", " << y << ", " << z << ")";
+                }
+            }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(found, 1000);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 }  // namespace
 }  // namespace nav_test
