@@ -2,7 +2,8 @@
 // navigation mesh and pillars, one spawner, one group, the director's
 // spawn-and-activate) with the spawner's walker row repeated N times, so that
 // one spawn order makes N walkers in one frame, and the zombie pool preloading
-// N of them (the `preload` argument 0 keeps the scene's one). Played at the
+// N of them (the `preload` argument 0 keeps the scene's one; 1 makes them all
+// when the level wakes, as the scene's pool does; 2 spreads them over frames). Played at the
 // headset's 90 frames a second, loaded directly (no menu), the player left
 // alone and kept alive, so that every zombie ends up chasing or hitting him.
 //
@@ -65,6 +66,10 @@ namespace fs = std::filesystem;
 constexpr float kFrame = 1.0f / 90.0f;
 constexpr double kBudgetMs = 1000.0 / 90.0;
 constexpr int kSteadyFrames = 1800;
+// preload:2 spreads the pool's preload over the frames before the spawn
+// order, this many a frame (the director's order comes a second after the
+// level wakes, so 2,000 are made in time).
+constexpr int kSpreadPreloadPerFrame = 32;
 
 // Bullet and Detour allocate through their own hooks; counted with the rest.
 // (Bullet's aligned blocks come from the physics module's allocator, which
@@ -101,7 +106,7 @@ struct ScaleAssets {
     fs::path dir;
     std::string bundled;
     bool ok = false;
-    ScaleAssets(int zombies, bool preloadAll) {
+    ScaleAssets(int zombies, int preloadAll) {
         bundled = engine::Assets::Root();
         std::string tmpl = (fs::temp_directory_path() / "shamble-scale-bench-XXXXXX").string();
         dir = mkdtemp(tmpl.data());
@@ -125,7 +130,7 @@ struct ScaleAssets {
     }
     // Repeats the spawner's first row N times; the floor's crowd holds N; the
     // pool preloads N walkers.
-    static bool Scale(engine::Json& node, int zombies, bool preloadAll) {
+    static bool Scale(engine::Json& node, int zombies, int preloadAll) {
         bool found = false;
         if (node.is_object()) {
             if (node.contains("type") && node["type"] == "Spawner" && node.contains("fields")) {
@@ -138,8 +143,10 @@ struct ScaleAssets {
             // The crowd is sized to the level's need: a bigger one costs per slot.
             if (node.contains("type") && node["type"] == "NavMeshSurface" && node.contains("fields"))
                 node["fields"]["crowdCapacity"] = std::max(zombies, 64);
-            if (preloadAll && node.contains("type") && node["type"] == "Pool" && node.contains("fields"))
+            if (preloadAll && node.contains("type") && node["type"] == "Pool" && node.contains("fields")) {
                 for (engine::Json& t : node["fields"]["templates"]) t["preload"] = zombies;
+                if (preloadAll == 2) node["fields"]["preloadPerFrame"] = kSpreadPreloadPerFrame;
+            }
             for (auto& [key, value] : node.items()) found |= Scale(value, zombies, preloadAll);
         } else if (node.is_array()) {
             for (engine::Json& value : node) found |= Scale(value, zombies, preloadAll);
@@ -178,7 +185,8 @@ double PeakMiB() {
 }
 
 // Profiling one phase: with SCALE_BENCH_PERF_FIFO naming the control fifo of
-// `perf record --control fifo:FIFO -D -1` and SCALE_BENCH_PERF_PHASE "spawn"
+// `perf record --control fifo:FIFO -D -1` and SCALE_BENCH_PERF_PHASE "start"
+// (the frames up to the spawn order; each one over budget is printed), "spawn"
 // or "steady", the recorder runs only through that phase's frames. Under
 // `valgrind --tool=callgrind --collect-atstart=no`, SCALE_BENCH_CALLGRIND=spawn
 // collects the spawn frame alone and ends the run after it, "next" the frame
@@ -228,7 +236,7 @@ double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<
 
 void BM_ScaleChase(benchmark::State& state) {
     const int zombies = static_cast<int>(state.range(0));
-    const bool preloadAll = state.range(1) != 0;
+    const int preloadAll = static_cast<int>(state.range(1));
     engine::Log::SetStderrLevel(engine::LogLevel::None);
     // A spawn that has not finished its chase orders by then has gone wrong.
     const int maxSpawnFrames = static_cast<int>(30.0f / kFrame) + zombies * 20;
@@ -261,11 +269,23 @@ void BM_ScaleChase(benchmark::State& state) {
             }
             loadMs = Ms(std::chrono::steady_clock::now() - t0);
             // Up to the spawn order; the shared scene loads and the pool preloads in these frames.
+            perf.Set("start", true);
+            std::string startSteps;
+            if (perf.phase == "start")
+                engine.SetStepTimer([&startSteps](const char* step, int order, double ms) {
+                    if (ms > 1) startSteps += " " + std::string(step) + ":" + std::to_string(order) + " " + std::to_string(ms);
+                });
             for (int f = 0; f < 600 && !watch.hordeOrdered; ++f) {
+                startSteps.clear();
                 t0 = std::chrono::steady_clock::now();
                 engine.Tick(kFrame);
-                startMaxMs = std::max(startMaxMs, Ms(std::chrono::steady_clock::now() - t0));
+                const double ms = Ms(std::chrono::steady_clock::now() - t0);
+                if (perf.phase == "start" && ms > kBudgetMs)
+                    std::fprintf(stderr, "start frame %d: %.2f ms:%s\n", f, ms, startSteps.c_str());
+                startMaxMs = std::max(startMaxMs, ms);
             }
+            engine.SetStepTimer(nullptr);
+            perf.Set("start", false);
             for (Health* h : engine.FindAll<Health>(true))
                 if (h->gameObject().name() == "Player") {
                     h->max = 1 << 30;
@@ -403,6 +423,10 @@ BENCHMARK(BM_ScaleChase)
     ->Args({500, 1})
     ->Args({1000, 1})
     ->Args({2000, 1})
+    ->Args({100, 2})
+    ->Args({500, 2})
+    ->Args({1000, 2})
+    ->Args({2000, 2})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

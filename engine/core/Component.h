@@ -34,6 +34,14 @@ public:
 
 protected:
     Component() = default;
+    // For a final kind that derives from nothing but Component (bookkeeping,
+    // such as a pool's marker on its instances): adding it leaves the
+    // object's componentsVersion as it was, since no look-up of another type
+    // can find it and it goes after every component already there, so what
+    // the others remembered of their siblings stays right. Taking it off
+    // still changes the version.
+    struct Bookkeeping {};
+    explicit Component(Bookkeeping) : bookkeeping_(true) {}
 
     // Right after the component is added to its object, before OnCreate.
     // Components that need a companion (a Health beside a damage handler)
@@ -75,6 +83,7 @@ private:
     bool switchable_ = true;
     bool pending_ = false;  // waiting to join the per-frame lists
     bool listed_ = false;   // in the per-frame lists
+    bool bookkeeping_ = false;
     const char* typeName_ = nullptr;
     // The dynamic type, read once when attached, for GameObject's exact-type
     // test (type_info objects are one per type in the program, like the

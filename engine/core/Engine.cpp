@@ -167,7 +167,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c) {
     Engine& e = Engine::Get();
     raw->order_ = e.NextComponentOrder();
     components_.push_back(std::move(c));
-    ++componentsVersion_;
+    if (!raw->bookkeeping_) ++componentsVersion_;
     try {
         raw->OnAttach();
     } catch (const std::exception& ex) {

@@ -59,7 +59,8 @@ public:
     // started on it remember the count and stop when it changes.
     std::uint32_t deactivationCount() const { return deactivationCount_; }
     // Changes whenever a component is added to the object or taken off it, so
-    // that a component can keep what it looked up among its siblings.
+    // that a component can keep what it looked up among its siblings (the
+    // addition of a bookkeeping kind, see Component, leaves it).
     std::uint32_t componentsVersion() const { return componentsVersion_; }
 
     template <class T, class... Args>

@@ -105,6 +105,7 @@ private:
     friend class NavigationService;
 
     int crowdIndex_ = -1;
+    bool listed_ = false;         // in the service's agent list (a join tests this, not the list)
     Vec3 destination_{0};
     Vec3 position_{0};            // agent position on the mesh
     Vec3 lastWritten_{0};         // where the agent last put the transform

@@ -746,6 +746,39 @@ bool NavMeshData::SamplePosition(const Vec3& p, const Vec3& halfExtents, Vec3& h
     if (!m || !Finite(p)) return false;
     dtPolyRef ref = 0;
     float nearest[3];
+    // A point standing on a polygon (over it, within the tile's climb) is
+    // what almost every placement asks about: the nearest-polygon query
+    // scores such a polygon 0 and keeps the first one it meets, and every
+    // polygon with that score lies under the point, so a box a few
+    // centimetres wide around it meets them in the same order as the full
+    // box does and gives the same answer, visiting a handful of polygons
+    // instead of every one within metres. Any other outcome asks again
+    // with the full box.
+    constexpr float kNarrow = 0.05f;
+    if (halfExtents.x > kNarrow || halfExtents.z > kNarrow) {
+        const float narrow[3] = {std::min(halfExtents.x, kNarrow), halfExtents.y, std::min(halfExtents.z, kNarrow)};
+        bool over = false;
+        if (dtStatusSucceed(m->query->findNearestPoly(&p.x, narrow, &m->filter, &ref, nearest, &over)) && ref && over) {
+            const dtMeshTile* tile = nullptr;
+            const dtPoly* poly = nullptr;
+            m->nav->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
+            // The query's own score, computed as it does.
+            const float d = std::fabs(p.y - nearest[1]) - tile->header->walkableClimb;
+            if (!(d > 0)) {
+                hit = Vec3(nearest[0], nearest[1], nearest[2]);
+                if (polygon) *polygon = ref;
+                return true;
+            }
+        }
+    }
+    return SamplePositionWide(p, halfExtents, hit, polygon);
+}
+
+bool NavMeshData::SamplePositionWide(const Vec3& p, const Vec3& halfExtents, Vec3& hit, std::uint32_t* polygon) const {
+    const Mesh* m = impl_->mesh.get();
+    if (!m || !Finite(p)) return false;
+    dtPolyRef ref = 0;
+    float nearest[3];
     const float ext[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
     if (dtStatusFailed(m->query->findNearestPoly(&p.x, ext, &m->filter, &ref, nearest)) || !ref) return false;
     hit = Vec3(nearest[0], nearest[1], nearest[2]);

@@ -94,6 +94,9 @@ public:
     // The nearest point of the mesh within the search box around `p`, and
     // (when `polygon` is given) the polygon it lies on.
     bool SamplePosition(const Vec3& p, const Vec3& halfExtents, Vec3& hit, std::uint32_t* polygon = nullptr) const;
+    // The same answer from one query over the whole box (SamplePosition
+    // looks in a narrow box first); tests compare the two.
+    bool SamplePositionWide(const Vec3& p, const Vec3& halfExtents, Vec3& hit, std::uint32_t* polygon = nullptr) const;
     bool CalculatePath(const Vec3& from, const Vec3& to, const Vec3& halfExtents, NavMeshPath& path) const;
 
     // Obstacles carve the tiles they touch. Busy: the request queue of this

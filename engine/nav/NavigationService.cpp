@@ -113,7 +113,10 @@ NavigationService::~NavigationService() {
     DropJob();
     engine_.RemoveHook(inputHook_);
     engine_.RemoveHook(animateHook_);
-    for (NavMeshAgent* a : agents_) a->crowdIndex_ = -1;
+    for (NavMeshAgent* a : agents_) {
+        a->crowdIndex_ = -1;
+        a->listed_ = false;
+    }
     for (NavMeshObstacle* o : obstacles_) o->ref_ = 0;
     dtFreeCrowd(crowd_);
 }
@@ -322,7 +325,9 @@ void NavigationService::MeshChanged() {
 // ------------------------------------------------------------ registration
 
 void NavigationService::Add(NavMeshAgent* a) {
-    if (std::find(agents_.begin(), agents_.end(), a) != agents_.end()) return;
+    // The flag, not a search of the list: a spawn of N agents would visit N²/2.
+    if (a->listed_) return;
+    a->listed_ = true;
     agents_.push_back(a);
     a->placeTried_ = false;
     a->wasUpdatingPosition_ = a->updatePosition;
@@ -335,10 +340,13 @@ void NavigationService::Add(NavMeshAgent* a) {
 }
 
 void NavigationService::Remove(NavMeshAgent* a) {
-    auto it = std::find(agents_.begin(), agents_.end(), a);
-    if (it == agents_.end()) return;
+    if (!a->listed_) return;
+    // The newest agents are the likeliest to leave (a pool's take-back): search from the back.
+    auto it = std::find(agents_.rbegin(), agents_.rend(), a);
+    if (it == agents_.rend()) return;
     Unplace(*a);
-    agents_.erase(it);
+    agents_.erase(std::next(it).base());
+    a->listed_ = false;
     // A switched-off agent forgets its path, as a fresh one would.
     a->wantsPath_ = false;
     a->pathPending_ = false;

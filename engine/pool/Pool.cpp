@@ -21,7 +21,51 @@ void Pool::OnCreate() {
     } else {
         registered_ = PoolManager::Pools().Add(this);
     }
-    for (const PoolTemplate& t : templates) Register(t.prefab, t.preload);
+    if (preloadPerFrame <= 0) {
+        for (const PoolTemplate& t : templates) Register(t.prefab, t.preload);
+        return;
+    }
+    for (const PoolTemplate& t : templates) {
+        Register(t.prefab, 0);
+        const int i = EntryOf(t.prefab);
+        if (i < 0 || !PreloadAllowed(t.prefab, t.preload)) continue;
+        entries_[i].pending += std::max(t.preload, 0);
+        preloadPending_ += std::max(t.preload, 0);
+    }
+    PreloadStep(preloadPerFrame);
+}
+
+bool Pool::PreloadAllowed(const TemplateRef& prefab, int preload) const {
+    if (preload <= PoolTemplate::kMaxPreload) return true;
+    Log::Error("Pool \"{}\": preload {} of \"{}\" is above the limit of {}; no instances are made in advance", poolName,
+               preload, prefab.path, PoolTemplate::kMaxPreload);
+    return false;
+}
+
+bool Pool::PreloadOne(int entry) {
+    GameObject* g = MakeInstance(entry, transform().position(), transform().rotation(), &transform());
+    if (!g) return false;
+    // A new instance runs its creation and activation callbacks once,
+    // then waits inactive under the pool.
+    g->SetActive(false);
+    if (g->transform().parent() != &transform()) g->transform().SetParent(&transform(), true);
+    entries_[entry].free.push_back(Ref<GameObject>(g));
+    return true;
+}
+
+void Pool::PreloadStep(int count) {
+    for (std::size_t i = 0; i < entries_.size() && count > 0 && preloadPending_ > 0 && IsAlive(); ++i) {
+        while (entries_[i].pending > 0 && count > 0) {
+            --entries_[i].pending;
+            --preloadPending_;
+            --count;
+            if (!PreloadOne(static_cast<int>(i))) {
+                // The error is logged; the rest of this template's preload is dropped, as at once.
+                preloadPending_ -= entries_[i].pending;
+                entries_[i].pending = 0;
+            }
+        }
+    }
 }
 
 void Pool::OnDestroy() {
@@ -64,20 +108,9 @@ void Pool::Register(const TemplateRef& prefab, int preload) {
     }
     int i = EntryOf(prefab);
     if (i < 0) i = AddEntry(prefab);
-    if (preload > PoolTemplate::kMaxPreload) {
-        Log::Error("Pool \"{}\": preload {} of \"{}\" is above the limit of {}; no instances are made in advance",
-                   poolName, preload, prefab.path, PoolTemplate::kMaxPreload);
-        return;
-    }
-    for (int n = 0; n < preload; ++n) {
-        GameObject* g = MakeInstance(i, transform().position(), transform().rotation(), &transform());
-        if (!g) return;
-        // A new instance runs its creation and activation callbacks once,
-        // then waits inactive under the pool.
-        g->SetActive(false);
-        if (g->transform().parent() != &transform()) g->transform().SetParent(&transform(), true);
-        entries_[i].free.push_back(Ref<GameObject>(g));
-    }
+    if (!PreloadAllowed(prefab, preload)) return;
+    for (int n = 0; n < preload; ++n)
+        if (!PreloadOne(i)) return;
 }
 
 GameObject* Pool::MakeInstance(int entry, const Vec3& position, const Quat& rotation, Transform* parent) {
@@ -147,6 +180,19 @@ GameObject* Pool::Spawn(const TemplateRef& prefab, const Vec3& position, const Q
         e.free.pop_back();
         if (g && g->isDestroying()) g = nullptr;
     }
+    // Before the spread preload is done, the hand-out takes one of its instances.
+    if (!g && e.pending > 0) {
+        --e.pending;
+        --preloadPending_;
+        if (PreloadOne(i)) {
+            g = entries_[i].free.back().Get();
+            entries_[i].free.pop_back();
+        } else {
+            preloadPending_ -= entries_[i].pending;
+            entries_[i].pending = 0;
+        }
+        if (!IsAlive()) return nullptr;
+    }
     const bool fresh = g == nullptr;
     if (fresh) {
         g = MakeInstance(i, position, rotation, parent);
@@ -206,6 +252,7 @@ void Pool::DespawnAll() {
 }
 
 void Pool::Update() {
+    if (preloadPending_ > 0) PreloadStep(preloadPerFrame);
     if (delayed_.empty()) return;
     const double now = Engine::Get().time().time;
     for (std::size_t i = 0; i < delayed_.size();) {
@@ -330,6 +377,7 @@ SHAMBLE_RECORD_AS(engine::PoolTemplate, "PoolTemplate") {
 SHAMBLE_COMPONENT_AS(engine::Pool, "Pool") {
     SHAMBLE_FIELD(poolName);
     SHAMBLE_FIELD(templates);
+    SHAMBLE_FIELD(preloadPerFrame);
     SHAMBLE_METHOD(DespawnAll);
 }
 

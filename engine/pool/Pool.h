@@ -35,6 +35,9 @@ using PoolInstantiateFn =
 // The pool bookkeeping on every instance a pool made.
 class PooledInstance final : public Component {
 public:
+    // Added after a preloaded instance woke: what its components looked up
+    // among their siblings then still holds at its first hand-out.
+    PooledInstance() : Component(Bookkeeping{}) {}
     Pool* pool() const { return pool_.Get(); }
     const TemplateRef& source() const;
     bool spawned() const { return spawned_; }
@@ -62,6 +65,15 @@ public:
     // under this name when it is created.
     std::string poolName;
     std::vector<PoolTemplate> templates;
+    // How many of the templates' preloads are made per frame: 0 makes them
+    // all when the pool is created; more spreads them over the frames that
+    // follow, this many at creation and this many in each of the pool's
+    // updates, so that no one frame makes them all. A hand-out that finds no
+    // free instance while some are still to come makes one of them first, so
+    // it gets an instance that has been through its preload as any other.
+    // A count, not a time budget: which frame makes which instance never
+    // depends on the machine's speed.
+    int preloadPerFrame = 0;
 
     const std::string& name() const { return poolName; }
 
@@ -89,6 +101,8 @@ public:
     void DespawnAll();
 
     int spawnedCount() const { return spawnedCount_; }
+    // Instances of the templates' preloads not made yet (see preloadPerFrame).
+    int PreloadPending() const { return preloadPending_; }
     int FreeCount(const TemplateRef& prefab) const;
     int InstanceCount(const TemplateRef& prefab) const;
 
@@ -104,6 +118,7 @@ private:
         TemplateRef prefab;
         std::vector<Ref<GameObject>> all;
         std::vector<Ref<GameObject>> free;
+        int pending = 0;  // preloaded instances still to make
     };
     struct Delayed {
         Ref<GameObject> instance;
@@ -116,6 +131,12 @@ private:
     int EntryOf(const TemplateRef& prefab) const;
     int AddEntry(const TemplateRef& prefab);
     GameObject* MakeInstance(int entry, const Vec3& position, const Quat& rotation, Transform* parent);
+    // Makes one free instance as a preload does; false when none could be made.
+    bool PreloadOne(int entry);
+    // Whether a preload count is within the limit (an error says why not).
+    bool PreloadAllowed(const TemplateRef& prefab, int preload) const;
+    // Makes up to `count` of the pending preloads, template by template.
+    void PreloadStep(int count);
     PooledInstance* MarkerOf(const GameObject* instance) const;
     void TakeBack(GameObject* instance, PooledInstance* marker, Transform* parent);
     template <bool Spawned>
@@ -130,6 +151,7 @@ private:
     std::vector<std::vector<GameObject::Part<IPoolable>>> scratch_;
     int depth_ = 0;
     int spawnedCount_ = 0;
+    int preloadPending_ = 0;
     bool registered_ = false;
 };
 

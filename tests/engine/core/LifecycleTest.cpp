@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 
 #include "engine/core/Engine.h"
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -306,6 +307,41 @@ TEST_F(LifecycleTest, LookupsStayRightAcrossMoreKindsThanTheyRemember) {
                 EXPECT_EQ(&b->gameObject(), g);
             }
         }
+}
+
+class Marker final : public Component {
+public:
+    Marker() : Component(Bookkeeping{}) {}
+};
+class Unmarked final : public Component {};
+
+// A component that keeps a sibling look-up while the version holds finds
+// what is there: the version moves for every addition but a bookkeeping
+// kind's, and for every removal.
+TEST_F(LifecycleTest, TheComponentsVersionMovesForEveryChangeButABookkeepingAddition) {
+    GameObject* g = Make("g");
+    g->AddComponent<Tracer>();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool moves;
+    };
+    const Step steps[] = {
+        {"add a bookkeeping kind", [&] { g->AddComponent<Marker>(); }, false},
+        {"add a plain kind", [&] { g->AddComponent<Unmarked>(); }, true},
+        {"add a second bookkeeping kind", [&] { g->AddComponent<Marker>(); }, false},
+        {"take a bookkeeping kind off", [&] { Engine::DestroyImmediate(g->GetComponent<Marker>()); }, true},
+        {"take a plain kind off", [&] { Engine::DestroyImmediate(g->GetComponent<Unmarked>()); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::uint32_t before = g->componentsVersion();
+        step.change();
+        EXPECT_EQ(g->componentsVersion() != before, step.moves);
+    }
+    // A bookkeeping kind is still found by its own type.
+    EXPECT_NE(g->GetComponent<Marker>(), nullptr);
+    EXPECT_EQ(g->GetComponent<Unmarked>(), nullptr);
 }
 
 TEST_F(LifecycleTest, ExceptionInCallbackIsLoggedAndFrameGoesOn) {

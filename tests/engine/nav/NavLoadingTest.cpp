@@ -9,6 +9,7 @@
 #include "engine/nav/NavMeshSettings.h"
 #include "engine/nav/NavigationService.h"
 #include <recastnavigation/DetourCrowd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -434,6 +435,95 @@ TEST_F(NavTest, AFarAgentMovedByItsVelocityStillWalksItsPathAndKeepsOffOthers) {
         Tick();
     }
     EXPECT_GT(Flat(l->transform().position(), r->transform().position()), l->radius + r->radius - 0.25f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// However an agent leaves and comes back (its object, its own switch, both,
+// twice in one frame), the service lists each active agent once and places
+// it again: a join tests the agent's own flag, so a flag left set by a leave
+// or a second join that lists it twice shows here.
+TEST_F(NavTest, AgentsThatLeaveAndComeBackAreListedOnceAndPlacedAgain) {
+    Floor(Vec3(0), Vec3(12, 0, 12));
+    ASSERT_TRUE(NavMesh::Build());
+    std::vector<engine::NavMeshAgent*> agents;
+    for (int i = 0; i < 6; ++i) agents.push_back(Agent(Vec3(-5.0f + 2 * i, 0, 1), "Agent" + std::to_string(i)));
+    Tick();
+    ASSERT_EQ(Nav().agentCount(), 6);
+    using Way = std::function<void(engine::NavMeshAgent*)>;
+    auto cycleObject = [](engine::NavMeshAgent* a) {
+        a->gameObject().SetActive(false);
+        a->gameObject().SetActive(true);
+    };
+    auto cycleSwitch = [](engine::NavMeshAgent* a) {
+        a->SetEnabled(false);
+        a->SetEnabled(true);
+    };
+    const std::vector<Way> ways = {
+        cycleObject,
+        cycleSwitch,
+        [](engine::NavMeshAgent* a) {  // switched off, then its object goes and comes, then on again
+            a->SetEnabled(false);
+            a->gameObject().SetActive(false);
+            a->gameObject().SetActive(true);
+            a->SetEnabled(true);
+        },
+        [cycleObject](engine::NavMeshAgent* a) {  // twice in one frame
+            cycleObject(a);
+            cycleObject(a);
+        },
+    };
+    for (std::size_t w = 0; w < ways.size(); ++w) {
+        SCOPED_TRACE("way " + std::to_string(w));
+        // The first, a middle one and the newest leave and come back.
+        for (int i : {0, 3, 5}) ways[w](agents[i]);
+        EXPECT_EQ(Nav().agentCount(), 6);
+        Tick();
+        for (auto* a : agents) EXPECT_TRUE(a->isOnNavMesh()) << a->name();
+        // Off for good: the others stay listed and placed.
+        agents[3]->gameObject().SetActive(false);
+        EXPECT_EQ(Nav().agentCount(), 5);
+        agents[3]->gameObject().SetActive(true);
+        EXPECT_EQ(Nav().agentCount(), 6);
+    }
+    Tick();
+    std::vector<const dtCrowdAgentParams*> slots;
+    for (auto* a : agents) slots.push_back(Nav().CrowdParams(*a));
+    std::sort(slots.begin(), slots.end());
+    EXPECT_EQ(std::unique(slots.begin(), slots.end()), slots.end());
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// Where an agent is placed: the narrow first look gives what one query over
+// the whole placement box gives, at every point of a level with a raised
+// platform, a floating slab over the floor, its edges and the space around
+// them (points on the floor, above and below each level, beside the edges,
+// off the mesh).
+TEST_F(NavTest, PlacementFindsWhatTheWholeBoxFinds) {
+    Floor(Vec3(0), Vec3(16, 0, 16));
+    Wall(Vec3(3, 0, 3), Vec3(4, 1.5f, 4), "Platform");
+    auto* slab = Make("Slab");
+    slab->transform().SetPosition(Vec3(-3, 2.2f, -3));
+    slab->AddComponent<engine::NavMeshSurface>()->size = Vec3(4, 0.2f, 4);
+    ASSERT_TRUE(NavMesh::Build());
+    const engine::NavMeshData& mesh = Nav().data();
+    const engine::NavMeshSettings& s = mesh.settings();
+    const Vec3 box(s.placementHorizontal, s.placementVertical, s.placementHorizontal);
+    int found = 0, differing = 0;
+    for (float y : {-0.3f, 0.0f, 0.35f, 0.6f, 1.2f, 1.5f, 1.9f, 2.3f, 2.8f, 4.5f})
+        for (float x = -9.5f; x <= 9.5f; x += 0.25f)
+            for (float z = -9.5f; z <= 9.5f; z += 0.5f) {
+                const Vec3 p(x, y, z);
+                Vec3 narrow(0), wide(0);
+                std::uint32_t narrowRef = 0, wideRef = 0;
+                const bool a = mesh.SamplePosition(p, box, narrow, &narrowRef);
+                const bool b = mesh.SamplePositionWide(p, box, wide, &wideRef);
+                found += b ? 1 : 0;
+                if (a != b || narrowRef != wideRef || narrow != wide) {
+                    if (++differing <= 5) ADD_FAILURE() << "at (" << x << ", " << y << ", " << z << ")";
+                }
+            }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(found, 1000);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 

@@ -159,7 +159,16 @@ TEST_F(PoolTest, PreloadMakesInactiveInstancesUnderThePool) {
     for (engine::Transform* c : p->transform().children()) EXPECT_FALSE(c->gameObject().activeSelf());
     EXPECT_EQ(Take(), (Events{"create", "activate", "deactivate", "create", "activate", "deactivate", "create", "activate",
                               "deactivate"}));
-    for (int i = 0; i < 3; ++i) p->Spawn(zombie, Vec3(0), engine::kIdentity);
+    // The pool's marker leaves the instance's components version as its
+    // components saw it when they woke, so what they looked up still holds.
+    std::vector<std::uint32_t> versions;
+    for (engine::Transform* c : p->transform().children()) versions.push_back(c->gameObject().componentsVersion());
+    for (int i = 0; i < 3; ++i) {
+        GameObject* g = p->Spawn(zombie, Vec3(0), engine::kIdentity);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->componentsVersion(), versions[static_cast<std::size_t>(2 - i)]);
+        EXPECT_EQ(g->componentsVersion(), 1u);  // the probe came, nothing else
+    }
     EXPECT_EQ(made[zombie.path], 3);
     p->Spawn(zombie, Vec3(0), engine::kIdentity);
     EXPECT_EQ(made[zombie.path], 4);  // grows when all are out
@@ -194,6 +203,70 @@ TEST_F(PoolTest, PreloadAboveTheLimitIsRefused) {
     EXPECT_EQ(pool->FreeCount(zombie), 0);
     EXPECT_TRUE(pool->IsRegistered(zombie));
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
+}
+
+// A preload spread over frames makes its share when the pool is created and
+// in each update after, template by template; a hand-out before it is done
+// gets an instance that went through its preload like any other.
+TEST_F(PoolTest, ASpreadPreloadMakesItsShareEachFrameAndAnEarlyHandOutIsPreloaded) {
+    struct Case {
+        int perFrame;
+        std::vector<std::pair<int, int>> freeAfter;  // (zombies, bullets) at creation, then after each frame
+    };
+    const Case cases[] = {
+        {0, {{5, 1}, {5, 1}, {5, 1}}},
+        {2, {{2, 0}, {4, 0}, {5, 1}}},
+        {7, {{5, 1}, {5, 1}, {5, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("preloadPerFrame " + std::to_string(c.perFrame));
+        GameObject* g = Make("Pool");
+        g->SetActive(false);
+        Pool* p = g->AddComponent<Pool>();
+        p->poolName = "Zombies";
+        p->preloadPerFrame = c.perFrame;
+        p->templates = {{zombie, 5}, {bullet, 1}};
+        g->SetActive(true);
+        for (std::size_t f = 0; f < c.freeAfter.size(); ++f) {
+            if (f > 0) Tick();
+            EXPECT_EQ(p->FreeCount(zombie), c.freeAfter[f].first) << "frame " << f;
+            EXPECT_EQ(p->FreeCount(bullet), c.freeAfter[f].second) << "frame " << f;
+        }
+        EXPECT_EQ(p->PreloadPending(), 0);
+        EXPECT_EQ(made[zombie.path], 5);
+        for (engine::Transform* t : p->transform().children()) EXPECT_FALSE(t->gameObject().activeSelf());
+        engine::Engine::DestroyImmediate(g);
+        made.clear();
+        Take();
+    }
+
+    // Handed out before the preload is done: from the free ones first, then
+    // one of those still to come, made as a preload makes it.
+    GameObject* g = Make("Pool");
+    g->SetActive(false);
+    Pool* p = g->AddComponent<Pool>();
+    p->poolName = "Zombies";
+    p->preloadPerFrame = 2;
+    p->templates = {{zombie, 5}};
+    g->SetActive(true);
+    Take();
+    for (int i = 0; i < 2; ++i) ASSERT_NE(p->Spawn(zombie, Vec3(1, 0, 0), engine::kIdentity), nullptr);
+    EXPECT_EQ(Take(), (Events{"activate", "spawned", "activate", "spawned"}));
+    GameObject* early = p->Spawn(zombie, Vec3(2, 0, 0), engine::kIdentity);
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(Take(), (Events{"create", "activate", "deactivate", "activate", "spawned"}));
+    EXPECT_TRUE(early->activeInHierarchy());
+    EXPECT_EQ(early->transform().parent(), nullptr);
+    EXPECT_EQ(early->transform().position(), Vec3(2, 0, 0));
+    EXPECT_EQ(p->PreloadPending(), 2);
+    // The rest comes in the next frame; the pool grows only past the preload.
+    Tick();
+    EXPECT_EQ(p->FreeCount(zombie), 2);
+    EXPECT_EQ(made[zombie.path], 5);
+    EXPECT_EQ(p->PreloadPending(), 0);
+    for (int i = 0; i < 3; ++i) p->Spawn(zombie, Vec3(0), engine::kIdentity);
+    EXPECT_EQ(made[zombie.path], 6);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 TEST_F(PoolTest, DelayedTakeBackCountsGameTime) {
