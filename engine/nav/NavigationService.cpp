@@ -2,6 +2,7 @@
 #include "engine/core/HookOrder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Transform.h"
 #include "engine/data/Assets.h"
 #include "engine/nav/NavMesh.h"
@@ -74,6 +75,11 @@ constexpr std::uint64_t kSparseStepEvery = 8;
 static_assert(kSparseStepEvery % kSparsePlanEvery == 0, "a far agent's crowd steps are planning steps");
 // Steps between searches for a "MainCamera" object while there is none.
 constexpr std::uint64_t kFocusSearchEvery = 30;
+// Levels of the write-back's prefetch: the agent, its object, then a zombie's
+// hierarchy four transforms deep (a transform and its list of children each).
+constexpr int kWriteBackAhead = 2 + 8;
+// The steering set-up reads the agent, its crowd entry and its transform.
+constexpr int kPlaceAhead = 3;
 
 }  // namespace
 
@@ -928,7 +934,13 @@ void NavigationService::Update(float dt) {
     const float farSq = settings_.avoidanceFarDistance * settings_.avoidanceFarDistance;
 
     const std::uint32_t gen = data_.generation();
-    for (NavMeshAgent* a : agents_) {
+    // By index: placing an agent never adds or removes one. The next agents'
+    // data are asked for ahead (their object, crowd entry and transform).
+    const std::size_t count = agents_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        for (int k = 0; k < kPlaceAhead; ++k)
+            if (i + 1 + k < count) PrefetchAgent(*agents_[i + 1 + k], kPlaceAhead - 1 - k);
+        NavMeshAgent* a = agents_[i];
         const Vec3 tp = a->transform().position();
         if (a->crowdIndex_ >= 0 && crowd_->getAgent(a->crowdIndex_)->state == DT_CROWDAGENT_STATE_INVALID) {
             // The ground went from under it (an obstacle carved it away): off
@@ -993,11 +1005,34 @@ void NavigationService::Update(float dt) {
 
     if (dt > 0) crowd_->update(dt, nullptr);
 
-    for (NavMeshAgent* a : agents_) {
+    // The write marks the agent's whole hierarchy moved: its transforms are
+    // asked for ahead, level by level (see PrefetchHierarchy).
+    const std::size_t n = agents_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        for (int k = 0; k < kWriteBackAhead; ++k)
+            if (i + k < n) PrefetchAgent(*agents_[i + k], kWriteBackAhead - 1 - k);
+        NavMeshAgent* a = agents_[i];
         if (a->crowdIndex_ >= 0)
             WriteBack(*a, dt);
         else
             ApplyQueuedRotation(*a);  // left the mesh in this step
+    }
+}
+
+void NavigationService::PrefetchAgent(const NavMeshAgent& a, int level) const {
+    if (level == 0) {
+        Prefetch(&a, sizeof(NavMeshAgent));
+    } else if (level == 1) {
+        Prefetch(&a.gameObject(), sizeof(GameObject));
+        if (a.crowdIndex_ >= 0) {
+            const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
+            Prefetch(ag);
+            Prefetch(&ag->corridor, sizeof(dtPathCorridor));
+            Prefetch(&ag->npos, 5 * 3 * sizeof(float));
+            Prefetch(&ag->targetState, 64);
+        }
+    } else {
+        PrefetchHierarchy(a.gameObject().transform(), level - 2);
     }
 }
 
