@@ -274,6 +274,7 @@ void NavigationService::MeshChanged() {
     for (NavMeshAgent* a : agents_) {
         ApplyQueuedRotation(*a);
         a->crowdIndex_ = -1;
+        a->pathStep_ = ~std::uint64_t(0);
         a->placeTried_ = false;
         a->pathPending_ = a->wantsPath_;
         a->appliedSpeed_ = -1;
@@ -419,6 +420,7 @@ void NavigationService::Unplace(NavMeshAgent& a) {
         std::push_heap(freeSlots_.begin(), freeSlots_.end(), std::greater<>());
     }
     a.crowdIndex_ = -1;
+    a.pathStep_ = ~std::uint64_t(0);
 }
 
 // What dtCrowd::addAgent does, without its search for a free slot (that walks
@@ -661,18 +663,33 @@ bool NavigationService::IsOnNavMesh(const NavMeshAgent& a) const {
     return crowd_->getAgent(a.crowdIndex_)->state != DT_CROWDAGENT_STATE_INVALID;
 }
 
+// The write-back's copy of the entry's path holds until the next step (paths
+// are computed only inside a step, before the crowd moves), or until code
+// resets the path or the agent leaves the crowd (a warp, switching it off).
+void NavigationService::ReadCrowdPath(const NavMeshAgent& a, bool& following, bool& reachesGoal) const {
+    if (a.pathStep_ == step_) {
+        following = a.pathFollowing_;
+        reachesGoal = a.pathReachesGoal_;
+        return;
+    }
+    const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
+    following = Following(ag) && ag->corridor.getPathCount() > 0;
+    reachesGoal = following && ag->corridor.getLastPoly() == ag->targetRef;
+}
+
 bool NavigationService::HasPath(const NavMeshAgent& a) const {
     if (a.crowdIndex_ < 0 || !crowd_ || a.pathPending_ || !a.wantsPath_) return false;
-    const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
-    return Following(ag) && ag->corridor.getPathCount() > 0;
+    bool following = false, reachesGoal = false;
+    ReadCrowdPath(a, following, reachesGoal);
+    return following;
 }
 
 NavMeshPathStatus NavigationService::PathStatus(const NavMeshAgent& a) const {
     if (a.crowdIndex_ < 0 || !crowd_ || !a.wantsPath_ || a.invalidPath_) return NavMeshPathStatus::PathInvalid;
-    const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
-    if (!Following(ag) || ag->corridor.getPathCount() == 0) return NavMeshPathStatus::PathInvalid;
-    return ag->corridor.getLastPoly() == ag->targetRef ? NavMeshPathStatus::PathComplete
-                                                        : NavMeshPathStatus::PathPartial;
+    bool following = false, reachesGoal = false;
+    ReadCrowdPath(a, following, reachesGoal);
+    if (!following) return NavMeshPathStatus::PathInvalid;
+    return reachesGoal ? NavMeshPathStatus::PathComplete : NavMeshPathStatus::PathPartial;
 }
 
 float NavigationService::RemainingDistance(const NavMeshAgent& a) const {
@@ -792,6 +809,7 @@ void NavigationService::ResetPath(NavMeshAgent& a) {
     a.invalidPath_ = false;
     a.desiredVelocity_ = Vec3(0);
     a.remainingStep_ = ~std::uint64_t(0);
+    a.pathStep_ = ~std::uint64_t(0);
     if (a.crowdIndex_ >= 0 && crowd_) crowd_->resetMoveTarget(a.crowdIndex_);
 }
 
@@ -1060,6 +1078,9 @@ void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
     a.hasVelocityOverride_ = false;
     a.position_ = V(ag->npos);
     a.remainingStep_ = ~std::uint64_t(0);
+    a.pathFollowing_ = Following(ag) && ag->corridor.getPathCount() > 0;
+    a.pathReachesGoal_ = a.pathFollowing_ && ag->corridor.getLastPoly() == ag->targetRef;
+    a.pathStep_ = step_;
     a.desiredVelocity_ = (HasPath(a) && !WithinStop(a)) ? V(ag->dvel) : Vec3(0);
 
     // Only real changes are written, and at most once: a write marks the

@@ -130,6 +130,7 @@ private:
     // Takes a queued turn that no write since has overridden.
     bool TakeQueuedRotation(NavMeshAgent& a);
     bool QueueStands(const NavMeshAgent& a) const;
+    void ReadCrowdPath(const NavMeshAgent& a, bool& following, bool& reachesGoal) const;
 
     Engine& engine_;
     NavMeshSettings settings_;

@@ -432,6 +432,38 @@ TEST_F(WallLevel, EveryAgentOfARowGetsItsPathAndMovesItsHierarchy) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
+// Between steps, the path state answers what the crowd holds now, also
+// right after code reset the path or moved the agent.
+TEST_F(WallLevel, PathStateBetweenStepsFollowsCodeThatChangesThePath) {
+    struct Case {
+        const char* what;
+        void (*change)(engine::NavMeshAgent&);
+    };
+    const Case cases[] = {
+        {"reset, then a new goal", [](engine::NavMeshAgent& a) {
+             a.ResetPath();
+             a.SetDestination(Vec3(5, 0, -5));
+         }},
+        {"warp", [](engine::NavMeshAgent& a) { a.Warp(Vec3(-5, 0, -4)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* a = Agent(Vec3(0, 0, -5));
+        Tick();
+        ASSERT_TRUE(a->SetDestination(Vec3(0, 0, 5)));
+        Tick(3);
+        ASSERT_EQ(a->pathStatus(), NavMeshPathStatus::PathComplete);
+        c.change(*a);
+        EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::PathInvalid);
+        EXPECT_FALSE(a->hasPath());
+        Tick();
+        EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::PathComplete);
+        EXPECT_TRUE(a->hasPath());
+        a->gameObject().SetActive(false);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 // The cheap arrival question answers exactly what the distance along the
 // path answers: near the wall's end the straight line is shorter than the
 // way round, and within the last centimetre the path counts as 0.
