@@ -57,8 +57,16 @@ void AnimService::Remove(Animation* a) { RemoveFrom(animations_, a); }
 void AnimService::UpdateAnimators(float dt) {
     // Animators switched on during this pass wait for the next frame.
     const std::size_t n = animators_.items.size();
-    for (std::size_t i = 0; i < n; ++i)
+    constexpr int ahead = Animator::kPrefetchLevels;
+    for (std::size_t i = 0; i < n; ++i) {
+        // The animators' data lie scattered: the next ones' lines are asked
+        // for while this one runs (see engine/core/Prefetch.h). An animator
+        // switched off by a callback is skipped by Advance as ever.
+        for (int k = 0; k < ahead; ++k)
+            if (i + 1 + k < n)
+                if (const Animator* b = animators_.items[i + 1 + k]) b->Prefetch(ahead - 1 - k);
         if (Animator* a = animators_.items[i]) a->Advance(dt);
+    }
     animators_.Compact();
 }
 

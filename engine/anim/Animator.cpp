@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Transform.h"
 #include "engine/data/Registration.h"
 #include <cmath>
@@ -422,6 +423,35 @@ void Animator::ApplyRoot(const Vec3& localForward, float turnDegrees) {
     if (handled || !applyRootMotion) return;
     if (localForward == Vec3(0) && turnDegrees == 0) return;
     t.SetPositionAndRotation(t.position() + deltaPosition_, math::NormalizedSafe(deltaRotation_ * rot));
+}
+
+void Animator::Prefetch(int level) const {
+    switch (level) {
+        case 0: engine::Prefetch(this, sizeof(Animator)); break;
+        case 1:
+            engine::Prefetch(values_.data(), values_.size() * sizeof(Value));
+            engine::Prefetch(layers_.data(), layers_.size() * sizeof(LayerRun));
+            engine::Prefetch(moveHandlers_.data(), moveHandlers_.size() * sizeof(MoveHandler));
+            engine::Prefetch(&gameObject(), sizeof(GameObject));
+            break;
+        case 2:
+            engine::Prefetch(&transform(), sizeof(Transform));
+            for (const LayerRun& l : layers_) {
+                const int s = l.current.state;
+                if (s >= 0 && s < static_cast<int>(l.behaviours.size()))
+                    engine::Prefetch(l.behaviours[s].data(), l.behaviours[s].size() * sizeof(l.behaviours[s][0]));
+            }
+            for (const MoveHandler& h : moveHandlers_) engine::Prefetch(h.handler, 128);
+            break;
+        default:
+            if (const Transform* p = transform().parent()) engine::Prefetch(p, sizeof(Transform));
+            for (const LayerRun& l : layers_) {
+                const int s = l.current.state;
+                if (s >= 0 && s < static_cast<int>(l.behaviours.size()))
+                    for (const auto& b : l.behaviours[s]) engine::Prefetch(b.get(), 64);
+            }
+            break;
+    }
 }
 
 void Animator::Advance(float dt) {

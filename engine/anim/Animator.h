@@ -171,6 +171,12 @@ private:
     // The object's root-motion handlers, looked up again only when its
     // components changed since the last look-up.
     void FindMoveHandlers();
+    // One level of AnimService's prefetch ahead of the update: 0 the
+    // animator, 1 its parameter and layer lists and its object, 2 its
+    // transform, states' behaviour lists and root-motion handlers, 3 the
+    // transform's parent and the current states' behaviours.
+    static constexpr int kPrefetchLevels = 4;
+    void Prefetch(int level) const;
 
     std::shared_ptr<const AnimatorController> controller_;
     std::vector<Value> values_;

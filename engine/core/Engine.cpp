@@ -1,6 +1,7 @@
 #include "engine/core/Engine.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Prefetch.h"
 #include <algorithm>
 #include <cassert>
 #include <chrono>
@@ -450,6 +451,10 @@ void Engine::RunStarts() {
     startBatch_.clear();
 }
 
+namespace {
+constexpr std::size_t kRunListAhead = 4;
+}  // namespace
+
 void Engine::RunList(std::vector<Entry>& list, std::uint8_t kind) {
     void (Component::*fn)() = kind == Component::kUpdate       ? &Component::Update
                               : kind == Component::kLateUpdate ? &Component::LateUpdate
@@ -457,6 +462,9 @@ void Engine::RunList(std::vector<Entry>& list, std::uint8_t kind) {
     const auto t0 = stepTimer_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
+        // Components lie scattered: the flags of the one a few entries on are
+        // asked for now, so its miss overlaps this one's call.
+        if (i + kRunListAhead < n) Prefetch(list[i + kRunListAhead].c, sizeof(Component));
         Component* c = list[i].c;
         if (!c || !c->activated_ || !c->started_) continue;
         CallSafe(c, fn);

@@ -141,6 +141,12 @@ private:
     bool appliedOwnVelocity_ = false;
     mutable float remainingCache_ = 0;
     mutable std::uint64_t remainingStep_ = ~std::uint64_t(0);
+    // The crowd entry's path as the write-back of step pathStep_ left it (the
+    // AI asks for it every frame; the entry itself is then cold): following
+    // a path of some polygons, and that path ending on the goal's polygon.
+    std::uint64_t pathStep_ = ~std::uint64_t(0);
+    bool pathFollowing_ = false;
+    bool pathReachesGoal_ = false;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include "engine/core/HookOrder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Transform.h"
 #include "engine/data/Assets.h"
 #include "engine/nav/NavMesh.h"
@@ -74,6 +75,11 @@ constexpr std::uint64_t kSparseStepEvery = 8;
 static_assert(kSparseStepEvery % kSparsePlanEvery == 0, "a far agent's crowd steps are planning steps");
 // Steps between searches for a "MainCamera" object while there is none.
 constexpr std::uint64_t kFocusSearchEvery = 30;
+// Levels of the write-back's prefetch: the agent, its object, then a zombie's
+// hierarchy four transforms deep (a transform and its list of children each).
+constexpr int kWriteBackAhead = 2 + 8;
+// The steering set-up reads the agent, its crowd entry and its transform.
+constexpr int kPlaceAhead = 3;
 
 }  // namespace
 
@@ -271,6 +277,7 @@ void NavigationService::MeshChanged() {
     for (NavMeshAgent* a : agents_) {
         ApplyQueuedRotation(*a);
         a->crowdIndex_ = -1;
+        a->pathStep_ = ~std::uint64_t(0);
         a->placeTried_ = false;
         a->pathPending_ = a->wantsPath_;
         a->appliedSpeed_ = -1;
@@ -421,6 +428,7 @@ void NavigationService::Unplace(NavMeshAgent& a) {
         std::push_heap(freeSlots_.begin(), freeSlots_.end(), std::greater<>());
     }
     a.crowdIndex_ = -1;
+    a.pathStep_ = ~std::uint64_t(0);
 }
 
 // What dtCrowd::addAgent does, without its search for a free slot (that walks
@@ -663,18 +671,33 @@ bool NavigationService::IsOnNavMesh(const NavMeshAgent& a) const {
     return crowd_->getAgent(a.crowdIndex_)->state != DT_CROWDAGENT_STATE_INVALID;
 }
 
+// The write-back's copy of the entry's path holds until the next step (paths
+// are computed only inside a step, before the crowd moves), or until code
+// resets the path or the agent leaves the crowd (a warp, switching it off).
+void NavigationService::ReadCrowdPath(const NavMeshAgent& a, bool& following, bool& reachesGoal) const {
+    if (a.pathStep_ == step_) {
+        following = a.pathFollowing_;
+        reachesGoal = a.pathReachesGoal_;
+        return;
+    }
+    const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
+    following = Following(ag) && ag->corridor.getPathCount() > 0;
+    reachesGoal = following && ag->corridor.getLastPoly() == ag->targetRef;
+}
+
 bool NavigationService::HasPath(const NavMeshAgent& a) const {
     if (a.crowdIndex_ < 0 || !crowd_ || a.pathPending_ || !a.wantsPath_) return false;
-    const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
-    return Following(ag) && ag->corridor.getPathCount() > 0;
+    bool following = false, reachesGoal = false;
+    ReadCrowdPath(a, following, reachesGoal);
+    return following;
 }
 
 NavMeshPathStatus NavigationService::PathStatus(const NavMeshAgent& a) const {
     if (a.crowdIndex_ < 0 || !crowd_ || !a.wantsPath_ || a.invalidPath_) return NavMeshPathStatus::PathInvalid;
-    const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
-    if (!Following(ag) || ag->corridor.getPathCount() == 0) return NavMeshPathStatus::PathInvalid;
-    return ag->corridor.getLastPoly() == ag->targetRef ? NavMeshPathStatus::PathComplete
-                                                        : NavMeshPathStatus::PathPartial;
+    bool following = false, reachesGoal = false;
+    ReadCrowdPath(a, following, reachesGoal);
+    if (!following) return NavMeshPathStatus::PathInvalid;
+    return reachesGoal ? NavMeshPathStatus::PathComplete : NavMeshPathStatus::PathPartial;
 }
 
 float NavigationService::RemainingDistance(const NavMeshAgent& a) const {
@@ -794,6 +817,7 @@ void NavigationService::ResetPath(NavMeshAgent& a) {
     a.invalidPath_ = false;
     a.desiredVelocity_ = Vec3(0);
     a.remainingStep_ = ~std::uint64_t(0);
+    a.pathStep_ = ~std::uint64_t(0);
     if (a.crowdIndex_ >= 0 && crowd_) crowd_->resetMoveTarget(a.crowdIndex_);
 }
 
@@ -936,7 +960,13 @@ void NavigationService::Update(float dt) {
     const float farSq = settings_.avoidanceFarDistance * settings_.avoidanceFarDistance;
 
     const std::uint32_t gen = data_.generation();
-    for (NavMeshAgent* a : agents_) {
+    // By index: placing an agent never adds or removes one. The next agents'
+    // data are asked for ahead (their object, crowd entry and transform).
+    const std::size_t count = agents_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        for (int k = 0; k < kPlaceAhead; ++k)
+            if (i + 1 + k < count) PrefetchAgent(*agents_[i + 1 + k], kPlaceAhead - 1 - k);
+        NavMeshAgent* a = agents_[i];
         const Vec3 tp = a->transform().position();
         if (a->crowdIndex_ >= 0 && crowd_->getAgent(a->crowdIndex_)->state == DT_CROWDAGENT_STATE_INVALID) {
             // The ground went from under it (an obstacle carved it away): off
@@ -1001,11 +1031,34 @@ void NavigationService::Update(float dt) {
 
     if (dt > 0) crowd_->update(dt, nullptr);
 
-    for (NavMeshAgent* a : agents_) {
+    // The write marks the agent's whole hierarchy moved: its transforms are
+    // asked for ahead, level by level (see PrefetchHierarchy).
+    const std::size_t n = agents_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        for (int k = 0; k < kWriteBackAhead; ++k)
+            if (i + k < n) PrefetchAgent(*agents_[i + k], kWriteBackAhead - 1 - k);
+        NavMeshAgent* a = agents_[i];
         if (a->crowdIndex_ >= 0)
             WriteBack(*a, dt);
         else
             ApplyQueuedRotation(*a);  // left the mesh in this step
+    }
+}
+
+void NavigationService::PrefetchAgent(const NavMeshAgent& a, int level) const {
+    if (level == 0) {
+        Prefetch(&a, sizeof(NavMeshAgent));
+    } else if (level == 1) {
+        Prefetch(&a.gameObject(), sizeof(GameObject));
+        if (a.crowdIndex_ >= 0) {
+            const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
+            Prefetch(ag);
+            Prefetch(&ag->corridor, sizeof(dtPathCorridor));
+            Prefetch(&ag->npos, 5 * 3 * sizeof(float));
+            Prefetch(&ag->targetState, 64);
+        }
+    } else {
+        PrefetchHierarchy(a.gameObject().transform(), level - 2);
     }
 }
 
@@ -1033,6 +1086,9 @@ void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
     a.hasVelocityOverride_ = false;
     a.position_ = V(ag->npos);
     a.remainingStep_ = ~std::uint64_t(0);
+    a.pathFollowing_ = Following(ag) && ag->corridor.getPathCount() > 0;
+    a.pathReachesGoal_ = a.pathFollowing_ && ag->corridor.getLastPoly() == ag->targetRef;
+    a.pathStep_ = step_;
     a.desiredVelocity_ = (HasPath(a) && !WithinStop(a)) ? V(ag->dvel) : Vec3(0);
 
     // Only real changes are written, and at most once: a write marks the

@@ -124,9 +124,13 @@ private:
     void Carve(NavMeshObstacle& o);
     void RepathInvalidated();
     void WriteBack(NavMeshAgent& a, float dt);
+    // One level of the agents loops' prefetch: 0 the agent, 1 its object and
+    // crowd entry, 2 and on its transform and what hangs below it.
+    void PrefetchAgent(const NavMeshAgent& a, int level) const;
     // Takes a queued turn that no write since has overridden.
     bool TakeQueuedRotation(NavMeshAgent& a);
     bool QueueStands(const NavMeshAgent& a) const;
+    void ReadCrowdPath(const NavMeshAgent& a, bool& following, bool& reachesGoal) const;
 
     Engine& engine_;
     NavMeshSettings settings_;

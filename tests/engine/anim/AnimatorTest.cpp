@@ -70,6 +70,25 @@ SHAMBLE_RECORD(Saboteur) {
 }
 namespace {
 
+// At its second update, does `action` to another animator (one that the
+// same pass reaches later).
+class Meddler : public StateMachineBehaviour {
+public:
+    static inline Animator* victim = nullptr;
+    static inline std::string action;
+    int updates = 0;
+    void OnStateUpdate(Animator&, const AnimatorStateInfo&, int) override {
+        if (++updates != 2 || !victim) return;
+        if (action == "reassign") victim->SetController(victim->controller());
+        if (action == "destroy") Engine::DestroyImmediate(&victim->gameObject());
+        if (action == "deactivate") victim->gameObject().SetActive(false);
+        if (action == "disable") victim->SetEnabled(false);
+    }
+};
+}  // namespace
+SHAMBLE_RECORD(Meddler) { t.Base<engine::StateMachineBehaviour>(); }
+namespace {
+
 class MoveCatcher : public Component, public IAnimatorMoveHandler {
 public:
     Vec3 total{0};
@@ -485,6 +504,46 @@ TEST_F(AnimatorTest, CallbacksMayReassignDeactivateOrDestroyTheirAnimator) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
+// The pass over the animators reads ahead of the one it updates: one switched
+// off, given a fresh controller or destroyed by an earlier one's callback in
+// that pass must be skipped or run as it now is, and the rest run as ever.
+TEST_F(AnimatorTest, AnAnimatorChangedByAnEarlierOnesCallbackInTheSamePass) {
+    const char* meddling = R"({"layers": [{"states": [{"name": "S", "clip": {"length": 1, "loop": true},
+         "behaviours": [{"type": "Meddler"}]}]}]})";
+    const char* traced = R"({"layers": [{"states": [{"name": "S", "clip": {"length": 1, "loop": true},
+         "behaviours": [{"type": "TraceBehaviour"}]}]}]})";
+    struct Case {
+        const char* action;
+        int victimCalls;  // of the victim's behaviour after four frames (-1: destroyed)
+    };
+    // The meddler acts in the second frame, before the victim's turn: enter
+    // and update in the first frame, then nothing more; or, with fresh
+    // behaviours, enter and update in the second frame and two updates more.
+    for (const Case& c : {Case{"deactivate", 2}, Case{"disable", 2}, Case{"destroy", -1}, Case{"reassign", 4}}) {
+        SCOPED_TRACE(c.action);
+        Meddler::action = c.action;
+        Meddler::victim = nullptr;
+        MakeZombie(meddling);
+        Animator* victim = MakeZombie(traced);
+        Animator* after = MakeZombie(traced);
+        std::vector<Animator*> more;
+        for (int i = 0; i < 6; ++i) more.push_back(MakeZombie(traced));
+        Meddler::victim = victim;
+        Ref<Animator> victimRef(victim);
+        Tick(4, kDt);
+        Meddler::victim = nullptr;
+        if (c.victimCalls < 0) {
+            EXPECT_FALSE(victimRef);
+        } else {
+            ASSERT_TRUE(victimRef);
+            EXPECT_EQ(victim->GetBehaviour<TraceBehaviour>()->calls, c.victimCalls);
+        }
+        EXPECT_EQ(after->GetBehaviour<TraceBehaviour>()->calls, 5);  // enter + 4 updates
+        for (Animator* a : more) EXPECT_EQ(a->GetBehaviour<TraceBehaviour>()->calls, 5);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 TEST_F(AnimatorTest, BoneLookUpFollowsTheDeclaredPaths) {
     GameObject* model = Make("Model");
     GameObject* hips = Make("Hips", Make("Armature", model));
@@ -508,6 +567,7 @@ void RegisterTestsEngineAnimAnimatorTestTypes(engine::TypeRegistry& types) {
     types.Register<anim_test::TraceBehaviour>();
     types.Register<MarkCounter>();
     types.Register<Saboteur>();
+    types.Register<Meddler>();
 }
 SHAMBLE_TEST_TYPES(RegisterTestsEngineAnimAnimatorTestTypes);
 // registered types (convert_registration.py): end

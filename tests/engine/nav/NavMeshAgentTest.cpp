@@ -399,6 +399,71 @@ TEST_F(WallLevel, EachStepWritesTheAgentsTransformAtMostOnce) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
+// The agents' loops read ahead of the agent they work on: with more agents
+// than they read ahead, each one still gets its path, walks, and carries the
+// objects below it along.
+TEST_F(WallLevel, EveryAgentOfARowGetsItsPathAndMovesItsHierarchy) {
+    std::vector<engine::NavMeshAgent*> agents;
+    std::vector<engine::GameObject*> heads;
+    for (int i = 0; i < 14; ++i) {
+        auto* a = Agent(Vec3(-6.5f + i, 0, -5), "Agent" + std::to_string(i));
+        auto* body = Make("Body", &a->gameObject());
+        heads.push_back(Make("Head", body));
+        heads.back()->transform().SetLocalPosition(Vec3(0, 1.7f, 0));
+        agents.push_back(a);
+    }
+    Tick();
+    for (auto* a : agents) ASSERT_TRUE(a->SetDestination(a->transform().position() + Vec3(0, 0, -3)));
+    Tick();
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(agents[i]->pathPending());
+        EXPECT_EQ(agents[i]->pathStatus(), NavMeshPathStatus::PathComplete);
+    }
+    std::vector<Vec3> start;
+    for (auto* a : agents) start.push_back(a->transform().position());
+    Tick(60);
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Vec3 p = agents[i]->transform().position();
+        EXPECT_LT(p.z, start[i].z - 1.0f);
+        EXPECT_LT(glm::length(heads[i]->transform().position() - (p + Vec3(0, 1.7f, 0))), 1e-4f);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// Between steps, the path state answers what the crowd holds now, also
+// right after code reset the path or moved the agent.
+TEST_F(WallLevel, PathStateBetweenStepsFollowsCodeThatChangesThePath) {
+    struct Case {
+        const char* what;
+        void (*change)(engine::NavMeshAgent&);
+    };
+    const Case cases[] = {
+        {"reset, then a new goal", [](engine::NavMeshAgent& a) {
+             a.ResetPath();
+             a.SetDestination(Vec3(5, 0, -5));
+         }},
+        {"warp", [](engine::NavMeshAgent& a) { a.Warp(Vec3(-5, 0, -4)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* a = Agent(Vec3(0, 0, -5));
+        Tick();
+        ASSERT_TRUE(a->SetDestination(Vec3(0, 0, 5)));
+        Tick(3);
+        ASSERT_EQ(a->pathStatus(), NavMeshPathStatus::PathComplete);
+        c.change(*a);
+        EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::PathInvalid);
+        EXPECT_FALSE(a->hasPath());
+        Tick();
+        EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::PathComplete);
+        EXPECT_TRUE(a->hasPath());
+        a->gameObject().SetActive(false);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 // The cheap arrival question answers exactly what the distance along the
 // path answers: near the wall's end the straight line is shorter than the
 // way round, and within the last centimetre the path counts as 0.

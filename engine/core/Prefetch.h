@@ -1,0 +1,37 @@
+#pragma once
+// Software prefetch for the per-frame loops over many objects scattered in
+// memory (a thousand zombies' agents and animators). Such a loop waits on one
+// cache miss after another; asking for the lines of the objects a few
+// iterations ahead lets those misses overlap. A prefetch never faults and
+// changes no value, so a wrong guess costs only bandwidth.
+#include "engine/core/Transform.h"
+#include <cstddef>
+
+namespace engine {
+
+// Asks for the cache lines holding `bytes` bytes from p (null is fine).
+inline void Prefetch(const void* p, std::size_t bytes = 1) {
+    const char* c = static_cast<const char*>(p);
+    for (std::size_t o = 0; o < bytes; o += 64) __builtin_prefetch(c + o);
+}
+
+// One level of a pipelined warm-up of a transform and everything below it:
+// level 0 asks for the transform, 1 for its list of children, 2 for the
+// children, 3 for their lists, and so on. A loop calls it for the object k
+// iterations ahead with level K - k, so that each level reads only lines an
+// earlier iteration asked for, and the next level's misses are in flight
+// while the loop works on other objects.
+inline void PrefetchHierarchy(const Transform& t, int level) {
+    if (level == 0) {
+        Prefetch(&t, sizeof(Transform));
+        return;
+    }
+    const auto& children = t.children();
+    if (level == 1) {
+        Prefetch(children.data(), children.size() * sizeof(Transform*));
+        return;
+    }
+    for (const Transform* c : children) PrefetchHierarchy(*c, level - 2);
+}
+
+}  // namespace engine
