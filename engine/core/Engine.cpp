@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefetch.h"
 #include <algorithm>
+#include <iterator>
 #include <cassert>
 #include <chrono>
 #include <cmath>
@@ -418,7 +419,13 @@ void Engine::MergePending() {
         if (list.size() == before) return;
         auto mid = list.begin() + static_cast<std::ptrdiff_t>(before);
         std::sort(mid, list.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
-        std::inplace_merge(list.begin(), mid, list.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+        // Merged through a scratch list that keeps its capacity: inplace_merge
+        // takes a temporary buffer from the heap on every call.
+        mergeScratch_.clear();
+        mergeScratch_.reserve(list.size());
+        std::merge(list.begin(), mid, mid, list.end(), std::back_inserter(mergeScratch_),
+                   [](const Entry& a, const Entry& b) { return a.order < b.order; });
+        list.swap(mergeScratch_);
     };
     mergeInto(update_, Component::kUpdate);
     mergeInto(late_, Component::kLateUpdate);

@@ -202,6 +202,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> graveyard_;
     std::vector<std::unique_ptr<Component>> componentGraveyard_;
     std::vector<Entry> update_, late_, fixed_;
+    std::vector<Entry> mergeScratch_;  // MergePending's, swapped with the list it merges
     std::vector<Component*> pending_;
     // Each with its creation order, so that sorting them reads no component.
     std::vector<Entry> startQueue_;

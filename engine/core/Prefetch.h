@@ -10,7 +10,9 @@
 namespace engine {
 
 // Asks for the cache lines holding `bytes` bytes from p (null is fine).
-inline void Prefetch(const void* p, std::size_t bytes = 1) {
+// Inlined by force: a call that only prefetches has no effect the compiler
+// must keep, and GCC was seen dropping it.
+[[gnu::always_inline]] inline void Prefetch(const void* p, std::size_t bytes = 1) {
     const char* c = static_cast<const char*>(p);
     for (std::size_t o = 0; o < bytes; o += 64) __builtin_prefetch(c + o);
 }

@@ -2,6 +2,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/HookOrder.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BulletMath.h"
@@ -88,13 +89,6 @@ struct OverlapCollect : btCollisionWorld::ContactResultCallback {
 
 // Bullet damping is the fraction of speed lost per second; drag is a rate.
 float DampingOf(float drag) { return drag <= 0 ? 0.0f : 1.0f - std::exp(-drag); }
-
-// The lines of [p, p + bytes) on their way to the cache. Inlined by force:
-// a call that only prefetches has no effect the compiler must keep.
-[[gnu::always_inline]] inline void Prefetch(const void* p, std::size_t bytes) {
-    const char* c = static_cast<const char*>(p);
-    for (std::size_t o = 0; o < bytes; o += 64) __builtin_prefetch(c + o);
-}
 
 
 }  // namespace
