@@ -6,6 +6,7 @@
 // changes no value, so a wrong guess costs only bandwidth.
 #include "engine/core/Transform.h"
 #include <cstddef>
+#include <cstdint>
 
 namespace engine {
 
@@ -13,8 +14,10 @@ namespace engine {
 // Inlined by force: a call that only prefetches has no effect the compiler
 // must keep, and GCC was seen dropping it.
 [[gnu::always_inline]] inline void Prefetch(const void* p, std::size_t bytes = 1) {
-    const char* c = static_cast<const char*>(p);
-    for (std::size_t o = 0; o < bytes; o += 64) __builtin_prefetch(c + o);
+    if (!p) return;
+    // Addresses as integers: the lines may run past the object's end.
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    for (std::size_t o = 0; o < bytes; o += 64) __builtin_prefetch(reinterpret_cast<const void*>(a + o));
 }
 
 // One level of a pipelined warm-up of a transform and everything below it:
