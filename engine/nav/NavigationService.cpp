@@ -60,6 +60,12 @@ bool Following(const dtCrowdAgent* ag) {
            ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
 }
 
+// What an entry's corridor says of its path: followed at all, and to the goal's polygon.
+void CrowdPathOf(const dtCrowdAgent* ag, bool& following, bool& reachesGoal) {
+    following = Following(ag) && ag->corridor.getPathCount() > 0;
+    reachesGoal = following && ag->corridor.getLastPoly() == ag->targetRef;
+}
+
 float MaxCrowdRadius(const NavMeshSettings& s) { return std::max(0.1f, s.agentRadius) * 2.0f; }
 
 // The avoidance preset of agents away from the focus: one ring of five
@@ -680,9 +686,7 @@ void NavigationService::ReadCrowdPath(const NavMeshAgent& a, bool& following, bo
         reachesGoal = a.pathReachesGoal_;
         return;
     }
-    const dtCrowdAgent* ag = crowd_->getAgent(a.crowdIndex_);
-    following = Following(ag) && ag->corridor.getPathCount() > 0;
-    reachesGoal = following && ag->corridor.getLastPoly() == ag->targetRef;
+    CrowdPathOf(crowd_->getAgent(a.crowdIndex_), following, reachesGoal);
 }
 
 bool NavigationService::HasPath(const NavMeshAgent& a) const {
@@ -1086,8 +1090,7 @@ void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
     a.hasVelocityOverride_ = false;
     a.position_ = V(ag->npos);
     a.remainingStep_ = ~std::uint64_t(0);
-    a.pathFollowing_ = Following(ag) && ag->corridor.getPathCount() > 0;
-    a.pathReachesGoal_ = a.pathFollowing_ && ag->corridor.getLastPoly() == ag->targetRef;
+    CrowdPathOf(ag, a.pathFollowing_, a.pathReachesGoal_);
     a.pathStep_ = step_;
     a.desiredVelocity_ = (HasPath(a) && !WithinStop(a)) ? V(ag->dvel) : Vec3(0);
 

@@ -53,17 +53,21 @@ bool Pool::PreloadOne(int entry) {
     return true;
 }
 
+bool Pool::PreloadPending(int entry) {
+    --entries_[entry].pending;
+    --preloadPending_;
+    if (PreloadOne(entry)) return true;
+    // The error is logged; the rest of this template's preload is dropped, as at once.
+    preloadPending_ -= entries_[entry].pending;
+    entries_[entry].pending = 0;
+    return false;
+}
+
 void Pool::PreloadStep(int count) {
     for (std::size_t i = 0; i < entries_.size() && count > 0 && preloadPending_ > 0 && IsAlive(); ++i) {
         while (entries_[i].pending > 0 && count > 0) {
-            --entries_[i].pending;
-            --preloadPending_;
             --count;
-            if (!PreloadOne(static_cast<int>(i))) {
-                // The error is logged; the rest of this template's preload is dropped, as at once.
-                preloadPending_ -= entries_[i].pending;
-                entries_[i].pending = 0;
-            }
+            PreloadPending(static_cast<int>(i));
         }
     }
 }
@@ -182,14 +186,9 @@ GameObject* Pool::Spawn(const TemplateRef& prefab, const Vec3& position, const Q
     }
     // Before the spread preload is done, the hand-out takes one of its instances.
     if (!g && e.pending > 0) {
-        --e.pending;
-        --preloadPending_;
-        if (PreloadOne(i)) {
+        if (PreloadPending(i)) {
             g = entries_[i].free.back().Get();
             entries_[i].free.pop_back();
-        } else {
-            preloadPending_ -= entries_[i].pending;
-            entries_[i].pending = 0;
         }
         if (!IsAlive()) return nullptr;
     }

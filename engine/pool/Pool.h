@@ -135,6 +135,8 @@ private:
     bool PreloadOne(int entry);
     // Whether a preload count is within the limit (an error says why not).
     bool PreloadAllowed(const TemplateRef& prefab, int preload) const;
+    // Makes one of the entry's pending preloads; on failure drops the rest.
+    bool PreloadPending(int entry);
     // Makes up to `count` of the pending preloads, template by template.
     void PreloadStep(int count);
     PooledInstance* MarkerOf(const GameObject* instance) const;
