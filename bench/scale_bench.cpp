@@ -190,8 +190,9 @@ double PeakMiB() {
 // or "steady", the recorder runs only through that phase's frames. Under
 // `valgrind --tool=callgrind --collect-atstart=no`, SCALE_BENCH_CALLGRIND=spawn
 // collects the spawn frame alone and ends the run after it, "next" the frame
-// after it (instruction counts repeat from run to run where the wall clock
-// does not).
+// after it, "start" the frames up to the spawn order (the pool's preload
+// among them) and ends the run there (instruction counts repeat from run to
+// run where the wall clock does not).
 struct PerfPhase {
     std::FILE* fifo = nullptr;
     std::string phase;
@@ -203,7 +204,7 @@ struct PerfPhase {
             fifo = std::fopen(path, "w");
             phase = which;
         }
-        if (const char* cg = std::getenv("SCALE_BENCH_CALLGRIND"); cg && (std::string_view(cg) == "spawn" || std::string_view(cg) == "next")) {
+        if (const char* cg = std::getenv("SCALE_BENCH_CALLGRIND"); cg && (std::string_view(cg) == "spawn" || std::string_view(cg) == "next" || std::string_view(cg) == "start")) {
             callgrind = true;
             phase = cg;
         }
@@ -286,6 +287,11 @@ void BM_ScaleChase(benchmark::State& state) {
             }
             engine.SetStepTimer(nullptr);
             perf.Set("start", false);
+            if (perf.callgrind && perf.phase == "start") {
+                state.SkipWithError("stopped at the spawn order (SCALE_BENCH_CALLGRIND=start)");
+                engine::Log::RemoveSink(&watch);
+                break;
+            }
             for (Health* h : engine.FindAll<Health>(true))
                 if (h->gameObject().name() == "Player") {
                     h->max = 1 << 30;
