@@ -27,7 +27,7 @@ void ReadContext::Error(std::string_view message) { ErrorAt(Path(), message); }
 
 void ReadContext::ErrorAt(const std::string& path, std::string_view message) {
     ++errors_;
-    Log::Error("{}: {}: {}", file_, path, message);
+    if (!quiet_) Log::Error("{}: {}: {}", file_, path, message);
 }
 
 void ReadContext::RunDeferred() {

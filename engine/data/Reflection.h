@@ -33,6 +33,9 @@ public:
     void Error(std::string_view message);
     void ErrorAt(const std::string& path, std::string_view message);
     int errors() const { return errors_; }
+    // Counts errors without logging them (a read made to learn whether a
+    // value reads cleanly, not on behalf of the file's reader).
+    void SetQuiet(bool quiet) { quiet_ = quiet; }
 
     // Resolves a local id (or a clone's external handle) to an object; null
     // when references are not allowed here (settings assets).
@@ -40,6 +43,7 @@ public:
     // Reference fields are filled in after every object of the file exists.
     void Defer(std::function<void()> fn) { deferred_.push_back(std::move(fn)); }
     void RunDeferred();
+    std::size_t deferredCount() const { return deferred_.size(); }
 
     struct Scope {
         Scope(ReadContext& c, std::string key) : ctx(c) { ctx.Push(std::move(key)); }
@@ -53,6 +57,7 @@ private:
     std::vector<std::string> path_;
     std::vector<std::function<void()>> deferred_;
     int errors_ = 0;
+    bool quiet_ = false;
 };
 
 // State of one write: how an object is written as a reference (a local id of

@@ -91,6 +91,11 @@ struct ValueType {
     bool (*assign)(void* ref, Object* o) = nullptr;
     void (*clear)(void* ref) = nullptr;
     const Object* (*get)(const void* ref) = nullptr;
+    // A default-made value and a plain copy of one (a template's plan reads
+    // a value once and copies it into every instance); null for types that
+    // cannot be made or copied.
+    std::shared_ptr<void> (*make)() = nullptr;
+    void (*copy)(void* to, const void* from) = nullptr;
 };
 
 // ------------------------------------------------------------ registry records
@@ -129,6 +134,8 @@ struct FieldInfo {
     // `self` points at the declaring type (bases are adjusted by the registry).
     bool read(void* self, const Json& j, ReadContext& ctx) const { return readFn(*this, self, j, ctx); }
     void write(const void* self, Json& j, WriteContext& ctx) const { writeFn(*this, self, j, ctx); }
+    // The member itself in `self` (the declaring type), of type `value`.
+    void* address(void* self) const { return addressFn(*this, self); }
 
     // Made by TypeBuilder: the member, how it is read and written, and for a
     // count field the largest value data may give.
@@ -136,6 +143,7 @@ struct FieldInfo {
     long long limit = 0;
     bool (*readFn)(const FieldInfo&, void* self, const Json&, ReadContext&) = nullptr;
     void (*writeFn)(const FieldInfo&, const void* self, Json&, WriteContext&) = nullptr;
+    void* (*addressFn)(const FieldInfo&, void* self) = nullptr;
 };
 
 struct MethodInfo {
@@ -369,6 +377,10 @@ ValueType MakeValueType() {
     } else {
         t.kind = ValueKind::Record;
     }
+    if constexpr (std::is_default_constructible_v<V> && std::is_copy_assignable_v<V>) {
+        t.make = []() -> std::shared_ptr<void> { return std::make_shared<V>(); };
+        t.copy = [](void* to, const void* from) { *static_cast<V*>(to) = *static_cast<const V*>(from); };
+    }
     return t;
 }
 
@@ -491,6 +503,7 @@ public:
         f.member.Set(member);
         f.readFn = &ReadField<C, V>;
         f.writeFn = &WriteField<C, V>;
+        f.addressFn = &FieldAddress<C, V>;
         return *this;
     }
 
@@ -532,6 +545,11 @@ private:
     static bool ReadCountField(const FieldInfo& f, void* self, const Json& j, ReadContext& ctx) {
         C* c = static_cast<T*>(self);
         return detail::ReadCount(*f.value, &(c->*f.member.Get<V C::*>()), j, ctx, f.limit);
+    }
+    template <class C, class V>
+    static void* FieldAddress(const FieldInfo& f, void* self) {
+        C* c = static_cast<T*>(self);
+        return &(c->*f.member.Get<V C::*>());
     }
     template <class C, class V>
     static void WriteField(const FieldInfo& f, const void* self, Json& j, WriteContext& ctx) {

@@ -5,6 +5,9 @@
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <typeindex>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,6 +34,335 @@ struct InstanceBudget {
     bool over = false;  // the outermost instance went over the limit: stop making objects
 };
 
+bool IsInteger(const Json& j) { return j.is_number_integer(); }
+
+// ------------------------------------------------------------ template plans
+
+// A template compiled once into the steps its builder takes, so that every
+// further instance makes the same objects, components, field values and
+// references in the same order without walking the JSON again: the type and
+// field look-ups are done, plain values read once and copied, local ids
+// turned into slots. Only a template whose first instance was built without
+// an error gets one (a bad one is read, and reported, each time as before),
+// and only one that names no other template.
+struct FieldStep {
+    enum class Kind : std::uint8_t { Copy, Clear, Ref, Record, Read };
+    const FieldInfo* field = nullptr;
+    // From the stepped object's own type to the type declaring the field.
+    std::vector<void* (*)(void*)> ups;
+    Kind kind = Kind::Read;
+    std::shared_ptr<void> value;    // Copy: the value as read once
+    long long id = 0;               // Ref: the local id, and its slot
+    int slot = -1;
+    std::vector<FieldStep> fields;  // Record: the fields the file gives
+    const Json* json = nullptr;     // Read: read as the builder reads it (values holding references)
+};
+
+struct ComponentStep {
+    const TypeInfo* info = nullptr;
+    bool transform = false;
+    int slot = -1;
+    int enabled = -1;  // -1: not given
+    std::vector<FieldStep> fields;
+};
+
+struct ObjectStep {
+    std::string name = "GameObject";
+    bool active = true;
+    int slot = -1;
+    bool hasTag = false;
+    std::string tag;
+    int layer = -1;  // -1: not given
+    bool hasPosition = false, hasRotation = false, hasScale = false;
+    Vec3 position{0.0f};
+    Quat rotation{1, 0, 0, 0};
+    Vec3 scale{1.0f};
+    std::vector<ComponentStep> components;
+    std::vector<ObjectStep> children;
+};
+
+struct TemplatePlan {
+    std::shared_ptr<const Json> doc;  // Read steps point into it
+    ObjectStep root;
+    int slots = 0;
+    long objects = 0;
+    int depth = 0;  // of the deepest object, the root at 0
+    std::vector<std::pair<long long, int>> ids;  // local id, slot
+    bool reads = false;  // some step reads its JSON value (references resolve by id then)
+};
+
+// Null when the document holds anything the plan does not cover; then every
+// instance is built by the builder.
+class PlanCompiler {
+public:
+    explicit PlanCompiler(TemplatePlan& plan) : plan_(plan) {
+        probe_.SetQuiet(true);
+        probe_.resolve = [](const Json&, std::string&) -> Object* { return nullptr; };
+    }
+
+    bool Compile() {
+        if (!ObjectSteps(*plan_.doc, 0, plan_.root) || !Link(plan_.root)) return false;
+        plan_.ids = ids_;
+        return true;
+    }
+
+private:
+    static bool OnlyKeys(const Json& e, std::initializer_list<const char*> keys) {
+        for (auto it = e.begin(); it != e.end(); ++it)
+            if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; }) == keys.end()) return false;
+        return true;
+    }
+
+    bool Id(const Json& e, int& slot) {
+        auto it = e.find("id");
+        if (it == e.end()) return true;
+        if (!IsInteger(*it)) return false;
+        const long long id = it->get<long long>();
+        for (auto& [known, s] : ids_)
+            if (known == id) return false;
+        slot = plan_.slots++;
+        ids_.emplace_back(id, slot);
+        return true;
+    }
+
+    template <class V>
+    bool Read(const Json& e, const char* key, V& out, bool& given) {
+        auto it = e.find(key);
+        given = it != e.end();
+        if (!given) return true;
+        const int before = probe_.errors();
+        return detail::ReadValue(out, *it, probe_) && probe_.errors() == before;
+    }
+
+    bool ObjectSteps(const Json& e, int depth, ObjectStep& o) {
+        if (!e.is_object() || e.contains("template") || depth >= kMaxObjectDepth || ++plan_.objects > kMaxInstanceObjects) return false;
+        if (!OnlyKeys(e, {"id", "name", "tag", "layer", "active", "transform", "components", "children"})) return false;
+        plan_.depth = std::max(plan_.depth, depth);
+        bool given = false;
+        if (!Read(e, "name", o.name, given) || !Read(e, "active", o.active, given) || !Id(e, o.slot)) return false;
+        if (!Read(e, "tag", o.tag, o.hasTag)) return false;
+        if (auto it = e.find("layer"); it != e.end()) {
+            if (it->is_string()) {
+                o.layer = gLayerResolver ? gLayerResolver(it->get<std::string>()) : -1;
+            } else {
+                int layer = -1;
+                if (!Read(e, "layer", layer, given)) return false;
+                o.layer = layer;
+            }
+            if (o.layer < 0 || o.layer > 31) return false;
+        }
+        if (auto it = e.find("transform"); it != e.end()) {
+            if (!it->is_object() || !OnlyKeys(*it, {"position", "rotation", "scale"})) return false;
+            if (!Read(*it, "position", o.position, o.hasPosition) || !Read(*it, "rotation", o.rotation, o.hasRotation) ||
+                !Read(*it, "scale", o.scale, o.hasScale))
+                return false;
+        }
+        if (auto it = e.find("components"); it != e.end()) {
+            if (!it->is_array()) return false;
+            for (const Json& c : *it)
+                if (!ComponentSteps(c, o.components.emplace_back())) return false;
+        }
+        if (auto it = e.find("children"); it != e.end()) {
+            if (!it->is_array()) return false;
+            for (const Json& c : *it)
+                if (!ObjectSteps(c, depth + 1, o.children.emplace_back())) return false;
+        }
+        return true;
+    }
+
+    bool ComponentSteps(const Json& c, ComponentStep& s) {
+        if (!c.is_object() || !OnlyKeys(c, {"type", "id", "enabled", "fields"})) return false;
+        auto ti = c.find("type");
+        if (ti == c.end() || !ti->is_string()) return false;
+        s.info = TypeRegistry::Find(ti->get<std::string>());
+        if (!s.info || s.info->kind != TypeKind::Component || !s.info->fromComponent) return false;
+        s.transform = ti->get<std::string>() == "Transform";
+        if (!Id(c, s.slot)) return false;
+        bool given = false, enabled = true;
+        if (!Read(c, "enabled", enabled, given)) return false;
+        if (given) s.enabled = enabled ? 1 : 0;
+        auto fi = c.find("fields");
+        return fi == c.end() || Fields(*s.info, *fi, s.fields);
+    }
+
+    // The same search as TypeInfo::FindField: own fields, then each base's.
+    static const FieldInfo* FindField(const TypeInfo& t, std::string_view name, std::vector<void* (*)(void*)>& ups) {
+        for (auto& f : t.fields)
+            if (f.name == name) return &f;
+        for (auto& b : t.bases)
+            if (const TypeInfo* bi = TypeRegistry::Find(b.type)) {
+                ups.push_back(b.up);
+                if (const FieldInfo* f = FindField(*bi, name, ups)) return f;
+                ups.pop_back();
+            }
+        return nullptr;
+    }
+
+    bool Fields(const TypeInfo& t, const Json& j, std::vector<FieldStep>& out) {
+        if (!j.is_object()) return false;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            FieldStep& s = out.emplace_back();
+            s.field = FindField(t, it.key(), s.ups);
+            if (!s.field || !s.field->addressFn || !Value(*it, s)) return false;
+        }
+        return true;
+    }
+
+    bool Value(const Json& v, FieldStep& s) {
+        const ValueType& vt = *s.field->value;
+        if (vt.kind == ValueKind::Ref) {
+            if (v.is_null()) {
+                s.kind = FieldStep::Kind::Clear;
+                return true;
+            }
+            if (!IsInteger(v)) return false;
+            s.kind = FieldStep::Kind::Ref;
+            s.id = v.get<long long>();
+            return true;
+        }
+        if (vt.kind == ValueKind::Record) {
+            // A record takes only the fields the file gives; the rest keep
+            // what the component set.
+            const TypeInfo* rt = TypeRegistry::Find(vt.type);
+            s.kind = FieldStep::Kind::Record;
+            return rt && Fields(*rt, v, s.fields);
+        }
+        // Every other kind is replaced whole by a read: read once, copied
+        // after. A value holding references is read each time.
+        if (vt.make && vt.copy) {
+            std::shared_ptr<void> value = vt.make();
+            const int errors = probe_.errors();
+            const std::size_t deferred = probe_.deferredCount();
+            if (!detail::ReadValueOf(vt, value.get(), v, probe_) || probe_.errors() != errors) return false;
+            if (probe_.deferredCount() == deferred) {
+                s.kind = FieldStep::Kind::Copy;
+                s.value = std::move(value);
+                return true;
+            }
+        }
+        s.kind = FieldStep::Kind::Read;
+        s.json = &v;
+        plan_.reads = true;
+        return true;
+    }
+
+    // References may name ids anywhere in the file: slots are known at the end.
+    bool Link(std::vector<FieldStep>& steps) {
+        for (auto& s : steps) {
+            if (s.kind == FieldStep::Kind::Ref) {
+                auto it = std::find_if(ids_.begin(), ids_.end(), [&](const auto& p) { return p.first == s.id; });
+                if (it == ids_.end()) return false;
+                s.slot = it->second;
+            }
+            if (!Link(s.fields)) return false;
+        }
+        return true;
+    }
+    bool Link(ObjectStep& o) {
+        for (auto& c : o.components)
+            if (!Link(c.fields)) return false;
+        for (auto& ch : o.children)
+            if (!Link(ch)) return false;
+        return true;
+    }
+
+    TemplatePlan& plan_;
+    ReadContext probe_{"<plan>"};
+    std::vector<std::pair<long long, int>> ids_;
+};
+
+// Makes one instance of a plan, in the builder's order. Reference fields are
+// filled in once every object exists, as the builder's deferred reads are.
+class PlanReplay {
+public:
+    PlanReplay(const TemplatePlan& plan, ReadContext& ctx, Scene* scene)
+        : plan_(plan), ctx_(ctx), scene_(scene), slots_(static_cast<std::size_t>(plan.slots), nullptr) {
+        if (plan.reads) ctx_.resolve = [this](const Json& v, std::string& why) -> Object* { return Resolve(v, why); };
+    }
+
+    GameObject* Build(Transform* parent, bool* topActive) {
+        GameObject* go = Make(plan_.root, parent, topActive);
+        for (auto& [at, step] : refs_) step->field->value->assign(at, slots_[static_cast<std::size_t>(step->slot)]);
+        return go;
+    }
+
+private:
+    // As the builder resolves a template's references (it has no externals).
+    Object* Resolve(const Json& v, std::string& why) {
+        if (IsInteger(v)) {
+            const long long id = v.get<long long>();
+            for (auto& [known, slot] : plan_.ids)
+                if (known == id) return slots_[static_cast<std::size_t>(slot)];
+            why = "dangling reference: no object or component has id " + detail::ShortDump(v) + " in this file";
+            return nullptr;
+        }
+        why = "expected a reference (a local id or null), got " + detail::ShortDump(v);
+        return nullptr;
+    }
+
+    GameObject* Make(const ObjectStep& o, Transform* parent, bool* topActive) {
+        GameObject* go = GameObject::Create(o.name, scene_);
+        if (parent) {
+            go->transform().SetParent(parent, false);
+            go->SetActive(o.active);  // the parent chain is off: no callbacks yet
+        } else {
+            go->SetActive(false);
+            if (topActive) *topActive = o.active;
+        }
+        if (o.slot >= 0) slots_[static_cast<std::size_t>(o.slot)] = go;
+        if (o.hasTag) go->SetTag(o.tag);
+        if (o.layer >= 0) go->SetLayer(o.layer);
+        Transform& t = go->transform();
+        if (o.hasPosition) t.SetLocalPosition(o.position);
+        if (o.hasRotation) t.SetLocalRotation(o.rotation);
+        if (o.hasScale) t.SetLocalScale(o.scale);
+        fromFile_.clear();
+        for (const ComponentStep& cs : o.components) {
+            Component* comp = cs.transform ? &t : Companion(*go, *cs.info);
+            if (!comp && cs.info->addTo) comp = cs.info->addTo(go);
+            if (!comp) continue;
+            fromFile_.push_back(comp);
+            if (cs.slot >= 0) slots_[static_cast<std::size_t>(cs.slot)] = comp;
+            if (cs.enabled >= 0) comp->SetEnabled(cs.enabled != 0);
+            Apply(cs.fields, cs.info->fromComponent(comp));
+        }
+        for (const ObjectStep& ch : o.children) Make(ch, &t, nullptr);
+        return go;
+    }
+
+    // A companion added by another component's attach step, as the builder finds it.
+    Component* Companion(const GameObject& go, const TypeInfo& info) const {
+        for (auto& existing : go.components()) {
+            Component* c = existing.get();
+            if (c != &go.transform() && std::type_index(typeid(*c)) == info.type &&
+                std::find(fromFile_.begin(), fromFile_.end(), c) == fromFile_.end())
+                return c;
+        }
+        return nullptr;
+    }
+
+    void Apply(const std::vector<FieldStep>& steps, void* self) {
+        for (const FieldStep& s : steps) {
+            void* owner = self;
+            for (auto up : s.ups) owner = up(owner);
+            switch (s.kind) {
+                case FieldStep::Kind::Copy: s.field->value->copy(s.field->address(owner), s.value.get()); break;
+                case FieldStep::Kind::Clear: s.field->value->clear(s.field->address(owner)); break;
+                case FieldStep::Kind::Ref: refs_.emplace_back(s.field->address(owner), &s); break;
+                case FieldStep::Kind::Record: Apply(s.fields, s.field->address(owner)); break;
+                case FieldStep::Kind::Read: s.field->read(owner, *s.json, ctx_); break;
+            }
+        }
+    }
+
+    const TemplatePlan& plan_;
+    ReadContext& ctx_;
+    Scene* scene_;
+    std::vector<Object*> slots_;
+    std::vector<std::pair<void*, const FieldStep*>> refs_;
+    std::vector<Component*> fromFile_;
+};
+
 // Parsed template files of this engine; a missing or malformed one is
 // remembered too, so a pool asking every frame logs its error once.
 class TemplateCache : public EngineService {
@@ -54,6 +386,21 @@ public:
     // are refused without making its objects again.
     void MarkTooBig(const std::string& path) { tooBig_.insert(path); }
     bool IsTooBig(const std::string& path) const { return tooBig_.count(path) != 0; }
+    // The plan of a template (null before its first clean instance, or
+    // when it cannot have one).
+    const TemplatePlan* Plan(const std::string& path) const {
+        auto it = plans_.find(path);
+        return it == plans_.end() ? nullptr : it->second.get();
+    }
+    // After an instance built by the builder: a clean one compiles the plan,
+    // once; one with errors leaves the template to the builder for good.
+    void Built(const std::string& path, const std::shared_ptr<const Json>& doc, bool clean) {
+        auto [it, fresh] = plans_.try_emplace(path);
+        if (!fresh || !clean) return;
+        auto plan = std::make_unique<TemplatePlan>();
+        plan->doc = doc;
+        if (PlanCompiler(*plan).Compile()) it->second = std::move(plan);
+    }
 
 private:
     struct Entry {
@@ -62,9 +409,8 @@ private:
     };
     std::unordered_map<std::string, Entry> cache_;
     std::unordered_set<std::string> tooBig_;
+    std::unordered_map<std::string, std::unique_ptr<TemplatePlan>> plans_;
 };
-
-bool IsInteger(const Json& j) { return j.is_number_integer(); }
 
 class Builder {
 public:
@@ -328,12 +674,25 @@ private:
             ReadContext inner(path);
             stack_.push_back(path);
             ++budget_->open;
-            Builder sub(inner, scene_, stack_, nullptr, budget_);
+            auto& cache = Engine::Get().Service<TemplateCache>();
+            const TemplatePlan* plan = cache.Plan(path);
             // The depth limit spans templates (the entry and the template's
-            // root are one object): a deep tree risks the stack however it is cut.
-            sub.depth_ = depth_ - 1;
-            go = sub.Build(*doc, parent, topActive);
-            inner.RunDeferred();
+            // root are one object): a deep tree risks the stack however it is
+            // cut. A plan that would cross it or the object limit here is left
+            // to the builder, which cuts where it always has.
+            if (plan && !budget_->over && depth_ - 1 + plan->depth < kMaxObjectDepth &&
+                budget_->made + plan->objects - budget_->start <= kMaxInstanceObjects) {
+                budget_->made += plan->objects;
+                PlanReplay replay(*plan, inner, scene_);
+                go = replay.Build(parent, topActive);
+                inner.RunDeferred();
+            } else {
+                Builder sub(inner, scene_, stack_, nullptr, budget_);
+                sub.depth_ = depth_ - 1;
+                go = sub.Build(*doc, parent, topActive);
+                inner.RunDeferred();
+                if (!plan) cache.Built(path, doc, go && inner.errors() == 0 && !budget_->over);
+            }
             --budget_->open;
             stack_.pop_back();
         }
@@ -486,7 +845,7 @@ private:
 
 // `asTemplate`: the whole build is one template instance, bounded in size.
 GameObject* BuildTopLevel(const Json& doc, const std::string& file, const std::vector<Ref<Object>>* externals, bool* active,
-                          bool asTemplate) {
+                          bool asTemplate, int* errors = nullptr) {
     ReadContext ctx(file);
     std::vector<std::string> stack{file};
     InstanceBudget budget;
@@ -499,6 +858,7 @@ GameObject* BuildTopLevel(const Json& doc, const std::string& file, const std::v
     } catch (const std::exception& e) {
         ctx.Error(std::string("could not be built: ") + e.what());
     }
+    if (errors) *errors = ctx.errors();
     if (budget.over) {
         if (go) Engine::DestroyImmediate(go);
         Engine::Get().Service<TemplateCache>().MarkTooBig(file);
@@ -533,7 +893,21 @@ GameObject* InstantiateTemplate(const TemplateRef& t, Transform* parent, const V
     }
     if (cache.IsTooBig(path)) return nullptr;  // said when it was first refused, like a malformed file
     bool active = true;
-    GameObject* go = BuildTopLevel(*doc, path, nullptr, &active, true);
+    GameObject* go = nullptr;
+    if (const TemplatePlan* plan = cache.Plan(path)) {
+        ReadContext ctx(path);
+        try {
+            PlanReplay replay(*plan, ctx, Engine::Get().activeScene());
+            go = replay.Build(nullptr, &active);
+            ctx.RunDeferred();
+        } catch (const std::exception& e) {
+            ctx.Error(std::string("could not be built: ") + e.what());
+        }
+    } else {
+        int errors = 0;
+        go = BuildTopLevel(*doc, path, nullptr, &active, true, &errors);
+        cache.Built(path, doc, go && errors == 0);
+    }
     if (go) go->SetName(go->name() + "(Clone)");
     return Finish(go, parent, position, rotation, active);
 }

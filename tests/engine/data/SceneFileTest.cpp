@@ -173,6 +173,96 @@ TEST_F(SceneFileTest, TemplateInstancesFromCodeAndCopiesOfLiveObjects) {
     EXPECT_TRUE(log.Contains("may not be absolute"));
 }
 
+// Only the first instance of a template is read from its file; the later
+// ones are made from what that read found. Every instance, from code or
+// named by a scene, at the top or under a parent, gets the same objects,
+// fields and references (each into its own objects).
+TEST_F(SceneFileTest, EveryInstanceOfATemplateIsMadeAlike) {
+    const engine::TemplateRef ref("templates/Planned.json");
+    GameObject* parent = Make("Parent");
+    std::vector<GameObject*> made;
+    for (int i = 0; i < 3; ++i) made.push_back(engine::Instantiate(ref));
+    made.push_back(engine::Instantiate(ref, &parent->transform()));
+    auto doc = engine::Assets::ParseJson(R"json({"objects": [{"template": "templates/Planned.json", "name": "Planned(Clone)"},
+        {"name": "Holder", "children": [{"template": "templates/Planned.json", "name": "Planned(Clone)"}]}]})json", "holder.json");
+    ASSERT_TRUE(doc.has_value());
+    engine::BuildResult built;
+    ASSERT_TRUE(SceneFile::Build(*doc, "holder.json", engine().activeScene(), &built));
+    ASSERT_EQ(built.roots.size(), 2u);
+    made.push_back(built.roots[0]);
+    made.push_back(&built.roots[1]->transform().GetChild(0)->gameObject());
+    Tick();
+    ASSERT_EQ(log.Count(LogLevel::Error), 0) << log.Messages().front();
+    for (GameObject* g : made) ASSERT_NE(g, nullptr);
+
+    const Json first = SceneFile::SaveObjects({made[0]});
+    for (std::size_t i = 1; i < made.size(); ++i) EXPECT_EQ(SceneFile::SaveObjects({made[i]}), first) << "instance " << i;
+
+    for (GameObject* g : {made[1], made[5]}) {
+        EXPECT_EQ(g->tag(), "Finish");
+        EXPECT_EQ(g->layer(), 8);
+        EXPECT_EQ(g->transform().localPosition(), engine::Vec3(1, 2, 3));
+        EXPECT_EQ(g->transform().localScale(), engine::Vec3(2));
+        EXPECT_NEAR(g->transform().forward().x, 1.0f, 1e-5f);
+        GameObject* lid = &g->transform().GetChild(0)->gameObject();
+        auto* lidCounter = lid->GetComponent<dt::TestCounter>();
+        EXPECT_FALSE(lid->activeSelf());
+        auto* door = g->GetComponent<dt::TestDoor>();
+        ASSERT_NE(door, nullptr);
+        EXPECT_FLOAT_EQ(door->speed, 2.5f);
+        EXPECT_EQ(door->kind, dt::DoorKind::Sliding);
+        EXPECT_EQ(door->partner.Get(), lidCounter);
+        EXPECT_EQ(door->hinge.Get(), &lid->transform());
+        EXPECT_EQ(door->self.Get(), g);
+        EXPECT_EQ(door->spawn.path, "templates/Crate.json");
+        ASSERT_EQ(door->stops.size(), 2u);
+        EXPECT_EQ(door->stops[0].label, "a");
+        EXPECT_FLOAT_EQ(door->stops[1].wait, 2.0f);
+        door->Open();
+        EXPECT_EQ(lidCounter->bumps, 1);
+        // A base's field, a record given in part, references in a list.
+        auto* latch = g->GetComponent<dt::TestLatch>();
+        ASSERT_NE(latch, nullptr);
+        EXPECT_FLOAT_EQ(latch->weight, 3.0f);
+        EXPECT_FLOAT_EQ(latch->stop.wait, 7.0f);
+        EXPECT_EQ(latch->stop.label, "keep");
+        ASSERT_EQ(latch->counters.size(), 2u);
+        EXPECT_EQ(latch->counters[0].Get(), lidCounter);
+        EXPECT_FALSE(latch->counters[1]);
+        // The counter the latch added is the one the file lists after it.
+        EXPECT_EQ(g->GetComponents<dt::TestCounter>().size(), 1u);
+        auto* counter = g->GetComponent<dt::TestCounter>();
+        EXPECT_FALSE(counter->enabled());
+        EXPECT_EQ(counter->total, 9);
+        // Wired before it woke.
+        auto* watcher = g->transform().GetChild(1)->GetChild(0)->gameObject().GetComponent<dt::TestWatcher>();
+        ASSERT_NE(watcher, nullptr);
+        EXPECT_TRUE(watcher->sawTarget);
+        EXPECT_EQ(watcher->target.Get(), lid);
+    }
+    EXPECT_EQ(made[0]->transform().GetChild(0)->gameObject().GetComponent<dt::TestCounter>()->bumps, 0);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// A flawed template is read from its file at every instance, and says so each time.
+TEST_F(SceneFileTest, AFlawedTemplateReportsItsErrorsAtEveryInstance) {
+    std::vector<std::string> firstErrors;
+    for (int round = 0; round < 3; ++round) {
+        log.Clear();
+        GameObject* g = engine::Instantiate(engine::TemplateRef("templates/Flawed.json"));
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->GetComponent<dt::TestCounter>()->total, 4);
+        EXPECT_EQ(log.Count(LogLevel::Error), 2) << round;
+        if (round == 0) {
+            firstErrors = log.Messages();
+            EXPECT_TRUE(log.Contains(LogLevel::Error, "templates/Flawed.json: /components/0/fields/speed: expected a number, got a string"));
+            EXPECT_TRUE(log.Contains(LogLevel::Error, "templates/Flawed.json: /components/0/fields/hinge: dangling reference"));
+        } else {
+            EXPECT_EQ(log.Messages(), firstErrors) << round;
+        }
+    }
+}
+
 TEST_F(SceneFileTest, TemplateThatContainsItselfIsCut) {
     GameObject* g = engine::Instantiate(engine::TemplateRef("templates/Loop.json"));
     ASSERT_NE(g, nullptr);

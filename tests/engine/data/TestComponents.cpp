@@ -6,6 +6,10 @@
 
 void dt::TestSeeker::OnCreate() { foundOnCreate = static_cast<int>(engine::Engine::Get().FindAll<dt::TestCounter>().size()); }
 
+void dt::TestLatch::OnAttach() {
+    if (!gameObject().GetComponent<TestCounter>()) gameObject().AddComponent<TestCounter>();
+}
+
 SHAMBLE_ENUM(dt::DoorKind, {{"Swing", 0}, {"Sliding", 1}});
 SHAMBLE_RECORD_AS(dt::Stop, "TestStop") {
     SHAMBLE_FIELD(wait);
@@ -34,6 +38,12 @@ SHAMBLE_COMPONENT_AS(dt::TestDoor, "TestDoor") {
 }
 SHAMBLE_COMPONENT_AS(dt::TestWatcher, "TestWatcher") { SHAMBLE_FIELD(target); }
 SHAMBLE_COMPONENT_AS(dt::TestSeeker, "TestSeeker") {}
+SHAMBLE_COMPONENT_AS(dt::TestWeighted, "TestWeighted") { SHAMBLE_FIELD(weight); }
+SHAMBLE_COMPONENT_AS(dt::TestLatch, "TestLatch") {
+    t.Base<dt::TestWeighted>();
+    SHAMBLE_FIELD(stop);
+    SHAMBLE_FIELD(counters);
+}
 
 // registered types (convert_registration.py): begin
 // The types of this file, in the order they register.
@@ -45,6 +55,8 @@ void RegisterTestsEngineDataTestComponentsTypes(engine::TypeRegistry& types) {
     types.Register<dt::TestDoor>();
     types.Register<dt::TestWatcher>();
     types.Register<dt::TestSeeker>();
+    types.Register<dt::TestWeighted>();
+    types.Register<dt::TestLatch>();
 }
 SHAMBLE_TEST_TYPES(RegisterTestsEngineDataTestComponentsTypes);
 // registered types (convert_registration.py): end

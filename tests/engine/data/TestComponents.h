@@ -51,6 +51,32 @@ protected:
     void OnCreate() override { sawTarget = static_cast<bool>(target); }
 };
 
+// A registered base with a field of its own.
+class TestWeighted : public engine::Component {
+public:
+    float weight = 1;
+};
+
+// An interface a component may list before its registered base, which then
+// does not start where the component does.
+class TestLockable {
+public:
+    virtual ~TestLockable() = default;
+    virtual bool Locked() const { return locked; }
+    bool locked = false;
+};
+
+// Adds a counter beside itself when attached (a companion the file may list
+// as well), and has a record whose other fields a file leaves as they are.
+class TestLatch : public TestLockable, public TestWeighted {
+public:
+    Stop stop{5.0f, "keep"};
+    std::vector<engine::Ref<TestCounter>> counters;
+
+protected:
+    void OnAttach() override;
+};
+
 // Counts the active counters in the loaded scenes when it wakes.
 class TestSeeker : public engine::Component {
 public:
