@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
-#include <typeindex>
 #include <memory>
+#include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
 

@@ -15,7 +15,9 @@
 #include "enemies/ZombieSkinSetting.h"
 #include "engine/core/Math.h"
 #include "engine/data/Assets.h"
+#include "engine/data/Reflection.h"
 #include "engine/data/Resources.h"
+#include "engine/data/SceneFile.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/store/SavedSettings.h"
@@ -33,6 +35,7 @@
 #include "game/SpawnZombieOnEnable.h"
 #include "game/Spawner.h"
 #include "game/ZombieGroup.h"
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -215,6 +218,28 @@ TEST_F(LevelTest, TheBundledRingSettingLoadsCleanly) {
         EXPECT_TRUE(m->lookup.count(row.prefab));
     }
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// Every bundled template: the later instances, made from what the first one
+// read, hold the same objects, components and field values as the first.
+// Made under a switched-off holder, so that nothing wakes and changes them.
+TEST_F(LevelTest, EveryBundledTemplateIsMadeAlikeAtEachInstance) {
+    GameObject* holder = GameObject::Create("Holder");
+    holder->SetActive(false);
+    std::vector<std::string> paths;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Assets::PathOf("templates")))
+        if (e.is_regular_file() && e.path().extension() == ".json")
+            paths.push_back(std::filesystem::relative(e.path(), Assets::Root()).generic_string());
+    ASSERT_FALSE(paths.empty());
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        GameObject* first = Instantiate(TemplateRef(path), &holder->transform());
+        GameObject* second = Instantiate(TemplateRef(path), &holder->transform());
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(SceneFile::SaveObjects({second}), SceneFile::SaveObjects({first}));
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << (log.Messages(LogLevel::Error).empty() ? "" : log.Messages(LogLevel::Error)[0]);
 }
 
 // A player who never aims or fires: the first walkers come up, strike, and
