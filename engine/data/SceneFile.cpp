@@ -386,20 +386,25 @@ public:
     // are refused without making its objects again.
     void MarkTooBig(const std::string& path) { tooBig_.insert(path); }
     bool IsTooBig(const std::string& path) const { return tooBig_.count(path) != 0; }
-    // The plan of a template (null before its first clean instance, or
-    // when it cannot have one).
-    const TemplatePlan* Plan(const std::string& path) const {
+    // The plan of a template, compiled when its second instance is asked
+    // for (most templates of a level are made once); null before that, and
+    // for a template that cannot have one.
+    const TemplatePlan* Plan(const std::string& path) {
         auto it = plans_.find(path);
-        return it == plans_.end() ? nullptr : it->second.get();
+        if (it == plans_.end()) return nullptr;
+        Planned& p = it->second;
+        if (p.doc) {
+            auto plan = std::make_unique<TemplatePlan>();
+            plan->doc = std::move(p.doc);
+            if (PlanCompiler(*plan).Compile()) p.plan = std::move(plan);
+        }
+        return p.plan.get();
     }
-    // After an instance built by the builder: a clean one compiles the plan,
-    // once; one with errors leaves the template to the builder for good.
+    // After the first instance, made by the builder: a clean one lets the
+    // template have a plan; one with errors leaves it to the builder for good.
     void Built(const std::string& path, const std::shared_ptr<const Json>& doc, bool clean) {
         auto [it, fresh] = plans_.try_emplace(path);
-        if (!fresh || !clean) return;
-        auto plan = std::make_unique<TemplatePlan>();
-        plan->doc = doc;
-        if (PlanCompiler(*plan).Compile()) it->second = std::move(plan);
+        if (fresh && clean) it->second.doc = doc;
     }
 
 private:
@@ -409,7 +414,11 @@ private:
     };
     std::unordered_map<std::string, Entry> cache_;
     std::unordered_set<std::string> tooBig_;
-    std::unordered_map<std::string, std::unique_ptr<TemplatePlan>> plans_;
+    struct Planned {
+        std::shared_ptr<const Json> doc;  // clean, not compiled yet
+        std::unique_ptr<TemplatePlan> plan;
+    };
+    std::unordered_map<std::string, Planned> plans_;
 };
 
 class Builder {
