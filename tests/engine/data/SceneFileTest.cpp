@@ -244,23 +244,43 @@ TEST_F(SceneFileTest, EveryInstanceOfATemplateIsMadeAlike) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
-// A flawed template is read from its file at every instance, and says so each time.
+// A flawed template is read from its file at every instance, and says so
+// each time: a bad value and a dangling reference, or only a reference to an
+// object of the wrong kind (which a reading of the file alone cannot see).
 TEST_F(SceneFileTest, AFlawedTemplateReportsItsErrorsAtEveryInstance) {
-    std::vector<std::string> firstErrors;
-    for (int round = 0; round < 3; ++round) {
-        log.Clear();
-        GameObject* g = engine::Instantiate(engine::TemplateRef("templates/Flawed.json"));
-        ASSERT_NE(g, nullptr);
-        EXPECT_EQ(g->GetComponent<dt::TestCounter>()->total, 4);
-        EXPECT_EQ(log.Count(LogLevel::Error), 2) << round;
-        if (round == 0) {
-            firstErrors = log.Messages();
-            EXPECT_TRUE(log.Contains(LogLevel::Error, "templates/Flawed.json: /components/0/fields/speed: expected a number, got a string"));
-            EXPECT_TRUE(log.Contains(LogLevel::Error, "templates/Flawed.json: /components/0/fields/hinge: dangling reference"));
-        } else {
-            EXPECT_EQ(log.Messages(), firstErrors) << round;
+    struct Case {
+        const char* path;
+        std::vector<std::string> errors;  // fragments, one per error
+    };
+    const Case cases[] = {
+        {"templates/Flawed.json",
+         {"templates/Flawed.json: /components/0/fields/speed: expected a number, got a string",
+          "templates/Flawed.json: /components/0/fields/hinge: dangling reference"}},
+        {"templates/Mismatched.json", {"templates/Mismatched.json: /components/0/fields/partner: reference 3 does not point at a TestCounter"}},
+    };
+    // Named twice by a scene before any of that: each entry says it.
+    auto doc = engine::Assets::ParseJson(
+        R"({"objects": [{"template": "templates/Mismatched.json"}, {"template": "templates/Mismatched.json"}]})", "twice.json");
+    ASSERT_TRUE(doc.has_value());
+    ASSERT_TRUE(SceneFile::Build(*doc, "twice.json", engine().activeScene(), nullptr));
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
+    EXPECT_EQ(log.Count(LogLevel::Error, cases[1].errors[0]), 2);
+    for (const Case& c : cases) {
+        std::vector<std::string> first;
+        for (int round = 0; round < 3; ++round) {
+            log.Clear();
+            GameObject* g = engine::Instantiate(engine::TemplateRef(c.path));
+            ASSERT_NE(g, nullptr) << c.path;
+            EXPECT_EQ(log.Count(LogLevel::Error), static_cast<int>(c.errors.size())) << c.path << " round " << round;
+            if (round == 0) {
+                first = log.Messages();
+                for (const std::string& e : c.errors) EXPECT_TRUE(log.Contains(LogLevel::Error, e)) << e;
+            } else {
+                EXPECT_EQ(log.Messages(), first) << c.path << " round " << round;
+            }
         }
     }
+    EXPECT_EQ(engine::Instantiate(engine::TemplateRef("templates/Flawed.json"))->GetComponent<dt::TestCounter>()->total, 4);
 }
 
 TEST_F(SceneFileTest, TemplateThatContainsItselfIsCut) {
@@ -288,6 +308,10 @@ TEST_F(SceneFileTest, ObjectDepthLimitSpansTemplates) {
     assets.Write("templates/Deep2.json", Nested(200, R"({"template": "templates/Deeper2.json"})"));
     EXPECT_NE(engine::Instantiate(engine::TemplateRef("templates/Deep.json")), nullptr);
     EXPECT_EQ(log.Count(LogLevel::Error), 0) << (log.Messages().empty() ? "" : log.Messages()[0]);
+    // Made alone first (twice, so that its later instances are made from
+    // its plan), Deeper2 is still cut where the builder cuts it under Deep2.
+    for (int i = 0; i < 2; ++i) EXPECT_NE(engine::Instantiate(engine::TemplateRef("templates/Deeper2.json")), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
     EXPECT_NE(engine::Instantiate(engine::TemplateRef("templates/Deep2.json")), nullptr);
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "templates/Deeper2.json: /children/0/"));
@@ -327,6 +351,10 @@ TEST_F(SceneFileTest, TemplatesThatFanOutAreRefusedPastTheObjectLimit) {
     };
     flat("AtLimit", 10000);
     flat("OverLimit", 10001);
+    // Its second copy of Half is made from Half's plan, within the same limit.
+    flat("Half", 6000);
+    assets.Write("templates/TwiceHalf.json",
+                 R"({"name": "TwiceHalf", "children": [{"template": "templates/Half.json"}, {"template": "templates/Half.json"}]})");
 
     struct Case {
         const char* path;
@@ -338,6 +366,8 @@ TEST_F(SceneFileTest, TemplatesThatFanOutAreRefusedPastTheObjectLimit) {
         {"templates/F6.json", 5461},   // (4^7 - 1) / 3
         {"templates/AtLimit.json", 10000},
         {"templates/OverLimit.json", 0},
+        {"templates/Half.json", 6000},
+        {"templates/TwiceHalf.json", 0},
     };
     engine::Scene* scene = engine().activeScene();
     for (const Case& c : cases) {
