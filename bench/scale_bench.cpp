@@ -204,7 +204,8 @@ struct PerfPhase {
             fifo = std::fopen(path, "w");
             phase = which;
         }
-        if (const char* cg = std::getenv("SCALE_BENCH_CALLGRIND"); cg && (std::string_view(cg) == "spawn" || std::string_view(cg) == "next" || std::string_view(cg) == "start")) {
+        if (const char* cg = std::getenv("SCALE_BENCH_CALLGRIND");
+            cg && (std::string_view(cg) == "spawn" || std::string_view(cg) == "next" || std::string_view(cg) == "start")) {
             callgrind = true;
             phase = cg;
         }

@@ -256,7 +256,8 @@ TEST_F(SceneFileTest, AFlawedTemplateReportsItsErrorsAtEveryInstance) {
         {"templates/Flawed.json",
          {"templates/Flawed.json: /components/0/fields/speed: expected a number, got a string",
           "templates/Flawed.json: /components/0/fields/hinge: dangling reference"}},
-        {"templates/Mismatched.json", {"templates/Mismatched.json: /components/0/fields/partner: reference 3 does not point at a TestCounter"}},
+        {"templates/Mismatched.json",
+         {"templates/Mismatched.json: /components/0/fields/partner: reference 3 does not point at a TestCounter"}},
     };
     // Named twice by a scene before any of that: each entry says it.
     auto doc = engine::Assets::ParseJson(
