@@ -229,7 +229,6 @@ void PhysicsWorld::Add(Collider* c) {
         // joining, before any query.
         if (!c->CheckShape()) return;
         c->world_ = this;
-        c->badPoseReported_ = false;
         c->synced_ = &t;
         c->syncedLayer_ = c->layer();
         c->listIndex_ = static_cast<int>(colliders_.size());
@@ -287,6 +286,7 @@ bool PhysicsWorld::CompleteJoin(Collider* c, const Vec3& p, const Quat& r, const
         WaitForFinitePose(c);
         return false;
     }
+    c->badPoseReported_ = false;
     if (!TakeShape(c, s)) {
         Remove(c);
         return false;

@@ -96,4 +96,38 @@ TEST_F(PhysicsTest, CollidersThatStopAndMoveOnAgainAllocateNothingOnceWarm) {
     btAlignedAllocSetCustom(nullptr, nullptr);
 }
 
+// A pooled zombie's hit boxes leave the world and come back, again and again:
+// the shapes and collision objects they made at their first join serve each
+// return (one is made again only when its size or scale changed). What a
+// return still takes from the heap is counted, once warm.
+TEST_F(PhysicsTest, CollidersThatLeaveAndComeBackKeepTheirShapesAndObjects) {
+    btAlignedAllocSetCustom(&Counted, &CountedFree);
+    GameObject* zombie = Make("Zombie");
+    Box("Hips", {0, 1, 5}, Vec3(0.5f), kZombie, false, zombie);
+    SphereCollider* head = Sphere("Head", {0, 2, 5}, 0.2f, kZombie, zombie);
+    auto cycle = [&] {
+        zombie->SetActive(false);
+        Step();
+        zombie->SetActive(true);
+        RaycastHit hit;
+        EXPECT_TRUE(Physics::Raycast({0, 2, 0}, {0, 0, 1}, hit));
+        Step();
+    };
+    for (int i = 0; i < 3; ++i) cycle();
+    gAllocations = 0;
+    gCounting = true;
+    for (int i = 0; i < 10; ++i) cycle();
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    // A new size makes a new shape, and the query sees it.
+    head->gameObject().SetActive(false);
+    head->SetRadius(0.5f);
+    head->gameObject().SetActive(true);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 2, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    btAlignedAllocSetCustom(nullptr, nullptr);
+}
+
 }  // namespace
