@@ -119,13 +119,18 @@ TEST_F(PhysicsTest, CollidersThatLeaveAndComeBackKeepTheirShapesAndObjects) {
     for (int i = 0; i < 10; ++i) cycle();
     gCounting = false;
     EXPECT_EQ(gAllocations.load(), 0);
-    // A new size makes a new shape, and the query sees it.
+    // A new size or scale while it was out makes a new shape, and the query sees it.
     head->gameObject().SetActive(false);
     head->SetRadius(0.5f);
     head->gameObject().SetActive(true);
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast({0, 2, 0}, {0, 0, 1}, hit));
     EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    head->gameObject().SetActive(false);
+    head->transform().SetLocalScale(Vec3(2));
+    head->gameObject().SetActive(true);
+    ASSERT_TRUE(Physics::Raycast({0, 2, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 4, 1e-3f);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
     btAlignedAllocSetCustom(nullptr, nullptr);
 }
