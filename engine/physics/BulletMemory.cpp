@@ -3,6 +3,7 @@
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <LinearMath/btAlignedAllocator.h>
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 #include <mutex>
@@ -29,7 +30,10 @@ struct FreeList {
     // all after it is gone would hold megabytes. Steady churn needs a handful,
     // and a pool's colliders that leave and come back one proxy each.
     std::size_t max;
-    void* first = nullptr;  // linked through each block's first word
+    // Linked through each block's first word; changed under the lock only,
+    // and read without it to skip the lock while the list is empty (a
+    // crowd's first spawn, when every block comes from the heap).
+    std::atomic<void*> first{nullptr};
     std::size_t count = 0;
 };
 static_assert(sizeof(btDbvtNode) != sizeof(btDbvtProxy));
@@ -48,10 +52,10 @@ bool gInstalled = false;
 
 void* Allocate(std::size_t size, int alignment) {
     FreeList* list = ListFor(size, alignment);
-    if (list) {
+    if (list && list->first.load(std::memory_order_relaxed)) {
         std::lock_guard<std::mutex> lock(gLock);
-        if (void* p = list->first) {
-            list->first = *static_cast<void**>(p);
+        if (void* p = list->first.load(std::memory_order_relaxed)) {
+            list->first.store(*static_cast<void**>(p), std::memory_order_relaxed);
             --list->count;
             return p;
         }
@@ -72,8 +76,8 @@ void Free(void* p) {
         if (h->kind == l.mark) {
             std::lock_guard<std::mutex> lock(gLock);
             if (l.count < l.max) {
-                *static_cast<void**>(p) = l.first;
-                l.first = p;
+                *static_cast<void**>(p) = l.first.load(std::memory_order_relaxed);
+                l.first.store(p, std::memory_order_relaxed);
                 ++l.count;
                 return;
             }
