@@ -18,7 +18,7 @@ Collider::~Collider() {
 void Collider::OnActivate() { PhysicsWorld::Of().Add(this); }
 
 void Collider::OnDeactivate() {
-    if (world_) world_->Remove(this);
+    if (world_) world_->Leave(this);
 }
 
 void Collider::OnDestroy() {

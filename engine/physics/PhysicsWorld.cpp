@@ -352,6 +352,14 @@ void PhysicsWorld::Remove(Collider* c) {
     if (!c->shapeKept_) c->shape_.reset();
 }
 
+void PhysicsWorld::Leave(Collider* c) {
+    if (c->world_ == this && !c->object_ && c->pendingIndex_ >= 0) {
+        const Vec3 s = c->synced_->lossyScale();
+        if (Finite(s) && TakeShape(c, s) && !c->spare_) c->spare_ = MakePhysics<btCollisionObject>();
+    }
+    Remove(c);
+}
+
 void PhysicsWorld::Attach(Collider* c, Rigidbody* b) {
     c->body_ = b;
     if (b) b->colliders_.push_back(c);

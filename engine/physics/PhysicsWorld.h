@@ -50,6 +50,10 @@ public:
     // collider cannot make a shape.
     void Add(Collider* c);
     void Remove(Collider* c);
+    // Remove for a collider whose object is switched off: one that leaves
+    // before its first sync (a pool's preload) makes its shape and collision
+    // object first, kept for when it comes back.
+    void Leave(Collider* c);
     void Add(Rigidbody* b);
     void Remove(Rigidbody* b);
     void Add(CharacterJoint* j);
