@@ -50,26 +50,6 @@ FreeList* ListFor(std::size_t size, int alignment) {
 std::mutex gLock;
 bool gInstalled = false;
 
-void* FromHeap(std::size_t size, std::size_t align, std::size_t kind) {
-    char* heap = static_cast<char*>(::operator new(size + kHeader + (align - 16)));
-    const std::uintptr_t user = (reinterpret_cast<std::uintptr_t>(heap) + kHeader + (align - 1)) & ~(align - 1);
-    Header* h = reinterpret_cast<Header*>(user) - 1;
-    h->heap = heap;
-    h->kind = kind;
-    return reinterpret_cast<void*>(user);
-}
-
-void Push(FreeList& l, void* p) {
-    *static_cast<void**>(p) = l.first.load(std::memory_order_relaxed);
-    l.first.store(p, std::memory_order_relaxed);
-    ++l.count;
-}
-
-void Reserve(FreeList& l, std::size_t count) {
-    std::lock_guard<std::mutex> lock(gLock);
-    for (; count > 0 && l.count < l.max; --count) Push(l, FromHeap(l.size, 16, l.mark));
-}
-
 void* Allocate(std::size_t size, int alignment) {
     FreeList* list = ListFor(size, alignment);
     if (list && list->first.load(std::memory_order_relaxed)) {
@@ -81,7 +61,12 @@ void* Allocate(std::size_t size, int alignment) {
         }
     }
     const std::size_t align = alignment > 16 ? static_cast<std::size_t>(alignment) : 16;
-    return FromHeap(size, align, list ? list->mark : 0);
+    char* heap = static_cast<char*>(::operator new(size + kHeader + (align - 16)));
+    const std::uintptr_t user = (reinterpret_cast<std::uintptr_t>(heap) + kHeader + (align - 1)) & ~(align - 1);
+    Header* h = reinterpret_cast<Header*>(user) - 1;
+    h->heap = heap;
+    h->kind = list ? list->mark : 0;
+    return reinterpret_cast<void*>(user);
 }
 
 void Free(void* p) {
@@ -91,7 +76,9 @@ void Free(void* p) {
         if (h->kind == l.mark) {
             std::lock_guard<std::mutex> lock(gLock);
             if (l.count < l.max) {
-                Push(l, p);
+                *static_cast<void**>(p) = l.first.load(std::memory_order_relaxed);
+                l.first.store(p, std::memory_order_relaxed);
+                ++l.count;
                 return;
             }
             break;
@@ -111,11 +98,6 @@ void InstallBulletMemory() {
     if (gInstalled) return;
     gInstalled = true;
     btAlignedAllocSetCustomAligned(&Allocate, &Free);
-}
-
-void ReserveBroadphaseBlocks(std::size_t proxies, std::size_t nodes) {
-    Reserve(gLists[1], proxies);
-    Reserve(gLists[0], nodes);
 }
 
 std::size_t SpareTreeNodes() {

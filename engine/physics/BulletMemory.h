@@ -16,10 +16,6 @@
 namespace engine::phys {
 
 void InstallBulletMemory();
-// Puts blocks for this many broadphase proxies and tree nodes on the free
-// lists (as far as their caps allow), for joins expected later: what a join
-// in a crowd's spawn frame takes from them, it need not take from the heap.
-void ReserveBroadphaseBlocks(std::size_t proxies, std::size_t nodes);
 // Node-sized blocks waiting on the free list.
 std::size_t SpareTreeNodes();
 

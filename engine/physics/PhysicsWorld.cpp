@@ -355,11 +355,7 @@ void PhysicsWorld::Remove(Collider* c) {
 void PhysicsWorld::Leave(Collider* c) {
     if (c->world_ == this && !c->object_ && c->pendingIndex_ >= 0) {
         const Vec3 s = c->synced_->lossyScale();
-        if (Finite(s) && TakeShape(c, s) && !c->spare_) {
-            c->spare_ = MakePhysics<btCollisionObject>();
-            // Its broadphase proxy, its tree leaf and the tree node above it.
-            ReserveBroadphaseBlocks(1, 2);
-        }
+        if (Finite(s) && TakeShape(c, s) && !c->spare_) c->spare_ = MakePhysics<btCollisionObject>();
     }
     Remove(c);
 }

@@ -2,7 +2,6 @@
 // operator new's, and those Bullet makes through its own heap hooks.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include "PhysicsFixture.h"
-#include "engine/physics/BulletMemory.h"
 #include "engine/physics/PhysicsWorld.h"
 #include <LinearMath/btAlignedAllocator.h>
 
@@ -132,49 +131,6 @@ TEST_F(PhysicsTest, CollidersThatLeaveAndComeBackKeepTheirShapesAndObjects) {
     head->gameObject().SetActive(true);
     ASSERT_TRUE(Physics::Raycast({0, 2, 0}, {0, 0, 1}, hit));
     EXPECT_NEAR(hit.distance, 4, 1e-3f);
-    EXPECT_EQ(log.Count(LogLevel::Error), 0);
-    btAlignedAllocSetCustom(nullptr, nullptr);
-}
-
-// A pool makes its objects and switches them off before any sync. Their
-// colliders make their shapes and collision objects then, and set aside the
-// blocks the broadphase takes for them: the first hand-out of each, as a
-// spawn makes many in one frame, takes nothing from the heap.
-TEST_F(PhysicsTest, CollidersSwitchedOffBeforeTheirFirstSyncJoinLaterWithoutTheHeap) {
-    btAlignedAllocSetCustom(&Counted, &CountedFree);
-    auto make = [&](const std::string& name, float z) {
-        GameObject* zombie = Make(name);
-        Box("Hips", {0, 1, z}, Vec3(0.5f), kZombie, false, zombie);
-        Sphere("Head", {0, 2, z}, 0.2f, kZombie, zombie);
-        zombie->SetActive(false);
-        return zombie;
-    };
-    // The lists the world keeps grow to their working size first.
-    std::vector<GameObject*> warm, pooled;
-    for (int i = 0; i < 3; ++i) warm.push_back(make("Warm" + std::to_string(i), 10.0f + 5 * i));
-    for (GameObject* z : warm) z->SetActive(true);
-    RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast({0, 2, 0}, {0, 0, 1}, hit));
-    Step();
-    for (GameObject* z : warm) z->SetActive(false);
-    Step();
-    // The warm-up's colliders gave their blocks back when they left; what a
-    // pooled one sets aside is its own two tree nodes (and its proxy).
-    for (int i = 0; i < 3; ++i) {
-        const std::size_t spare = phys::SpareTreeNodes();
-        pooled.push_back(make("Pooled" + std::to_string(i), 10.0f + 5 * i));
-        EXPECT_EQ(phys::SpareTreeNodes(), spare + 4);
-    }
-    Step();
-    gAllocations = 0;
-    gCounting = true;
-    for (GameObject* z : pooled) z->SetActive(true);
-    const bool found = Physics::Raycast({0, 2, 0}, {0, 0, 1}, hit);
-    gCounting = false;
-    EXPECT_EQ(gAllocations.load(), 0);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(hit.collider()->transform().root()->gameObject().name(), "Pooled0");
-    EXPECT_NEAR(hit.distance, 9.8f, 1e-3f);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
     btAlignedAllocSetCustom(nullptr, nullptr);
 }
