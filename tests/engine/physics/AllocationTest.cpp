@@ -135,4 +135,40 @@ TEST_F(PhysicsTest, CollidersThatLeaveAndComeBackKeepTheirShapesAndObjects) {
     btAlignedAllocSetCustom(nullptr, nullptr);
 }
 
+// A pool makes its objects and switches them off before any sync. Their
+// colliders make their shapes and collision objects then: the first hand-out
+// of each, as a spawn makes many in one frame, takes nothing from the heap
+// once the world's lists and the broadphase's free blocks are warm.
+TEST_F(PhysicsTest, CollidersSwitchedOffBeforeTheirFirstSyncJoinLaterWithoutTheHeap) {
+    btAlignedAllocSetCustom(&Counted, &CountedFree);
+    auto make = [&](const std::string& name, float z) {
+        GameObject* zombie = Make(name);
+        Box("Hips", {0, 1, z}, Vec3(0.5f), kZombie, false, zombie);
+        Sphere("Head", {0, 2, z}, 0.2f, kZombie, zombie);
+        zombie->SetActive(false);
+        return zombie;
+    };
+    std::vector<GameObject*> warm, pooled;
+    for (int i = 0; i < 3; ++i) warm.push_back(make("Warm" + std::to_string(i), 10.0f + 5 * i));
+    for (GameObject* z : warm) z->SetActive(true);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 2, 0}, {0, 0, 1}, hit));
+    Step();
+    for (GameObject* z : warm) z->SetActive(false);
+    Step();
+    for (int i = 0; i < 3; ++i) pooled.push_back(make("Pooled" + std::to_string(i), 10.0f + 5 * i));
+    Step();
+    gAllocations = 0;
+    gCounting = true;
+    for (GameObject* z : pooled) z->SetActive(true);
+    const bool found = Physics::Raycast({0, 2, 0}, {0, 0, 1}, hit);
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(hit.collider()->transform().root()->gameObject().name(), "Pooled0");
+    EXPECT_NEAR(hit.distance, 9.8f, 1e-3f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    btAlignedAllocSetCustom(nullptr, nullptr);
+}
+
 }  // namespace
