@@ -35,12 +35,22 @@ void BoxCollider::SetSize(const Vec3& s) {
     ShapeChanged();
 }
 
-PhysicsPtr<btCollisionShape> BoxCollider::BuildShape(const Vec3& scale) const {
+bool BoxCollider::CheckShape() const {
     if (!Finite(size_) || !Finite(center_)) {
         Log::Error("BoxCollider on '{}': size and centre must be finite; the collider takes part in nothing",
                    gameObject().name());
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+bool BoxCollider::ShapeInputs(Vec4& inputs) const {
+    inputs = Vec4(size_, 0);
+    return true;
+}
+
+PhysicsPtr<btCollisionShape> BoxCollider::BuildShape(const Vec3& scale) const {
+    if (!CheckShape()) return nullptr;
     return MakePhysics<btBoxShape>(ToBt(HalfExtents(size_, scale)));
 }
 

@@ -15,6 +15,8 @@ public:
 
 protected:
     PhysicsPtr<btCollisionShape> BuildShape(const Vec3& scale) const override;
+    bool CheckShape() const override;
+    bool ShapeInputs(Vec4& inputs) const override;
     Vec3 ShapeOffset() const override { return center_; }
 
 private:

@@ -1,7 +1,9 @@
 #include "engine/physics/BulletMemory.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <LinearMath/btAlignedAllocator.h>
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 #include <mutex>
@@ -11,34 +13,50 @@ namespace engine::phys {
 
 namespace {
 
-// Each block has a header in front: where its heap block starts, and whether
-// it is a tree node's (those go on the free list).
+// Each block has a header in front: where its heap block starts, and which
+// free list it goes back to (tree nodes' and proxies' blocks have one each).
 struct Header {
     void* heap;
-    std::size_t node;
+    std::size_t kind;
 };
 constexpr std::size_t kHeader = sizeof(Header);
 static_assert(kHeader == 16 && __STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16,
               "a block right after the header of a new'd one is 16-aligned");
-constexpr std::size_t kNodeSize = sizeof(btDbvtNode);
-constexpr std::size_t kNodeMark = 0x6e6f6465;  // anything else means "not a node"
-// A world of 2,000 zombies has tens of thousands of nodes; keeping them all
-// after it is gone would hold megabytes. Steady churn needs a handful.
-constexpr std::size_t kMaxSpare = 1 << 14;
+
+struct FreeList {
+    std::size_t size;
+    std::size_t mark;  // the header's kind; anything else means "no list"
+    // A world of 2,000 zombies has tens of thousands of nodes; keeping them
+    // all after it is gone would hold megabytes. Steady churn needs a handful,
+    // and a pool's colliders that leave and come back one proxy each.
+    std::size_t max;
+    // Linked through each block's first word; changed under the lock only,
+    // and read without it to skip the lock while the list is empty (a
+    // crowd's first spawn, when every block comes from the heap).
+    std::atomic<void*> first{nullptr};
+    std::size_t count = 0;
+};
+static_assert(sizeof(btDbvtNode) != sizeof(btDbvtProxy));
+FreeList gLists[] = {{sizeof(btDbvtNode), 0x6e6f6465, 1 << 14}, {sizeof(btDbvtProxy), 0x70726f78, 1 << 12}};
+
+FreeList* ListFor(std::size_t size, int alignment) {
+    if (alignment > 16) return nullptr;
+    for (FreeList& l : gLists)
+        if (l.size == size) return &l;
+    return nullptr;
+}
 
 // Bullet runs on one thread, but a background job may make or drop a shape.
 std::mutex gLock;
-void* gSpare = nullptr;  // linked through each block's first word
-std::size_t gSpareCount = 0;
 bool gInstalled = false;
 
 void* Allocate(std::size_t size, int alignment) {
-    const bool node = size == kNodeSize && alignment <= 16;
-    if (node) {
+    FreeList* list = ListFor(size, alignment);
+    if (list && list->first.load(std::memory_order_relaxed)) {
         std::lock_guard<std::mutex> lock(gLock);
-        if (void* p = gSpare) {
-            gSpare = *static_cast<void**>(p);
-            --gSpareCount;
+        if (void* p = list->first.load(std::memory_order_relaxed)) {
+            list->first.store(*static_cast<void**>(p), std::memory_order_relaxed);
+            --list->count;
             return p;
         }
     }
@@ -47,22 +65,24 @@ void* Allocate(std::size_t size, int alignment) {
     const std::uintptr_t user = (reinterpret_cast<std::uintptr_t>(heap) + kHeader + (align - 1)) & ~(align - 1);
     Header* h = reinterpret_cast<Header*>(user) - 1;
     h->heap = heap;
-    h->node = node ? kNodeMark : 0;
+    h->kind = list ? list->mark : 0;
     return reinterpret_cast<void*>(user);
 }
 
 void Free(void* p) {
     if (!p) return;
     Header* h = static_cast<Header*>(p) - 1;
-    if (h->node == kNodeMark) {
-        std::lock_guard<std::mutex> lock(gLock);
-        if (gSpareCount < kMaxSpare) {
-            *static_cast<void**>(p) = gSpare;
-            gSpare = p;
-            ++gSpareCount;
-            return;
+    for (FreeList& l : gLists)
+        if (h->kind == l.mark) {
+            std::lock_guard<std::mutex> lock(gLock);
+            if (l.count < l.max) {
+                *static_cast<void**>(p) = l.first.load(std::memory_order_relaxed);
+                l.first.store(p, std::memory_order_relaxed);
+                ++l.count;
+                return;
+            }
+            break;
         }
-    }
     ::operator delete(h->heap);
 }
 
@@ -82,7 +102,7 @@ void InstallBulletMemory() {
 
 std::size_t SpareTreeNodes() {
     std::lock_guard<std::mutex> lock(gLock);
-    return gSpareCount;
+    return gLists[0].count;
 }
 
 }  // namespace engine::phys

@@ -2,7 +2,9 @@
 // Bullet's aligned allocations, for the whole process. Broadphase tree nodes
 // go back to a free list rather than to the heap: a tree keeps a single spare
 // node, and a collider that comes to rest, or moves on again, changes sets in
-// its tree, which frees one node and takes another each time. The blocks
+// its tree, which frees one node and takes another each time. Broadphase
+// proxies have a list of their own: a pooled collider that leaves the world
+// drops one and takes one when it comes back. The blocks
 // themselves come from operator new, so a program that counts heap
 // allocations still sees every one the list cannot serve.
 //

@@ -59,13 +59,23 @@ void CapsuleCollider::ScaledDims(const Vec3& scale, float& radius, float& halfSe
     halfSegment = std::max(0.0f, height_ * s[a] * 0.5f - radius);
 }
 
-PhysicsPtr<btCollisionShape> CapsuleCollider::BuildShape(const Vec3& scale) const {
+bool CapsuleCollider::CheckShape() const {
     if (!(radius_ >= 0) || !(height_ >= 0) || !std::isfinite(radius_) || !std::isfinite(height_) || !Finite(center_) ||
         direction_ < 0 || direction_ > 2) {
         Log::Error("CapsuleCollider on '{}': radius, height, centre and direction must be valid; the collider takes part in nothing",
                    gameObject().name());
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+bool CapsuleCollider::ShapeInputs(Vec4& inputs) const {
+    inputs = Vec4(radius_, height_, static_cast<float>(direction_), 0);
+    return true;
+}
+
+PhysicsPtr<btCollisionShape> CapsuleCollider::BuildShape(const Vec3& scale) const {
+    if (!CheckShape()) return nullptr;
     float r, half;
     ScaledDims(scale, r, half);
     switch (direction_) {

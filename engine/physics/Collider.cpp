@@ -18,7 +18,7 @@ Collider::~Collider() {
 void Collider::OnActivate() { PhysicsWorld::Of().Add(this); }
 
 void Collider::OnDeactivate() {
-    if (world_) world_->Remove(this);
+    if (world_) world_->Leave(this);
 }
 
 void Collider::OnDestroy() {
@@ -68,6 +68,8 @@ Vec3 Collider::ToShapeSpace(const Vec3& worldPoint) const {
 }
 
 void Collider::GetBounds(Vec3& min, Vec3& max) const {
+    // Joined since the last sync: its shape is made there.
+    if (world_ && pendingIndex_ >= 0) world_->Sync(false);
     if (!world_ || !shape_) {
         min = max = transform().position();
         return;

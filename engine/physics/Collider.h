@@ -58,6 +58,16 @@ protected:
     // Makes the physics shape for the transform's world scale, or null (after
     // logging why) when the collider's data cannot make one.
     virtual PhysicsPtr<btCollisionShape> BuildShape(const Vec3& scale) const = 0;
+    // The checks BuildShape makes of the collider's own data (not its pose):
+    // logs why and returns false when it cannot make a shape.
+    virtual bool CheckShape() const { return true; }
+    // The fields the shape is made from (size, radius...), for a kind whose
+    // shape depends on these and the scale alone; false for the others. A
+    // shape kept from the last join serves again while both stay the same.
+    virtual bool ShapeInputs(Vec4& inputs) const {
+        (void)inputs;
+        return false;
+    }
     // Position and rotation of the shape in the collider's own space, before
     // scaling (centre offsets, the capsule's axis).
     virtual Vec3 ShapeOffset() const { return Vec3(0); }
@@ -105,6 +115,9 @@ private:
     Vec3 childLocalPosition_{0};
     Quat childLocalRotation_{1, 0, 0, 0};
     std::uint64_t queryMark_ = 0;
+    Vec4 shapeInputs_{0};  // what shape_ was made from, with syncedScale_
+    bool shapeKept_ = false;  // shape_ stays when the collider leaves
+    bool watching_ = false;   // on its transform's list of watchers
     bool badPoseReported_ = false;
 };
 

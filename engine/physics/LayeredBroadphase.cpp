@@ -108,17 +108,22 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin, cons
         // across trees waits for the batch's end.
         proxy = tree.createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup, collisionFilterMask, dispatcher);
     } else {
-        // Made in an empty tree, so its leaf stands alone until the end; the
-        // layer's tree searches nothing on insertion.
-        btDbvt& set = tree.m_sets[0];
-        btDbvtNode* root = set.m_root;
-        const int leaves = set.m_leaves;
-        set.m_root = nullptr;
-        set.m_leaves = 0;
-        proxy = tree.createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup, collisionFilterMask, dispatcher);
-        set.m_root = root;
-        set.m_leaves = leaves;
-        loose_.push_back(static_cast<btDbvtProxy*>(proxy)->leaf);
+        // Made as the tree makes a proxy (its number, stage and place on the
+        // stage's list) but with a leaf that stands alone until the end; the
+        // layer's tree would search nothing on insertion.
+        auto* p = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
+            btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
+        p->stage = tree.m_stageCurrent;
+        p->m_uniqueId = ++tree.m_gid;
+        btDbvtNode* leaf = NewNode(tree.m_sets[0]);
+        leaf->volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+        leaf->parent = nullptr;
+        leaf->data = p;
+        leaf->childs[1] = nullptr;
+        p->leaf = leaf;
+        ListAppend(p, tree.m_stageRoots[tree.m_stageCurrent]);
+        loose_.push_back(leaf);
+        proxy = p;
     }
     batch_.push_back(proxy);
     return proxy;
@@ -135,7 +140,7 @@ void LayeredBroadphase::Rebuild(btDbvt& set, btDbvtBroadphase& tree) {
             btDbvtNode* n = stack_.back();
             stack_.pop_back();
             if (n->isleaf()) {
-                leaves_.push_back(n);
+                leaves_.push_back(LeafOf(n));
             } else {
                 inner_.push_back(n);
                 stack_.push_back(n->childs[0]);
@@ -144,7 +149,7 @@ void LayeredBroadphase::Rebuild(btDbvt& set, btDbvtBroadphase& tree) {
         }
     }
     for (int k = 0; k < loose_.size(); ++k)
-        if (&TreeOf(static_cast<btBroadphaseProxy*>(loose_[k]->data)) == &tree) leaves_.push_back(loose_[k]);
+        if (&TreeOf(static_cast<btBroadphaseProxy*>(loose_[k]->data)) == &tree) leaves_.push_back(LeafOf(loose_[k]));
     set.m_root = Build(set, 0, static_cast<int>(leaves_.size()));
     set.m_root->parent = nullptr;
     set.m_leaves = static_cast<int>(leaves_.size());
@@ -152,20 +157,26 @@ void LayeredBroadphase::Rebuild(btDbvt& set, btDbvtBroadphase& tree) {
     inner_.clear();
 }
 
+LayeredBroadphase::Leaf LayeredBroadphase::LeafOf(btDbvtNode* node) {
+    const btVector3 c = node->volume.Center();
+    return Leaf{{c.x(), c.y(), c.z()}, node};
+}
+
 btDbvtNode* LayeredBroadphase::Build(btDbvt& set, int lo, int hi) {
-    if (hi - lo == 1) return leaves_[lo];
+    if (hi - lo == 1) return leaves_[lo].node;
     // Halves by the middle of the centres along their widest spread; equal
     // centres split by count, so identical boxes still make a balanced tree.
-    btVector3 mn = leaves_[lo]->volume.Center(), mx = mn;
+    const auto centre = [](const Leaf& l) { return btVector3(l.centre[0], l.centre[1], l.centre[2]); };
+    btVector3 mn = centre(leaves_[lo]), mx = mn;
     for (int i = lo + 1; i < hi; ++i) {
-        const btVector3 c = leaves_[i]->volume.Center();
+        const btVector3 c = centre(leaves_[i]);
         mn.setMin(c);
         mx.setMax(c);
     }
     const int axis = (mx - mn).maxAxis();
     const int mid = lo + (hi - lo) / 2;
     std::nth_element(leaves_.begin() + lo, leaves_.begin() + mid, leaves_.begin() + hi,
-                     [axis](const btDbvtNode* x, const btDbvtNode* y) { return x->volume.Center()[axis] < y->volume.Center()[axis]; });
+                     [axis](const Leaf& x, const Leaf& y) { return x.centre[axis] < y.centre[axis]; });
     btDbvtNode* node;
     if (!inner_.empty()) {
         node = inner_.back();

@@ -57,6 +57,13 @@ private:
     btDbvtBroadphase& MakeTree();
     // Adds the pairs of `proxy` with the leaves of every tree but its own.
     void CollideAcross(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax);
+    // A leaf with its box's centre beside it: the build reads the centres of
+    // the same leaves at every level, and reads them here, one after another.
+    struct Leaf {
+        float centre[3];
+        btDbvtNode* node;
+    };
+    static Leaf LeafOf(btDbvtNode* node);
     // Builds the tree anew, top down, from its leaves and the batch's.
     void Rebuild(btDbvt& set, btDbvtBroadphase& tree);
     btDbvtNode* Build(btDbvt& set, int lo, int hi);
@@ -70,7 +77,8 @@ private:
     // The batch's proxies in the order made, and the leaves kept out of a tree.
     btAlignedObjectArray<btBroadphaseProxy*> batch_;
     btAlignedObjectArray<btDbvtNode*> loose_;
-    std::vector<btDbvtNode*> leaves_, inner_, stack_;  // a rebuild's scratch
+    std::vector<Leaf> leaves_;  // a rebuild's scratch
+    std::vector<btDbvtNode*> inner_, stack_;
 };
 
 }  // namespace engine::phys

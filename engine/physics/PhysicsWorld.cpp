@@ -186,6 +186,8 @@ bool PhysicsWorld::MarkOnce(Collider* c, std::uint64_t mark) {
 // ------------------------------------------------------------ membership
 
 Rigidbody* PhysicsWorld::FindBodyFor(Collider* c) const {
+    // Only a body in this world is ever the answer.
+    if (bodies_.empty()) return nullptr;
     for (Transform* t = &c->transform(); t; t = t->parent()) {
         if (Rigidbody* b = t->gameObject().GetComponent<Rigidbody>()) {
             if (b->removing_) continue;
@@ -196,33 +198,103 @@ Rigidbody* PhysicsWorld::FindBodyFor(Collider* c) const {
     return nullptr;
 }
 
+namespace {
+
+// True when every local pose from the transform up to its root is finite (x * 0
+// is 0 for a finite x, NaN for any other): the world pose made of them is
+// then finite too, unless a product overflows. False can also mean a sum
+// overflowed; the caller then reads the world pose itself.
+bool LocalPosesFinite(const Transform& t) {
+    for (const Transform* p = &t; p; p = p->parent()) {
+        const Vec3& a = p->localPosition();
+        const Quat& q = p->localRotation();
+        const Vec3& s = p->localScale();
+        const float zero = (a.x + a.y + a.z + q.w + q.x + q.y + q.z + s.x + s.y + s.z) * 0.0f;
+        if (zero != 0.0f) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void PhysicsWorld::Add(Collider* c) {
     if (c->world_) return;
     Transform& t = c->transform();
-    const Vec3 scale = t.lossyScale();
-    if (!Finite(t.position()) || !Finite(t.rotation()) || !Finite(scale)) {
-        if (!c->badPoseReported_)
-            Log::Error("Physics: collider on '{}' has a non-finite position, rotation or scale; it takes part in nothing until it gets a finite pose",
-                       c->gameObject().name());
-        c->badPoseReported_ = true;
-        waitingColliders_.emplace_back(c);
+    Rigidbody* body = FindBodyFor(c);
+    Vec4 inputs;
+    if (!body && c->ShapeInputs(inputs) && LocalPosesFinite(t)) {
+        // A collider of its own joins the world now and its pose, shape and
+        // object are made at the next sync, which reads the pose it has then:
+        // a crowd that joins in one frame is posed by its animators after
+        // joining, before any query.
+        if (!c->CheckShape()) return;
+        c->world_ = this;
+        c->synced_ = &t;
+        c->syncedLayer_ = c->layer();
+        c->listIndex_ = static_cast<int>(colliders_.size());
+        colliders_.push_back(c);
+        c->body_ = nullptr;
+        c->pendingIndex_ = static_cast<int>(pending_.size());
+        pending_.push_back(c);
         return;
     }
-    PhysicsPtr<btCollisionShape> shape = c->BuildShape(scale);
-    if (!shape) return;
-    c->shape_ = std::move(shape);
+    const Vec3 scale = t.lossyScale();
+    if (!Finite(t.position()) || !Finite(t.rotation()) || !Finite(scale)) {
+        WaitForFinitePose(c);
+        return;
+    }
+    if (!TakeShape(c, scale)) return;
     c->world_ = this;
     c->badPoseReported_ = false;
     c->syncedPosition_ = t.position();
     c->syncedRotation_ = t.rotation();
-    c->syncedScale_ = scale;
     c->synced_ = &t;
     c->syncedChange_ = t.changeCount();
     c->syncedLayer_ = c->layer();
     c->listIndex_ = static_cast<int>(colliders_.size());
     colliders_.push_back(c);
     Watch(c);
-    Attach(c, FindBodyFor(c));
+    Attach(c, body);
+}
+
+void PhysicsWorld::WaitForFinitePose(Collider* c) {
+    if (!c->badPoseReported_)
+        Log::Error("Physics: collider on '{}' has a non-finite position, rotation or scale; it takes part in nothing until it gets a finite pose",
+                   c->gameObject().name());
+    c->badPoseReported_ = true;
+    waitingColliders_.emplace_back(c);
+}
+
+bool PhysicsWorld::TakeShape(Collider* c, const Vec3& scale) {
+    Vec4 inputs(0);
+    const bool keep = c->ShapeInputs(inputs);
+    // The shape of the last join when it is made from the same fields and scale.
+    if (keep && c->shape_ && c->shapeKept_ && scale == c->syncedScale_ && inputs == c->shapeInputs_) return true;
+    PhysicsPtr<btCollisionShape> shape = c->BuildShape(scale);
+    if (!shape) return false;
+    c->shape_ = std::move(shape);
+    c->shapeKept_ = keep;
+    c->shapeInputs_ = inputs;
+    c->syncedScale_ = scale;
+    return true;
+}
+
+bool PhysicsWorld::CompleteJoin(Collider* c, const Vec3& p, const Quat& r, const Vec3& s) {
+    // Its own pose is finite; a world pose can still overflow.
+    if (!Finite(p) || !Finite(r) || !Finite(s)) {
+        Remove(c);
+        WaitForFinitePose(c);
+        return false;
+    }
+    c->badPoseReported_ = false;
+    if (!TakeShape(c, s)) {
+        Remove(c);
+        return false;
+    }
+    const Transform& t = *c->synced_;
+    MakeObject(c, TakePose(c, t, p, r, s));
+    Watch(c);
+    return true;
 }
 
 void PhysicsWorld::Moved(Collider* c) {
@@ -241,6 +313,7 @@ void PhysicsWorld::Watch(Collider* c) {
     Transform& t = *c->synced_;
     c->nextWatching_ = static_cast<Collider*>(t.watcher());
     t.SetWatcher(c);
+    c->watching_ = true;
 }
 
 void PhysicsWorld::Unwatch(Collider* c) {
@@ -248,6 +321,8 @@ void PhysicsWorld::Unwatch(Collider* c) {
         moved_[c->movedIndex_] = nullptr;
         c->movedIndex_ = -1;
     }
+    if (!c->watching_) return;  // it left before its first sync
+    c->watching_ = false;
     Transform& t = *c->synced_;
     if (t.watcher() == c) {
         // The rest stay listed if they were; a move from now on lists them again.
@@ -273,7 +348,16 @@ void PhysicsWorld::Remove(Collider* c) {
     colliders_.pop_back();
     c->listIndex_ = -1;
     c->world_ = nullptr;
-    c->shape_.reset();
+    // A pooled collider comes back with the same shape; a mesh's refers to arrays that may change.
+    if (!c->shapeKept_) c->shape_.reset();
+}
+
+void PhysicsWorld::Leave(Collider* c) {
+    if (c->world_ == this && !c->object_ && c->pendingIndex_ >= 0) {
+        const Vec3 s = c->synced_->lossyScale();
+        if (Finite(s) && TakeShape(c, s) && !c->spare_) c->spare_ = MakePhysics<btCollisionObject>();
+    }
+    Remove(c);
 }
 
 void PhysicsWorld::Attach(Collider* c, Rigidbody* b) {
@@ -289,16 +373,14 @@ void PhysicsWorld::Attach(Collider* c, Rigidbody* b) {
 
 void PhysicsWorld::Detach(Collider* c) {
     Rigidbody* b = c->body_;
-    if (c->object_) {
-        if (c->pendingIndex_ >= 0) {
-            // Never reached the broadphase; its place in the queue is left empty.
-            pending_[c->pendingIndex_] = nullptr;
-            c->pendingIndex_ = -1;
-        } else {
-            world_->removeCollisionObject(c->object_.get());
-        }
-        c->spare_ = std::move(c->object_);
+    if (c->pendingIndex_ >= 0) {
+        // Never reached the broadphase; its place in the queue is left empty.
+        pending_[c->pendingIndex_] = nullptr;
+        c->pendingIndex_ = -1;
+    } else if (c->object_) {
+        world_->removeCollisionObject(c->object_.get());
     }
+    if (c->object_) c->spare_ = std::move(c->object_);
     if (b) {
         auto& cs = b->colliders_;
         cs.erase(std::remove(cs.begin(), cs.end(), c), cs.end());
@@ -312,19 +394,23 @@ void PhysicsWorld::Detach(Collider* c) {
     c->body_ = nullptr;
 }
 
-void PhysicsWorld::AddStandaloneObject(Collider* c) {
-    Vec3 p;
-    Quat r;
-    c->ShapeWorldPose(p, r);
+void PhysicsWorld::MakeObject(Collider* c, const btTransform& pose) {
     PhysicsPtr<btCollisionObject> o = c->spare_ ? std::move(c->spare_) : MakePhysics<btCollisionObject>();
     o->setCollisionShape(c->shape_.get());
-    o->setWorldTransform(ToBt(p, r));
+    o->setWorldTransform(pose);
     o->setUserPointer(c);
     o->setUserIndex(kTagCollider);
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (c->isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     o->setCollisionFlags(flags);
     c->object_ = std::move(o);
+}
+
+void PhysicsWorld::AddStandaloneObject(Collider* c) {
+    Vec3 p;
+    Quat r;
+    c->ShapeWorldPose(p, r);
+    MakeObject(c, ToBt(p, r));
     // The broadphase takes it at the next sync: a crowd that joins in one
     // frame goes into the tree as one batch, and an object moved right after
     // joining is placed once.
@@ -336,6 +422,8 @@ void PhysicsWorld::FlushPending() {
     if (pending_.empty()) return;
     auto& broadphase = static_cast<LayeredBroadphase&>(*broadphase_);
     broadphase.BeginBatch();
+    int maskLayer = -1;
+    LayerMask mask = 0;
     for (Collider* c : pending_) {
         if (!c) continue;
         c->pendingIndex_ = -1;
@@ -344,14 +432,20 @@ void PhysicsWorld::FlushPending() {
         const Vec3 p = t.position();
         const Quat r = t.rotation();
         const Vec3 sc = t.lossyScale();
-        if (sc == c->syncedScale_ && Finite(p) && Finite(r)) {
+        if (!c->object_) {
+            if (!CompleteJoin(c, p, r, sc)) continue;
+        } else if (sc == c->syncedScale_ && Finite(p) && Finite(r)) {
             c->object_->setWorldTransform(TakePose(c, t, p, r, sc));
         }
         const bool detect = !c->body_ || c->body_->detectCollisions_;
         const int layer = c->layer() & 31;
         c->syncedLayer_ = c->layer();
+        if (layer != maskLayer) {
+            maskLayer = layer;
+            mask = Layers::CollisionMask(layer);
+        }
         world_->addCollisionObject(c->object_.get(), detect ? static_cast<int>(1u << layer) : 0,
-                                   detect ? static_cast<int>(Layers::CollisionMask(layer)) : 0);
+                                   detect ? static_cast<int>(mask) : 0);
         // Static shapes need no bounds refresh each step (moves refresh them); a
         // sleeping static still meets every awake body.
         c->object_->setActivationState(ISLAND_SLEEPING);
@@ -449,6 +543,11 @@ void PhysicsWorld::Add(Rigidbody* b) {
     for (Collider* c : rebuild_) {
         if (c->world_ != this || c->body_ == b) continue;
         if (FindBodyFor(c) != b) continue;
+        // One that joined alone since the last sync gets its shape and pose first.
+        if (!c->object_ && c->pendingIndex_ >= 0) {
+            const Transform& t = *c->synced_;
+            if (!CompleteJoin(c, t.position(), t.rotation(), t.lossyScale())) continue;
+        }
         Detach(c);
         Attach(c, b);
     }

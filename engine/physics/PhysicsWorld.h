@@ -50,6 +50,10 @@ public:
     // collider cannot make a shape.
     void Add(Collider* c);
     void Remove(Collider* c);
+    // Remove for a collider whose object is switched off: one that leaves
+    // before its first sync (a pool's preload) makes its shape and collision
+    // object first, kept for when it comes back.
+    void Leave(Collider* c);
     void Add(Rigidbody* b);
     void Remove(Rigidbody* b);
     void Add(CharacterJoint* j);
@@ -119,6 +123,14 @@ private:
     void Detach(Collider* c);
     void RebuildCompound(Rigidbody* b);
     void AddStandaloneObject(Collider* c);
+    void MakeObject(Collider* c, const btTransform& pose);
+    // The collider's shape for this scale: the one it has when that was made
+    // from the same fields and scale, else a new one. False when it cannot be made.
+    bool TakeShape(Collider* c, const Vec3& scale);
+    // Gives a collider that joined alone its shape, pose and object, from its
+    // transform's pose (p, r, s) read now; takes it out again when it cannot.
+    bool CompleteJoin(Collider* c, const Vec3& p, const Quat& r, const Vec3& s);
+    void WaitForFinitePose(Collider* c);
     // Puts the colliders that joined since the last sync into the broadphase,
     // at their current pose and in one batch.
     void FlushPending();

@@ -34,12 +34,22 @@ void SphereCollider::SetRadius(float r) {
     ShapeChanged();
 }
 
-PhysicsPtr<btCollisionShape> SphereCollider::BuildShape(const Vec3& scale) const {
+bool SphereCollider::CheckShape() const {
     if (!(radius_ >= 0) || !std::isfinite(radius_) || !Finite(center_)) {
         Log::Error("SphereCollider on '{}': radius and centre must be finite, the radius at least 0; the collider takes part in nothing",
                    gameObject().name());
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+bool SphereCollider::ShapeInputs(Vec4& inputs) const {
+    inputs = Vec4(radius_, 0, 0, 0);
+    return true;
+}
+
+PhysicsPtr<btCollisionShape> SphereCollider::BuildShape(const Vec3& scale) const {
+    if (!CheckShape()) return nullptr;
     return MakePhysics<btSphereShape>(ScaledRadius(radius_, scale));
 }
 

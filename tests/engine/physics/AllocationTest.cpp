@@ -96,4 +96,79 @@ TEST_F(PhysicsTest, CollidersThatStopAndMoveOnAgainAllocateNothingOnceWarm) {
     btAlignedAllocSetCustom(nullptr, nullptr);
 }
 
+// A pooled zombie's hit boxes leave the world and come back, again and again:
+// the shapes and collision objects they made at their first join serve each
+// return (one is made again only when its size or scale changed). What a
+// return still takes from the heap is counted, once warm.
+TEST_F(PhysicsTest, CollidersThatLeaveAndComeBackKeepTheirShapesAndObjects) {
+    btAlignedAllocSetCustom(&Counted, &CountedFree);
+    GameObject* zombie = Make("Zombie");
+    Box("Hips", {0, 1, 5}, Vec3(0.5f), kZombie, false, zombie);
+    SphereCollider* head = Sphere("Head", {0, 2, 5}, 0.2f, kZombie, zombie);
+    auto cycle = [&] {
+        zombie->SetActive(false);
+        Step();
+        zombie->SetActive(true);
+        RaycastHit hit;
+        EXPECT_TRUE(Physics::Raycast({0, 2, 0}, {0, 0, 1}, hit));
+        Step();
+    };
+    for (int i = 0; i < 3; ++i) cycle();
+    gAllocations = 0;
+    gCounting = true;
+    for (int i = 0; i < 10; ++i) cycle();
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    // A new size or scale while it was out makes a new shape, and the query sees it.
+    head->gameObject().SetActive(false);
+    head->SetRadius(0.5f);
+    head->gameObject().SetActive(true);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 2, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    head->gameObject().SetActive(false);
+    head->transform().SetLocalScale(Vec3(2));
+    head->gameObject().SetActive(true);
+    ASSERT_TRUE(Physics::Raycast({0, 2, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 4, 1e-3f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    btAlignedAllocSetCustom(nullptr, nullptr);
+}
+
+// A pool makes its objects and switches them off before any sync. Their
+// colliders make their shapes and collision objects then: the first hand-out
+// of each, as a spawn makes many in one frame, takes nothing from the heap
+// once the world's lists and the broadphase's free blocks are warm.
+TEST_F(PhysicsTest, CollidersSwitchedOffBeforeTheirFirstSyncJoinLaterWithoutTheHeap) {
+    btAlignedAllocSetCustom(&Counted, &CountedFree);
+    auto make = [&](const std::string& name, float z) {
+        GameObject* zombie = Make(name);
+        Box("Hips", {0, 1, z}, Vec3(0.5f), kZombie, false, zombie);
+        Sphere("Head", {0, 2, z}, 0.2f, kZombie, zombie);
+        zombie->SetActive(false);
+        return zombie;
+    };
+    std::vector<GameObject*> warm, pooled;
+    for (int i = 0; i < 3; ++i) warm.push_back(make("Warm" + std::to_string(i), 10.0f + 5 * i));
+    for (GameObject* z : warm) z->SetActive(true);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 2, 0}, {0, 0, 1}, hit));
+    Step();
+    for (GameObject* z : warm) z->SetActive(false);
+    Step();
+    for (int i = 0; i < 3; ++i) pooled.push_back(make("Pooled" + std::to_string(i), 10.0f + 5 * i));
+    Step();
+    gAllocations = 0;
+    gCounting = true;
+    for (GameObject* z : pooled) z->SetActive(true);
+    const bool found = Physics::Raycast({0, 2, 0}, {0, 0, 1}, hit);
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(hit.collider()->transform().root()->gameObject().name(), "Pooled0");
+    EXPECT_NEAR(hit.distance, 9.8f, 1e-3f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    btAlignedAllocSetCustom(nullptr, nullptr);
+}
+
 }  // namespace

@@ -325,6 +325,29 @@ TEST_F(PhysicsTest, ColliderWithNonFinitePoseJoinsOnceItIsFinite) {
     EXPECT_TRUE(box->inWorld());
 }
 
+// Scales that are finite each but overflow together make a world pose that is
+// not: the collider is refused at its first sync, once, and joins when the
+// product is finite again.
+TEST_F(PhysicsTest, ColliderWhoseWorldScaleOverflowsJoinsOnceItIsFinite) {
+    GameObject* parent = Make("Giant");
+    parent->transform().SetLocalScale(Vec3(1e30f));
+    auto* g = Make("Lost", parent);
+    g->transform().SetLocalScale(Vec3(1e30f));
+    g->transform().SetPosition({0, 0, 5});
+    g->AddComponent<BoxCollider>();
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains("collider on 'Lost' has a non-finite position"));
+    Step(3);
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    g->transform().SetLocalScale(Vec3(1e-30f));
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+}
+
 TEST_F(PhysicsTest, CharacterJointHoldsBonesTogetherWhileBothAreInTheWorld) {
     // A fixed upper bone and a lower bone hanging from it by a joint at the upper bone's foot.
     Rigidbody* upper = Ball("Upper", {0, 10, 0}, 1);

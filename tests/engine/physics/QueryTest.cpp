@@ -365,6 +365,78 @@ TEST_F(PhysicsTest, CollidersMovedBeforeTheirFirstQueryAreFoundWhereTheyStand) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
+// A collider's shape, pose and place in the world are made at the first
+// sync after it joins. Whatever happens to it between its join and that sync
+// (in the frame of a spawn, before the first query), the query sees the
+// collider as it is then, once, and so does every query after the next step.
+TEST_F(PhysicsTest, WhatHappensToAColliderBetweenItsJoinAndItsFirstSyncIsSeenByTheQuery) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject& zombie, SphereCollider& head)> change;
+        float distance;  // from the origin along +Z; below 0: not hit
+    };
+    const Case cases[] = {
+        {"as made", [](GameObject&, SphereCollider&) {}, 4.7f},
+        {"switched off", [](GameObject&, SphereCollider& h) { h.gameObject().SetActive(false); }, -1},
+        {"off and on again", [](GameObject&, SphereCollider& h) { h.SetEnabled(false); h.SetEnabled(true); }, 4.7f},
+        {"destroyed", [](GameObject&, SphereCollider& h) { Engine::DestroyImmediate(&h.gameObject()); }, -1},
+        {"grown", [](GameObject&, SphereCollider& h) { h.SetRadius(1); }, 4},
+        {"off, grown and on", [](GameObject&, SphereCollider& h) {
+             h.gameObject().SetActive(false);
+             h.SetRadius(1);
+             h.gameObject().SetActive(true);
+         }, 4},
+        {"scaled by its parent", [](GameObject& z, SphereCollider&) { z.transform().SetLocalScale(Vec3(2)); }, 9.4f},
+        {"moved by its parent", [](GameObject& z, SphereCollider&) { z.transform().SetPosition({0, 0, 1}); }, 5.7f},
+        {"taken by a body", [](GameObject& z, SphereCollider&) { z.AddComponent<Rigidbody>()->SetKinematic(true); }, 4.7f},
+        {"a trigger", [](GameObject&, SphereCollider& h) { h.SetTrigger(true); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* zombie = Make("Zombie");
+        SphereCollider* head = Sphere("Head", {0, 0, 5}, 0.3f, 0, zombie);
+        Ref<SphereCollider> alive(head);
+        c.change(*zombie, *head);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            std::array<RaycastHit, 4> hits;
+            const int n = Physics::RaycastAll(kOrigin, kAhead, hits, 100, Layers::kAll, QueryTriggerInteraction::Ignore);
+            if (c.distance < 0) {
+                EXPECT_EQ(n, 0);
+            } else {
+                ASSERT_EQ(n, 1);
+                EXPECT_EQ(hits[0].collider(), head);
+                EXPECT_NEAR(hits[0].distance, c.distance, 1e-3f);
+                EXPECT_EQ(head->attachedRigidbody(), zombie->GetComponent<Rigidbody>());
+            }
+            Step();
+        }
+        if (c.distance >= 0) {
+            EXPECT_TRUE(head->inWorld());
+            Vec3 mn, mx;
+            head->GetBounds(mn, mx);
+            EXPECT_NEAR(mn.z, c.distance, 1e-3f);
+        } else if (alive) {
+            EXPECT_EQ(head->inWorld(), head->isTrigger());
+        }
+        Engine::DestroyImmediate(zombie);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// Bounds asked for before the first query are the shape's where it stands.
+TEST_F(PhysicsTest, BoundsOfAColliderThatHasJustJoinedAreWhereItStands) {
+    GameObject* zombie = Make("Zombie");
+    BoxCollider* hips = Box("Hips", {0, 1, 5}, Vec3(0.5f, 1, 0.5f), 0, false, zombie);
+    zombie->transform().SetPosition({2, 0, 0});
+    Vec3 mn, mx;
+    hips->GetBounds(mn, mx);
+    EXPECT_NEAR(mn.x, 1.75f, 1e-4f);
+    EXPECT_NEAR(mx.y, 1.5f, 1e-4f);
+    EXPECT_NEAR(mx.z, 5.25f, 1e-4f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 // The sync looks only at colliders whose pose can have changed: one box moved
 // among many costs one look, however many queries follow, and moves of
 // objects without colliders cost none.
