@@ -297,6 +297,7 @@ void NavMeshData::Adopt(NavMeshBuilt&& built) {
     skipped_ = built.skipped_;
     ++generation_;
     pendingObstacles_ = false;
+    ForgetSample();
 }
 
 namespace {
@@ -741,9 +742,34 @@ NavMeshFileResult NavMeshData::Read(const std::string& path, const std::uint64_t
 
 // ------------------------------------------------------------ queries
 
+namespace {
+// The same bits: a point a hair away (or -0 for 0) may get another answer.
+bool SameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
+}  // namespace
+
 bool NavMeshData::SamplePosition(const Vec3& p, const Vec3& halfExtents, Vec3& hit, std::uint32_t* polygon) const {
     const Mesh* m = impl_->mesh.get();
     if (!m || !Finite(p)) return false;
+    if (sampleKept_ && SameBits(p, sampleAt_) && SameBits(halfExtents, sampleBox_)) {
+        if (!sampleFound_) return false;
+        hit = sampleHit_;
+        if (polygon) *polygon = samplePolygon_;
+        return true;
+    }
+    std::uint32_t ref = 0;
+    sampleFound_ = SampleOnce(p, halfExtents, sampleHit_, ref);
+    samplePolygon_ = ref;
+    sampleAt_ = p;
+    sampleBox_ = halfExtents;
+    sampleKept_ = true;
+    if (!sampleFound_) return false;
+    hit = sampleHit_;
+    if (polygon) *polygon = ref;
+    return true;
+}
+
+bool NavMeshData::SampleOnce(const Vec3& p, const Vec3& halfExtents, Vec3& hit, std::uint32_t& polygon) const {
+    const Mesh* m = impl_->mesh.get();
     dtPolyRef ref = 0;
     float nearest[3];
     // A point standing on a polygon (over it, within the tile's climb) is
@@ -766,12 +792,12 @@ bool NavMeshData::SamplePosition(const Vec3& p, const Vec3& halfExtents, Vec3& h
             const float d = std::fabs(p.y - nearest[1]) - tile->header->walkableClimb;
             if (!(d > 0)) {
                 hit = Vec3(nearest[0], nearest[1], nearest[2]);
-                if (polygon) *polygon = ref;
+                polygon = ref;
                 return true;
             }
         }
     }
-    return SamplePositionWide(p, halfExtents, hit, polygon);
+    return SamplePositionWide(p, halfExtents, hit, &polygon);
 }
 
 bool NavMeshData::SamplePositionWide(const Vec3& p, const Vec3& halfExtents, Vec3& hit, std::uint32_t* polygon) const {
@@ -865,6 +891,8 @@ NavMeshData::ObstacleResult NavMeshData::Remove(std::uint32_t ref) {
 bool NavMeshData::UpdateObstacles(int maxTiles) {
     Mesh* m = impl_->mesh.get();
     if (!m || !pendingObstacles_) return false;
+    // Tiles are rebuilt: a kept placement may stand on a polygon that is gone.
+    ForgetSample();
     bool upToDate = false;
     // Each call applies the queued requests and rebuilds one touched tile.
     for (int i = 0; i < maxTiles && !upToDate; ++i)

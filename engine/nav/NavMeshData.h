@@ -92,7 +92,9 @@ public:
     int polygonCount() const;
 
     // The nearest point of the mesh within the search box around `p`, and
-    // (when `polygon` is given) the polygon it lies on.
+    // (when `polygon` is given) the polygon it lies on. The last answer is
+    // kept until the mesh changes: a spawn point places all its rows at one
+    // point, and each would ask Detour the same question again.
     bool SamplePosition(const Vec3& p, const Vec3& halfExtents, Vec3& hit, std::uint32_t* polygon = nullptr) const;
     // The same answer from one query over the whole box (SamplePosition
     // looks in a narrow box first); tests compare the two.
@@ -119,7 +121,16 @@ private:
     struct Impl;
     static NavMeshFileResult Read(const std::string& path, const std::uint64_t* source, NavMeshBuilt& out,
                                   std::string& error);
+    // SamplePosition's query, without the kept answer.
+    bool SampleOnce(const Vec3& p, const Vec3& halfExtents, Vec3& hit, std::uint32_t& polygon) const;
+    // Forgets the kept answer of SamplePosition (the mesh changed).
+    void ForgetSample() { sampleKept_ = false; }
     std::unique_ptr<Impl> impl_;
+    // SamplePosition's last question and answer.
+    mutable Vec3 sampleAt_{0}, sampleBox_{0}, sampleHit_{0};
+    mutable std::uint32_t samplePolygon_ = 0;
+    mutable bool sampleFound_ = false;
+    mutable bool sampleKept_ = false;
     std::uint32_t generation_ = 0;
     bool pendingObstacles_ = false;
     int skipped_ = 0;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace nav_test {
@@ -524,6 +525,64 @@ TEST_F(NavTest, PlacementFindsWhatTheWholeBoxFinds) {
             }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(found, 1000);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// A placement asked again gets the kept answer only while the mesh under it
+// stays: carving, uncarving and a new mesh each change what the point finds.
+TEST_F(NavTest, PlacementAskedAgainFollowsTheMesh) {
+    Floor(Vec3(0), Vec3(8, 0, 8));
+    ASSERT_TRUE(NavMesh::Build());
+    const engine::NavMeshData& mesh = Nav().data();
+    const engine::NavMeshSettings& s = mesh.settings();
+    const Vec3 box(s.placementHorizontal, s.placementVertical, s.placementHorizontal);
+    const Vec3 at(1, 0, 1), beyond(7, 0, 1);  // on the floor; off it, more than a box away
+    struct Answer {
+        bool found = false;
+        Vec3 hit{0};
+        std::uint32_t polygon = 0;
+        bool operator==(const Answer&) const = default;
+    };
+    auto asked = [&](const Vec3& p, const Vec3& b) {
+        Answer a;
+        a.found = mesh.SamplePosition(p, b, a.hit, &a.polygon);
+        return a;
+    };
+    auto whole = [&](const Vec3& p, const Vec3& b = Vec3(0)) {
+        Answer a;
+        a.found = mesh.SamplePositionWide(p, b == Vec3(0) ? box : b, a.hit, &a.polygon);
+        return a;
+    };
+    // Each question twice in a row (the second answer is the kept one), then
+    // another; the point off the floor also with a box that reaches the floor.
+    const std::pair<Vec3, Vec3> questions[] = {{at, box},     {at, box},         {beyond, box},
+                                               {beyond, box}, {beyond, box * 2.0f}, {at, box}};
+    auto expectWhole = [&](const char* when) {
+        for (const auto& [p, b] : questions)
+            EXPECT_EQ(asked(p, b), whole(p, b)) << when << " at (" << p.x << ", " << p.z << "), box " << b.x;
+    };
+    expectWhole("first mesh");
+    const Answer open = whole(at);
+    ASSERT_TRUE(open.found);
+    ASSERT_FALSE(whole(beyond).found);
+    ASSERT_TRUE(whole(beyond, box * 2.0f).found);
+
+    auto* crate = Make("Crate");
+    crate->transform().SetPosition(Vec3(1, 0.5f, 1));
+    crate->AddComponent<engine::NavMeshObstacle>()->size = Vec3(2, 1, 2);
+    Tick();
+    ASSERT_TRUE(crate->GetComponent<engine::NavMeshObstacle>()->isCarving());
+    EXPECT_NE(whole(at).hit, open.hit);  // pushed out of the hole
+    expectWhole("carved");
+
+    crate->SetActive(false);
+    Tick();
+    expectWhole("uncarved");
+
+    Floor(Vec3(6, 0, 0), Vec3(4, 0, 8), "Annex");
+    ASSERT_TRUE(NavMesh::Build());
+    EXPECT_TRUE(whole(beyond).found);
+    expectWhole("new mesh");
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
