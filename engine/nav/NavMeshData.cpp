@@ -1,5 +1,6 @@
 #include "engine/nav/NavMeshData.h"
 #include <recastnavigation/DetourCommon.h>
+#include <recastnavigation/DetourPathCorridor.h>
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
@@ -835,6 +836,43 @@ bool NavMeshData::CalculatePath(const Vec3& from, const Vec3& to, const Vec3& ha
         return false;
     for (int i = 0; i < ncorners; ++i) path.corners.emplace_back(corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]);
     path.status = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
+    return true;
+}
+
+bool NavMeshData::PolygonHeight(std::uint32_t polygon, const float* at, float& height) const {
+    // The height query reads x and z alone.
+    if (!heightKept_ || polygon != heightPolygon_ || std::memcmp(&at[0], &heightAt_[0], sizeof(float)) != 0 ||
+        std::memcmp(&at[2], &heightAt_[2], sizeof(float)) != 0) {
+        const Mesh* m = impl_->mesh.get();
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        // An off-mesh link has a height along it but no inside.
+        heightFound_ = dtStatusSucceed(m->nav->getTileAndPolyByRef(polygon, &tile, &poly)) &&
+                       poly->getType() != DT_POLYTYPE_OFFMESH_CONNECTION &&
+                       dtStatusSucceed(m->query->getPolyHeight(polygon, at, &height_));
+        heightPolygon_ = polygon;
+        dtVcopy(heightAt_, at);
+        heightKept_ = true;
+    }
+    height = height_;
+    return heightFound_;
+}
+
+bool NavMeshData::StaysPut(const dtPathCorridor& corridor, const Vec3& goal) const {
+    const Mesh* m = impl_->mesh.get();
+    const dtPolyRef first = corridor.getFirstPoly();
+    if (!m || !first) return false;
+    const float* at = corridor.getPos();
+    if (std::memcmp(at, &goal.x, sizeof(float) * 3) != 0) return false;
+    // The corridor's move walks the surface from its first polygon and stops
+    // at once when the goal lies inside it (the inside test the height query
+    // makes: it fails outside), keeps the path from the last place that
+    // polygon appears, and sets the height to that polygon's at the goal.
+    float h = 0;
+    if (!PolygonHeight(first, at, h) || std::memcmp(&h, &at[1], sizeof h) != 0) return false;
+    const dtPolyRef* path = corridor.getPath();
+    for (int i = 1; i < corridor.getPathCount(); ++i)
+        if (path[i] == first) return false;
     return true;
 }
 

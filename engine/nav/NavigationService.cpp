@@ -418,7 +418,8 @@ bool NavigationService::Place(NavMeshAgent& a, const Vec3& position, bool log) {
     a.badPositionLogged_ = false;
     a.refusalLogged_ = false;
     a.remainingStep_ = ~std::uint64_t(0);
-    ApplyParams(a, kInf, static_cast<Detail>(a.detail_), PlanStep(a, static_cast<Detail>(a.detail_)));
+    // Its parameters go to the crowd in the next navigation update, before
+    // the crowd's step (the only reader): appliedSpeed_ -1 makes that write.
     if (a.updatePosition) {
         a.transform().SetPosition(snapped + Vec3(0, FiniteOr(a.baseOffset, 0), 0));
         a.lastWritten_ = a.transform().position();
@@ -1083,7 +1084,9 @@ void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
         // (A parked agent was not stepped: no push.)
         const Vec3 push = parked ? Vec3(0) : V(ag->npos) - a.position_ - V(ag->vel) * dt;
         const Vec3 goal = a.position_ + a.velocityOverride_ * dt + Vec3(push.x, 0, push.z);
-        ag->corridor.movePosition(&goal.x, data_.query(), data_.filter());
+        // An agent standing still (a fresh spawn's first steps) would walk
+        // the surface to where it stands.
+        if (!data_.StaysPut(ag->corridor, goal)) ag->corridor.movePosition(&goal.x, data_.query(), data_.filter());
         dtVcopy(ag->npos, ag->corridor.getPos());
         dtVcopy(ag->vel, &a.velocityOverride_.x);
     }
@@ -1116,15 +1119,17 @@ void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
         Vec3 v = overridden ? a.desiredVelocity_ : V(ag->vel);
         v.y = 0;
         const Quat now = queued ? ReadBack(t, a.queuedRotation_) : t.rotation();
-        // One turn rate per step: a turn the transform made since the agent
-        // last turned it (a root-motion handler turning toward the same
-        // steering) is part of it.
-        const float budget = std::max(0.0f, FiniteOr(a.angularSpeed, 0)) * dt - math::Angle(a.lastTurned_, now);
-        if (glm::dot(v, v) > 1e-6f && budget > 0) {
-            const Quat want = math::LookRotation(glm::normalize(v), kUp);
-            if (math::Angle(now, want) > 1e-3f) {
-                wantRotation = math::RotateTowards(now, want, budget);
-                turn = true;
+        if (glm::dot(v, v) > 1e-6f) {
+            // One turn rate per step: a turn the transform made since the
+            // agent last turned it (a root-motion handler turning toward the
+            // same steering) is part of it.
+            const float budget = std::max(0.0f, FiniteOr(a.angularSpeed, 0)) * dt - math::Angle(a.lastTurned_, now);
+            if (budget > 0) {
+                const Quat want = math::LookRotation(glm::normalize(v), kUp);
+                if (math::Angle(now, want) > 1e-3f) {
+                    wantRotation = math::RotateTowards(now, want, budget);
+                    turn = true;
+                }
             }
         }
     }

@@ -9,6 +9,9 @@
 #include "engine/nav/NavMeshSettings.h"
 #include "engine/nav/NavigationService.h"
 #include <recastnavigation/DetourCrowd.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+#include <recastnavigation/DetourPathCorridor.h>
+#include <cstring>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -583,6 +586,81 @@ TEST_F(NavTest, PlacementAskedAgainFollowsTheMesh) {
     ASSERT_TRUE(NavMesh::Build());
     EXPECT_TRUE(whole(beyond).found);
     expectWhole("new mesh");
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// Where the write-back skips the corridor's move to the point it stands on,
+// the move would have left position and path exactly as they are: corridors
+// set where placement puts agents, off the mesh, on another polygon, at
+// unsnapped heights, after real moves (against walls, onto the platform) and
+// with the first polygon again later on the path.
+TEST_F(NavTest, ACorridorSaidToStayPutIsWhereItsMoveLeavesIt) {
+    Floor(Vec3(0), Vec3(16, 0, 16));
+    Wall(Vec3(3, 0, 3), Vec3(4, 0.3f, 4), "Platform");
+    Wall(Vec3(-3, 0, -3), Vec3(2, 2, 2), "Block");
+    ASSERT_TRUE(NavMesh::Build());
+    const engine::NavMeshData& mesh = Nav().data();
+    dtNavMeshQuery* query = mesh.query();
+    const dtQueryFilter* filter = mesh.filter();
+    const engine::NavMeshSettings& s = mesh.settings();
+    const Vec3 box(s.placementHorizontal, s.placementVertical, s.placementHorizontal);
+    dtPathCorridor kept, moved;
+    ASSERT_TRUE(kept.init(16) && moved.init(16));
+    // Each right after Placed, whose answer the height query keeps: the same
+    // polygon at a point off the mesh, another polygon at the same point.
+    enum class Set { Placed, Outside, OtherPolygon, Unsnapped, AfterMove, FirstAgainLater };
+    const Set sets[] = {Set::Placed, Set::Outside, Set::Placed, Set::OtherPolygon, Set::Unsnapped,
+                        Set::AfterMove, Set::FirstAgainLater};
+    int stays[6] = {}, total[6] = {}, wrong = 0;
+    for (float x = -7.5f; x <= 7.5f; x += 0.3f)
+        for (float z = -7.5f; z <= 7.5f; z += 0.7f) {
+            Vec3 snapped(0);
+            std::uint32_t ref = 0;
+            Vec3 across(0);
+            std::uint32_t otherRef = 0;
+            if (!mesh.SamplePositionWide(Vec3(x, 0.1f, z), box, snapped, &ref) ||
+                !mesh.SamplePositionWide(Vec3(-x, 0.1f, -z), box, across, &otherRef))
+                continue;
+            for (Set set : sets) {
+                for (dtPathCorridor* c : {&kept, &moved}) {
+                    Vec3 at = snapped;
+                    if (set == Set::Unsnapped) at.y += 0.2f;
+                    if (set == Set::Outside) at.z += 40;
+                    c->reset(set == Set::OtherPolygon ? otherRef : ref, &at.x);
+                    if (set == Set::AfterMove) {
+                        const Vec3 goal = snapped + Vec3(0.9f, 0.4f, 0.5f);
+                        c->movePosition(&goal.x, query, filter);
+                    }
+                    if (set == Set::FirstAgainLater) {
+                        // The move keeps the path from the polygon's last place on it.
+                        const dtPolyRef path[3] = {ref, ref + 1, ref};
+                        c->setCorridor(&at.x, path, 3);
+                    }
+                }
+                const Vec3 at(kept.getPos()[0], kept.getPos()[1], kept.getPos()[2]);
+                ++total[static_cast<int>(set)];
+                // A goal a centimetre off is a move.
+                for (const Vec3& off : {Vec3(0.01f, 0, 0), Vec3(0, 0.01f, 0), Vec3(0, 0, 0.01f)})
+                    if (mesh.StaysPut(kept, at + off) && ++wrong <= 5)
+                        ADD_FAILURE() << "goal off by " << off.x << ", " << off.y << ", " << off.z;
+                if (!mesh.StaysPut(kept, at)) continue;
+                ++stays[static_cast<int>(set)];
+                moved.movePosition(&at.x, query, filter);
+                const bool same = std::memcmp(moved.getPos(), kept.getPos(), sizeof(float) * 3) == 0 &&
+                                  moved.getPathCount() == kept.getPathCount() &&
+                                  std::equal(kept.getPath(), kept.getPath() + kept.getPathCount(), moved.getPath());
+                if (!same && ++wrong <= 5)
+                    ADD_FAILURE() << "set " << static_cast<int>(set) << " at (" << at.x << ", " << at.y << ", " << at.z << ")";
+            }
+        }
+    EXPECT_EQ(wrong, 0);
+    // Most placed agents stand still this way; a corridor above its polygon,
+    // or one whose move would cut its path, never does.
+    EXPECT_GT(stays[static_cast<int>(Set::Placed)], total[static_cast<int>(Set::Placed)] * 3 / 4);
+    EXPECT_GT(stays[static_cast<int>(Set::AfterMove)], 0);
+    EXPECT_EQ(stays[static_cast<int>(Set::Unsnapped)], 0);
+    EXPECT_EQ(stays[static_cast<int>(Set::Outside)], 0);
+    EXPECT_EQ(stays[static_cast<int>(Set::FirstAgainLater)], 0);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
