@@ -623,7 +623,10 @@ void NavigationService::ComputePath(NavMeshAgent& a, bool allowSlide) {
     }
     dtPolyRef endRef = 0;
     float end[3];
-    if (startRef) q->findNearestPoly(&a.destination_.x, ext, filter, &endRef, end);
+    // Through the placement query, which answers as the whole box does: a
+    // horde chasing one goal asks it for the same point, agent after agent.
+    Vec3 goal(0);
+    if (startRef && data_.SamplePosition(a.destination_, V(ext), goal, &endRef)) dtVcopy(end, &goal.x);
     if (!endRef) {
         crowd_->resetMoveTarget(a.crowdIndex_);
         a.invalidPath_ = true;
