@@ -531,6 +531,37 @@ TEST_F(NavTest, PlacementFindsWhatTheWholeBoxFinds) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
+// A pooled agent coming back may take the slot another agent left: the crowd
+// steers it with its own parameters from its first step.
+TEST_F(NavTest, AnAgentBackInAnotherAgentsSlotSteersWithItsOwnParameters) {
+    Floor(Vec3(0), Vec3(12, 0, 12));
+    ASSERT_TRUE(NavMesh::Build());
+    engine::NavMeshAgent* slow = Agent(Vec3(-2, 0, 0), "Slow");
+    engine::NavMeshAgent* quick = Agent(Vec3(2, 0, 0), "Quick");
+    slow->speed = 1.5f;
+    slow->radius = 0.3f;
+    quick->speed = 4;
+    quick->radius = 0.6f;
+    Tick();
+    const dtCrowdAgentParams* first = Nav().CrowdParams(*slow);
+    const dtCrowdAgentParams* second = Nav().CrowdParams(*quick);
+    ASSERT_TRUE(first && second);
+    slow->gameObject().SetActive(false);
+    quick->gameObject().SetActive(false);
+    quick->gameObject().SetActive(true);  // takes the lowest free slot, the slow one's
+    slow->gameObject().SetActive(true);
+    Tick();
+    ASSERT_EQ(Nav().CrowdParams(*quick), first);
+    ASSERT_EQ(Nav().CrowdParams(*slow), second);
+    for (engine::NavMeshAgent* a : {slow, quick}) {
+        SCOPED_TRACE(a->name());
+        EXPECT_EQ(Nav().CrowdParams(*a)->maxSpeed, a->speed);
+        EXPECT_EQ(Nav().CrowdParams(*a)->radius, a->radius);
+        EXPECT_EQ(Nav().CrowdParams(*a)->userData, a);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 // A placement asked again gets the kept answer only while the mesh under it
 // stays: carving, uncarving and a new mesh each change what the point finds.
 TEST_F(NavTest, PlacementAskedAgainFollowsTheMesh) {
