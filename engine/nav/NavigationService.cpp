@@ -15,6 +15,7 @@
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <cmath>
 #include <limits>
@@ -293,6 +294,7 @@ void NavigationService::MeshChanged() {
     dtFreeCrowd(crowd_);
     crowd_ = nullptr;
     freeSlots_.clear();
+    firstFreeWord_ = 0;
     if (!data_.built()) return;
 
     const NavMeshSettings& s = data_.settings();
@@ -304,9 +306,10 @@ void NavigationService::MeshChanged() {
         crowd_ = nullptr;
         return;
     }
-    // Every slot free, lowest first (a min-heap, see AddToCrowd).
-    freeSlots_.reserve(static_cast<std::size_t>(crowdCapacity_));
-    for (int i = 0; i < crowdCapacity_; ++i) freeSlots_.push_back(i);
+    // Every slot free.
+    freeSlots_.assign((static_cast<std::size_t>(crowdCapacity_) + 63) / 64, ~std::uint64_t(0));
+    if (const int rest = crowdCapacity_ % 64) freeSlots_.back() = (std::uint64_t(1) << rest) - 1;
+    firstFreeWord_ = 0;
     // Avoidance presets, low to high: more sampling rings and depth.
     dtObstacleAvoidanceParams p = *crowd_->getObstacleAvoidanceParams(0);
     p.velBias = 0.5f;
@@ -431,8 +434,9 @@ bool NavigationService::Place(NavMeshAgent& a, const Vec3& position, bool log) {
 void NavigationService::Unplace(NavMeshAgent& a) {
     if (a.crowdIndex_ >= 0 && crowd_) {
         crowd_->removeAgent(a.crowdIndex_);
-        freeSlots_.push_back(a.crowdIndex_);
-        std::push_heap(freeSlots_.begin(), freeSlots_.end(), std::greater<>());
+        const std::size_t word = static_cast<std::size_t>(a.crowdIndex_) / 64;
+        freeSlots_[word] |= std::uint64_t(1) << (a.crowdIndex_ % 64);
+        firstFreeWord_ = std::min(firstFreeWord_, word);
     }
     a.crowdIndex_ = -1;
     a.pathStep_ = ~std::uint64_t(0);
@@ -445,10 +449,11 @@ void NavigationService::Unplace(NavMeshAgent& a) {
 // is taken, as there.
 static_assert(std::is_same_v<dtPolyRef, std::uint32_t>, "the header names polygon refs as 32-bit");
 int NavigationService::AddToCrowd(dtPolyRef ref, const Vec3& at) {
-    if (freeSlots_.empty()) return -1;
-    std::pop_heap(freeSlots_.begin(), freeSlots_.end(), std::greater<>());
-    const int idx = freeSlots_.back();
-    freeSlots_.pop_back();
+    while (firstFreeWord_ < freeSlots_.size() && freeSlots_[firstFreeWord_] == 0) ++firstFreeWord_;
+    if (firstFreeWord_ >= freeSlots_.size()) return -1;
+    std::uint64_t& bits = freeSlots_[firstFreeWord_];
+    const int idx = static_cast<int>(firstFreeWord_ * 64) + std::countr_zero(bits);
+    bits &= bits - 1;
     dtCrowdAgent* ag = crowd_->getEditableAgent(idx);
     ag->corridor.reset(ref, &at.x);
     ag->boundary.reset();

@@ -531,6 +531,38 @@ TEST_F(NavTest, PlacementFindsWhatTheWholeBoxFinds) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
+// Slots are kept one bit each, 64 to a word: freed slots in any word are
+// taken again lowest first, and a crowd whose size is no multiple of 64 holds
+// exactly that many.
+TEST_F(NavTest, FreedCrowdSlotsAcrossTheWordsAreTakenLowestFirst) {
+    engine::NavMeshSurface* floor = Floor(Vec3(0), Vec3(24, 0, 24));
+    floor->crowdCapacity = 130;
+    ASSERT_TRUE(NavMesh::Build());
+    std::vector<engine::NavMeshAgent*> agents;
+    for (int i = 0; i < 131; ++i)
+        agents.push_back(Agent(Vec3(-10.0f + 1.5f * static_cast<float>(i % 14), 0, -10.0f + 1.5f * static_cast<float>(i / 14)),
+                               "Agent" + std::to_string(i)));
+    Tick();
+    std::vector<const dtCrowdAgentParams*> slot;
+    for (int i = 0; i < 130; ++i) slot.push_back(Nav().CrowdParams(*agents[i]));
+    EXPECT_TRUE(std::is_sorted(slot.begin(), slot.end()));
+    EXPECT_EQ(Nav().CrowdParams(*agents[130]), nullptr);  // the crowd is full
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    // Slots in the third, first and second word free up; the waiting agent
+    // takes the lowest, the ones that come back the others in turn.
+    for (int i : {129, 5, 70}) agents[i]->gameObject().SetActive(false);
+    Tick();
+    EXPECT_EQ(Nav().CrowdParams(*agents[130]), slot[5]);
+    agents[70]->gameObject().SetActive(true);
+    agents[129]->gameObject().SetActive(true);
+    agents[5]->gameObject().SetActive(true);
+    Tick();
+    EXPECT_EQ(Nav().CrowdParams(*agents[70]), slot[70]);
+    EXPECT_EQ(Nav().CrowdParams(*agents[129]), slot[129]);
+    EXPECT_EQ(Nav().CrowdParams(*agents[5]), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);  // Agent5 found the crowd full
+}
+
 // A pooled agent coming back may take the slot another agent left: the crowd
 // steers it with its own parameters from its first step.
 TEST_F(NavTest, AnAgentBackInAnotherAgentsSlotSteersWithItsOwnParameters) {
