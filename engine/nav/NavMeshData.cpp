@@ -1,9 +1,9 @@
 #include "engine/nav/NavMeshData.h"
 #include <recastnavigation/DetourCommon.h>
-#include <recastnavigation/DetourPathCorridor.h>
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
+#include <recastnavigation/DetourPathCorridor.h>
 #include <recastnavigation/DetourTileCache.h>
 #include <recastnavigation/DetourTileCacheBuilder.h>
 #include <recastnavigation/Recast.h>
