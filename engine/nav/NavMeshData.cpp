@@ -3,6 +3,7 @@
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
+#include <recastnavigation/DetourPathCorridor.h>
 #include <recastnavigation/DetourTileCache.h>
 #include <recastnavigation/DetourTileCacheBuilder.h>
 #include <recastnavigation/Recast.h>
@@ -297,6 +298,7 @@ void NavMeshData::Adopt(NavMeshBuilt&& built) {
     skipped_ = built.skipped_;
     ++generation_;
     pendingObstacles_ = false;
+    ForgetSample();
 }
 
 namespace {
@@ -741,9 +743,34 @@ NavMeshFileResult NavMeshData::Read(const std::string& path, const std::uint64_t
 
 // ------------------------------------------------------------ queries
 
+namespace {
+// The same bits: a point a hair away (or -0 for 0) may get another answer.
+bool SameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
+}  // namespace
+
 bool NavMeshData::SamplePosition(const Vec3& p, const Vec3& halfExtents, Vec3& hit, std::uint32_t* polygon) const {
     const Mesh* m = impl_->mesh.get();
     if (!m || !Finite(p)) return false;
+    if (sampleKept_ && SameBits(p, sampleAt_) && SameBits(halfExtents, sampleBox_)) {
+        if (!sampleFound_) return false;
+        hit = sampleHit_;
+        if (polygon) *polygon = samplePolygon_;
+        return true;
+    }
+    std::uint32_t ref = 0;
+    sampleFound_ = SampleOnce(p, halfExtents, sampleHit_, ref);
+    samplePolygon_ = ref;
+    sampleAt_ = p;
+    sampleBox_ = halfExtents;
+    sampleKept_ = true;
+    if (!sampleFound_) return false;
+    hit = sampleHit_;
+    if (polygon) *polygon = ref;
+    return true;
+}
+
+bool NavMeshData::SampleOnce(const Vec3& p, const Vec3& halfExtents, Vec3& hit, std::uint32_t& polygon) const {
+    const Mesh* m = impl_->mesh.get();
     dtPolyRef ref = 0;
     float nearest[3];
     // A point standing on a polygon (over it, within the tile's climb) is
@@ -766,12 +793,12 @@ bool NavMeshData::SamplePosition(const Vec3& p, const Vec3& halfExtents, Vec3& h
             const float d = std::fabs(p.y - nearest[1]) - tile->header->walkableClimb;
             if (!(d > 0)) {
                 hit = Vec3(nearest[0], nearest[1], nearest[2]);
-                if (polygon) *polygon = ref;
+                polygon = ref;
                 return true;
             }
         }
     }
-    return SamplePositionWide(p, halfExtents, hit, polygon);
+    return SamplePositionWide(p, halfExtents, hit, &polygon);
 }
 
 bool NavMeshData::SamplePositionWide(const Vec3& p, const Vec3& halfExtents, Vec3& hit, std::uint32_t* polygon) const {
@@ -809,6 +836,43 @@ bool NavMeshData::CalculatePath(const Vec3& from, const Vec3& to, const Vec3& ha
         return false;
     for (int i = 0; i < ncorners; ++i) path.corners.emplace_back(corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]);
     path.status = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
+    return true;
+}
+
+bool NavMeshData::PolygonHeight(std::uint32_t polygon, const float* at, float& height) const {
+    // The height query reads x and z alone.
+    if (!heightKept_ || polygon != heightPolygon_ || std::memcmp(&at[0], &heightAt_[0], sizeof(float)) != 0 ||
+        std::memcmp(&at[2], &heightAt_[2], sizeof(float)) != 0) {
+        const Mesh* m = impl_->mesh.get();
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        // An off-mesh link has a height along it but no inside.
+        heightFound_ = dtStatusSucceed(m->nav->getTileAndPolyByRef(polygon, &tile, &poly)) &&
+                       poly->getType() != DT_POLYTYPE_OFFMESH_CONNECTION &&
+                       dtStatusSucceed(m->query->getPolyHeight(polygon, at, &height_));
+        heightPolygon_ = polygon;
+        dtVcopy(heightAt_, at);
+        heightKept_ = true;
+    }
+    height = height_;
+    return heightFound_;
+}
+
+bool NavMeshData::StaysPut(const dtPathCorridor& corridor, const Vec3& goal) const {
+    const Mesh* m = impl_->mesh.get();
+    const dtPolyRef first = corridor.getFirstPoly();
+    if (!m || !first) return false;
+    const float* at = corridor.getPos();
+    if (std::memcmp(at, &goal.x, sizeof(float) * 3) != 0) return false;
+    // The corridor's move walks the surface from its first polygon and stops
+    // at once when the goal lies inside it (the inside test the height query
+    // makes: it fails outside), keeps the path from the last place that
+    // polygon appears, and sets the height to that polygon's at the goal.
+    float h = 0;
+    if (!PolygonHeight(first, at, h) || std::memcmp(&h, &at[1], sizeof h) != 0) return false;
+    const dtPolyRef* path = corridor.getPath();
+    for (int i = 1; i < corridor.getPathCount(); ++i)
+        if (path[i] == first) return false;
     return true;
 }
 
@@ -865,6 +929,8 @@ NavMeshData::ObstacleResult NavMeshData::Remove(std::uint32_t ref) {
 bool NavMeshData::UpdateObstacles(int maxTiles) {
     Mesh* m = impl_->mesh.get();
     if (!m || !pendingObstacles_) return false;
+    // Tiles are rebuilt: a kept placement may stand on a polygon that is gone.
+    ForgetSample();
     bool upToDate = false;
     // Each call applies the queued requests and rebuilds one touched tile.
     for (int i = 0; i < maxTiles && !upToDate; ++i)

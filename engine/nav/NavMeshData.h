@@ -13,6 +13,7 @@
 
 class dtNavMesh;
 class dtNavMeshQuery;
+class dtPathCorridor;
 class dtQueryFilter;
 
 namespace engine {
@@ -92,12 +93,19 @@ public:
     int polygonCount() const;
 
     // The nearest point of the mesh within the search box around `p`, and
-    // (when `polygon` is given) the polygon it lies on.
+    // (when `polygon` is given) the polygon it lies on. The last answer is
+    // kept until the mesh changes: a spawn point places all its rows at one
+    // point, and each would ask Detour the same question again.
     bool SamplePosition(const Vec3& p, const Vec3& halfExtents, Vec3& hit, std::uint32_t* polygon = nullptr) const;
     // The same answer from one query over the whole box (SamplePosition
     // looks in a narrow box first); tests compare the two.
     bool SamplePositionWide(const Vec3& p, const Vec3& halfExtents, Vec3& hit, std::uint32_t* polygon = nullptr) const;
     bool CalculatePath(const Vec3& from, const Vec3& to, const Vec3& halfExtents, NavMeshPath& path) const;
+    // Moving `corridor` to `goal` along the mesh would leave it exactly as it
+    // is: the goal is where it stands (to the bit), inside its first polygon
+    // at that polygon's height, and the polygon is not met again further on
+    // its path. False says nothing (the move may still change nothing).
+    bool StaysPut(const dtPathCorridor& corridor, const Vec3& goal) const;
 
     // Obstacles carve the tiles they touch. Busy: the request queue of this
     // frame is full, try again next frame. Full: no free obstacle slot.
@@ -119,7 +127,28 @@ private:
     struct Impl;
     static NavMeshFileResult Read(const std::string& path, const std::uint64_t* source, NavMeshBuilt& out,
                                   std::string& error);
+    // SamplePosition's query, without the kept answer.
+    bool SampleOnce(const Vec3& p, const Vec3& halfExtents, Vec3& hit, std::uint32_t& polygon) const;
+    // A polygon's height at a point (false outside it); the last answer is
+    // kept, as a spawn's agents all stand at one point.
+    bool PolygonHeight(std::uint32_t polygon, const float* at, float& height) const;
+    // Forgets the kept answers (the mesh changed).
+    void ForgetSample() {
+        sampleKept_ = false;
+        heightKept_ = false;
+    }
     std::unique_ptr<Impl> impl_;
+    // SamplePosition's last question and answer.
+    mutable Vec3 sampleAt_{0}, sampleBox_{0}, sampleHit_{0};
+    mutable std::uint32_t samplePolygon_ = 0;
+    mutable bool sampleFound_ = false;
+    mutable bool sampleKept_ = false;
+    // PolygonHeight's.
+    mutable float heightAt_[3] = {0, 0, 0};
+    mutable float height_ = 0;
+    mutable std::uint32_t heightPolygon_ = 0;
+    mutable bool heightFound_ = false;
+    mutable bool heightKept_ = false;
     std::uint32_t generation_ = 0;
     bool pendingObstacles_ = false;
     int skipped_ = 0;

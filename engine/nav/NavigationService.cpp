@@ -15,6 +15,7 @@
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <cmath>
 #include <limits>
@@ -293,6 +294,7 @@ void NavigationService::MeshChanged() {
     dtFreeCrowd(crowd_);
     crowd_ = nullptr;
     freeSlots_.clear();
+    firstFreeWord_ = 0;
     if (!data_.built()) return;
 
     const NavMeshSettings& s = data_.settings();
@@ -304,9 +306,10 @@ void NavigationService::MeshChanged() {
         crowd_ = nullptr;
         return;
     }
-    // Every slot free, lowest first (a min-heap, see AddToCrowd).
-    freeSlots_.reserve(static_cast<std::size_t>(crowdCapacity_));
-    for (int i = 0; i < crowdCapacity_; ++i) freeSlots_.push_back(i);
+    // Every slot free.
+    freeSlots_.assign((static_cast<std::size_t>(crowdCapacity_) + 63) / 64, ~std::uint64_t(0));
+    if (const int rest = crowdCapacity_ % 64) freeSlots_.back() = (std::uint64_t(1) << rest) - 1;
+    firstFreeWord_ = 0;
     // Avoidance presets, low to high: more sampling rings and depth.
     dtObstacleAvoidanceParams p = *crowd_->getObstacleAvoidanceParams(0);
     p.velBias = 0.5f;
@@ -418,7 +421,8 @@ bool NavigationService::Place(NavMeshAgent& a, const Vec3& position, bool log) {
     a.badPositionLogged_ = false;
     a.refusalLogged_ = false;
     a.remainingStep_ = ~std::uint64_t(0);
-    ApplyParams(a, kInf, static_cast<Detail>(a.detail_), PlanStep(a, static_cast<Detail>(a.detail_)));
+    // Its parameters go to the crowd in the next navigation update, before
+    // the crowd's step (the only reader): appliedSpeed_ -1 makes that write.
     if (a.updatePosition) {
         a.transform().SetPosition(snapped + Vec3(0, FiniteOr(a.baseOffset, 0), 0));
         a.lastWritten_ = a.transform().position();
@@ -430,8 +434,9 @@ bool NavigationService::Place(NavMeshAgent& a, const Vec3& position, bool log) {
 void NavigationService::Unplace(NavMeshAgent& a) {
     if (a.crowdIndex_ >= 0 && crowd_) {
         crowd_->removeAgent(a.crowdIndex_);
-        freeSlots_.push_back(a.crowdIndex_);
-        std::push_heap(freeSlots_.begin(), freeSlots_.end(), std::greater<>());
+        const std::size_t word = static_cast<std::size_t>(a.crowdIndex_) / 64;
+        freeSlots_[word] |= std::uint64_t(1) << (a.crowdIndex_ % 64);
+        firstFreeWord_ = std::min(firstFreeWord_, word);
     }
     a.crowdIndex_ = -1;
     a.pathStep_ = ~std::uint64_t(0);
@@ -444,10 +449,11 @@ void NavigationService::Unplace(NavMeshAgent& a) {
 // is taken, as there.
 static_assert(std::is_same_v<dtPolyRef, std::uint32_t>, "the header names polygon refs as 32-bit");
 int NavigationService::AddToCrowd(dtPolyRef ref, const Vec3& at) {
-    if (freeSlots_.empty()) return -1;
-    std::pop_heap(freeSlots_.begin(), freeSlots_.end(), std::greater<>());
-    const int idx = freeSlots_.back();
-    freeSlots_.pop_back();
+    while (firstFreeWord_ < freeSlots_.size() && freeSlots_[firstFreeWord_] == 0) ++firstFreeWord_;
+    if (firstFreeWord_ >= freeSlots_.size()) return -1;
+    std::uint64_t& bits = freeSlots_[firstFreeWord_];
+    const int idx = static_cast<int>(firstFreeWord_ * 64) + std::countr_zero(bits);
+    bits &= bits - 1;
     dtCrowdAgent* ag = crowd_->getEditableAgent(idx);
     ag->corridor.reset(ref, &at.x);
     ag->boundary.reset();
@@ -622,7 +628,10 @@ void NavigationService::ComputePath(NavMeshAgent& a, bool allowSlide) {
     }
     dtPolyRef endRef = 0;
     float end[3];
-    if (startRef) q->findNearestPoly(&a.destination_.x, ext, filter, &endRef, end);
+    // Through the placement query, which answers as the whole box does: a
+    // horde chasing one goal asks it for the same point, agent after agent.
+    Vec3 goal(0);
+    if (startRef && data_.SamplePosition(a.destination_, V(ext), goal, &endRef)) dtVcopy(end, &goal.x);
     if (!endRef) {
         crowd_->resetMoveTarget(a.crowdIndex_);
         a.invalidPath_ = true;
@@ -1083,7 +1092,9 @@ void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
         // (A parked agent was not stepped: no push.)
         const Vec3 push = parked ? Vec3(0) : V(ag->npos) - a.position_ - V(ag->vel) * dt;
         const Vec3 goal = a.position_ + a.velocityOverride_ * dt + Vec3(push.x, 0, push.z);
-        ag->corridor.movePosition(&goal.x, data_.query(), data_.filter());
+        // An agent standing still (a fresh spawn's first steps) would walk
+        // the surface to where it stands.
+        if (!data_.StaysPut(ag->corridor, goal)) ag->corridor.movePosition(&goal.x, data_.query(), data_.filter());
         dtVcopy(ag->npos, ag->corridor.getPos());
         dtVcopy(ag->vel, &a.velocityOverride_.x);
     }
@@ -1116,15 +1127,17 @@ void NavigationService::WriteBack(NavMeshAgent& a, float dt) {
         Vec3 v = overridden ? a.desiredVelocity_ : V(ag->vel);
         v.y = 0;
         const Quat now = queued ? ReadBack(t, a.queuedRotation_) : t.rotation();
-        // One turn rate per step: a turn the transform made since the agent
-        // last turned it (a root-motion handler turning toward the same
-        // steering) is part of it.
-        const float budget = std::max(0.0f, FiniteOr(a.angularSpeed, 0)) * dt - math::Angle(a.lastTurned_, now);
-        if (glm::dot(v, v) > 1e-6f && budget > 0) {
-            const Quat want = math::LookRotation(glm::normalize(v), kUp);
-            if (math::Angle(now, want) > 1e-3f) {
-                wantRotation = math::RotateTowards(now, want, budget);
-                turn = true;
+        if (glm::dot(v, v) > 1e-6f) {
+            // One turn rate per step: a turn the transform made since the
+            // agent last turned it (a root-motion handler turning toward the
+            // same steering) is part of it.
+            const float budget = std::max(0.0f, FiniteOr(a.angularSpeed, 0)) * dt - math::Angle(a.lastTurned_, now);
+            if (budget > 0) {
+                const Quat want = math::LookRotation(glm::normalize(v), kUp);
+                if (math::Angle(now, want) > 1e-3f) {
+                    wantRotation = math::RotateTowards(now, want, budget);
+                    turn = true;
+                }
             }
         }
     }

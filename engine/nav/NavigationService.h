@@ -138,7 +138,10 @@ private:
     dtCrowd* crowd_ = nullptr;
     std::vector<NavMeshAgent*> agents_;
     std::vector<NavMeshObstacle*> obstacles_;
-    std::vector<int> freeSlots_;  // the crowd's free slots, a min-heap
+    // The crowd's free slots, one bit each (lowest slot, lowest bit); the
+    // words before firstFreeWord_ have none.
+    std::vector<std::uint64_t> freeSlots_;
+    std::size_t firstFreeWord_ = 0;
     std::vector<std::uint32_t> pendingRemovals_;  // obstacle holes whose removal met a full queue
     bool buildRequested_ = false;
     std::unique_ptr<Job> job_;

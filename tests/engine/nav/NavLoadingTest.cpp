@@ -9,11 +9,15 @@
 #include "engine/nav/NavMeshSettings.h"
 #include "engine/nav/NavigationService.h"
 #include <recastnavigation/DetourCrowd.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+#include <recastnavigation/DetourPathCorridor.h>
+#include <cstring>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace nav_test {
@@ -524,6 +528,202 @@ TEST_F(NavTest, PlacementFindsWhatTheWholeBoxFinds) {
             }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(found, 1000);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// Slots are kept one bit each, 64 to a word: freed slots in any word are
+// taken again lowest first, and a crowd whose size is no multiple of 64 holds
+// exactly that many.
+TEST_F(NavTest, FreedCrowdSlotsAcrossTheWordsAreTakenLowestFirst) {
+    engine::NavMeshSurface* floor = Floor(Vec3(0), Vec3(24, 0, 24));
+    floor->crowdCapacity = 130;
+    ASSERT_TRUE(NavMesh::Build());
+    std::vector<engine::NavMeshAgent*> agents;
+    for (int i = 0; i < 131; ++i)
+        agents.push_back(Agent(Vec3(-10.0f + 1.5f * static_cast<float>(i % 14), 0, -10.0f + 1.5f * static_cast<float>(i / 14)),
+                               "Agent" + std::to_string(i)));
+    Tick();
+    std::vector<const dtCrowdAgentParams*> slot;
+    for (int i = 0; i < 130; ++i) slot.push_back(Nav().CrowdParams(*agents[i]));
+    EXPECT_TRUE(std::is_sorted(slot.begin(), slot.end()));
+    EXPECT_EQ(Nav().CrowdParams(*agents[130]), nullptr);  // the crowd is full
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    // Slots in the third, first and second word free up; the waiting agent
+    // takes the lowest, the ones that come back the others in turn.
+    for (int i : {129, 5, 70}) agents[i]->gameObject().SetActive(false);
+    Tick();
+    EXPECT_EQ(Nav().CrowdParams(*agents[130]), slot[5]);
+    agents[70]->gameObject().SetActive(true);
+    agents[129]->gameObject().SetActive(true);
+    agents[5]->gameObject().SetActive(true);
+    Tick();
+    EXPECT_EQ(Nav().CrowdParams(*agents[70]), slot[70]);
+    EXPECT_EQ(Nav().CrowdParams(*agents[129]), slot[129]);
+    EXPECT_EQ(Nav().CrowdParams(*agents[5]), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);  // Agent5 found the crowd full
+}
+
+// A pooled agent coming back may take the slot another agent left: the crowd
+// steers it with its own parameters from its first step.
+TEST_F(NavTest, AnAgentBackInAnotherAgentsSlotSteersWithItsOwnParameters) {
+    Floor(Vec3(0), Vec3(12, 0, 12));
+    ASSERT_TRUE(NavMesh::Build());
+    engine::NavMeshAgent* slow = Agent(Vec3(-2, 0, 0), "Slow");
+    engine::NavMeshAgent* quick = Agent(Vec3(2, 0, 0), "Quick");
+    slow->speed = 1.5f;
+    slow->radius = 0.3f;
+    quick->speed = 4;
+    quick->radius = 0.6f;
+    Tick();
+    const dtCrowdAgentParams* first = Nav().CrowdParams(*slow);
+    const dtCrowdAgentParams* second = Nav().CrowdParams(*quick);
+    ASSERT_TRUE(first && second);
+    slow->gameObject().SetActive(false);
+    quick->gameObject().SetActive(false);
+    quick->gameObject().SetActive(true);  // takes the lowest free slot, the slow one's
+    slow->gameObject().SetActive(true);
+    Tick();
+    ASSERT_EQ(Nav().CrowdParams(*quick), first);
+    ASSERT_EQ(Nav().CrowdParams(*slow), second);
+    for (engine::NavMeshAgent* a : {slow, quick}) {
+        SCOPED_TRACE(a->name());
+        EXPECT_EQ(Nav().CrowdParams(*a)->maxSpeed, a->speed);
+        EXPECT_EQ(Nav().CrowdParams(*a)->radius, a->radius);
+        EXPECT_EQ(Nav().CrowdParams(*a)->userData, a);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// A placement asked again gets the kept answer only while the mesh under it
+// stays: carving, uncarving and a new mesh each change what the point finds.
+TEST_F(NavTest, PlacementAskedAgainFollowsTheMesh) {
+    Floor(Vec3(0), Vec3(8, 0, 8));
+    ASSERT_TRUE(NavMesh::Build());
+    const engine::NavMeshData& mesh = Nav().data();
+    const engine::NavMeshSettings& s = mesh.settings();
+    const Vec3 box(s.placementHorizontal, s.placementVertical, s.placementHorizontal);
+    const Vec3 at(1, 0, 1), beyond(7, 0, 1);  // on the floor; off it, more than a box away
+    struct Answer {
+        bool found = false;
+        Vec3 hit{0};
+        std::uint32_t polygon = 0;
+        bool operator==(const Answer&) const = default;
+    };
+    auto asked = [&](const Vec3& p, const Vec3& b) {
+        Answer a;
+        a.found = mesh.SamplePosition(p, b, a.hit, &a.polygon);
+        return a;
+    };
+    auto whole = [&](const Vec3& p, const Vec3& b = Vec3(0)) {
+        Answer a;
+        a.found = mesh.SamplePositionWide(p, b == Vec3(0) ? box : b, a.hit, &a.polygon);
+        return a;
+    };
+    // Each question twice in a row (the second answer is the kept one), then
+    // another; the point off the floor also with a box that reaches the floor.
+    const std::pair<Vec3, Vec3> questions[] = {{at, box},     {at, box},         {beyond, box},
+                                               {beyond, box}, {beyond, box * 2.0f}, {at, box}};
+    auto expectWhole = [&](const char* when) {
+        for (const auto& [p, b] : questions)
+            EXPECT_EQ(asked(p, b), whole(p, b)) << when << " at (" << p.x << ", " << p.z << "), box " << b.x;
+    };
+    expectWhole("first mesh");
+    const Answer open = whole(at);
+    ASSERT_TRUE(open.found);
+    ASSERT_FALSE(whole(beyond).found);
+    ASSERT_TRUE(whole(beyond, box * 2.0f).found);
+
+    auto* crate = Make("Crate");
+    crate->transform().SetPosition(Vec3(1, 0.5f, 1));
+    crate->AddComponent<engine::NavMeshObstacle>()->size = Vec3(2, 1, 2);
+    Tick();
+    ASSERT_TRUE(crate->GetComponent<engine::NavMeshObstacle>()->isCarving());
+    EXPECT_NE(whole(at).hit, open.hit);  // pushed out of the hole
+    expectWhole("carved");
+
+    crate->SetActive(false);
+    Tick();
+    expectWhole("uncarved");
+
+    Floor(Vec3(6, 0, 0), Vec3(4, 0, 8), "Annex");
+    ASSERT_TRUE(NavMesh::Build());
+    EXPECT_TRUE(whole(beyond).found);
+    expectWhole("new mesh");
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// Where the write-back skips the corridor's move to the point it stands on,
+// the move would have left position and path exactly as they are: corridors
+// set where placement puts agents, off the mesh, on another polygon, at
+// unsnapped heights, after real moves (against walls, onto the platform) and
+// with the first polygon again later on the path.
+TEST_F(NavTest, ACorridorSaidToStayPutIsWhereItsMoveLeavesIt) {
+    Floor(Vec3(0), Vec3(16, 0, 16));
+    Wall(Vec3(3, 0, 3), Vec3(4, 0.3f, 4), "Platform");
+    Wall(Vec3(-3, 0, -3), Vec3(2, 2, 2), "Block");
+    ASSERT_TRUE(NavMesh::Build());
+    const engine::NavMeshData& mesh = Nav().data();
+    dtNavMeshQuery* query = mesh.query();
+    const dtQueryFilter* filter = mesh.filter();
+    const engine::NavMeshSettings& s = mesh.settings();
+    const Vec3 box(s.placementHorizontal, s.placementVertical, s.placementHorizontal);
+    dtPathCorridor kept, moved;
+    ASSERT_TRUE(kept.init(16) && moved.init(16));
+    // Each right after Placed, whose answer the height query keeps: the same
+    // polygon at a point off the mesh, another polygon at the same point.
+    enum class Set { Placed, Outside, OtherPolygon, Unsnapped, AfterMove, FirstAgainLater };
+    const Set sets[] = {Set::Placed, Set::Outside, Set::Placed, Set::OtherPolygon, Set::Unsnapped,
+                        Set::AfterMove, Set::FirstAgainLater};
+    int stays[6] = {}, total[6] = {}, wrong = 0;
+    for (float x = -7.5f; x <= 7.5f; x += 0.3f)
+        for (float z = -7.5f; z <= 7.5f; z += 0.7f) {
+            Vec3 snapped(0);
+            std::uint32_t ref = 0;
+            Vec3 across(0);
+            std::uint32_t otherRef = 0;
+            if (!mesh.SamplePositionWide(Vec3(x, 0.1f, z), box, snapped, &ref) ||
+                !mesh.SamplePositionWide(Vec3(-x, 0.1f, -z), box, across, &otherRef))
+                continue;
+            for (Set set : sets) {
+                for (dtPathCorridor* c : {&kept, &moved}) {
+                    Vec3 at = snapped;
+                    if (set == Set::Unsnapped) at.y += 0.2f;
+                    if (set == Set::Outside) at.z += 40;
+                    c->reset(set == Set::OtherPolygon ? otherRef : ref, &at.x);
+                    if (set == Set::AfterMove) {
+                        const Vec3 goal = snapped + Vec3(0.9f, 0.4f, 0.5f);
+                        c->movePosition(&goal.x, query, filter);
+                    }
+                    if (set == Set::FirstAgainLater) {
+                        // The move keeps the path from the polygon's last place on it.
+                        const dtPolyRef path[3] = {ref, ref + 1, ref};
+                        c->setCorridor(&at.x, path, 3);
+                    }
+                }
+                const Vec3 at(kept.getPos()[0], kept.getPos()[1], kept.getPos()[2]);
+                ++total[static_cast<int>(set)];
+                // A goal a centimetre off is a move.
+                for (const Vec3& off : {Vec3(0.01f, 0, 0), Vec3(0, 0.01f, 0), Vec3(0, 0, 0.01f)})
+                    if (mesh.StaysPut(kept, at + off) && ++wrong <= 5)
+                        ADD_FAILURE() << "goal off by " << off.x << ", " << off.y << ", " << off.z;
+                if (!mesh.StaysPut(kept, at)) continue;
+                ++stays[static_cast<int>(set)];
+                moved.movePosition(&at.x, query, filter);
+                const bool same = std::memcmp(moved.getPos(), kept.getPos(), sizeof(float) * 3) == 0 &&
+                                  moved.getPathCount() == kept.getPathCount() &&
+                                  std::equal(kept.getPath(), kept.getPath() + kept.getPathCount(), moved.getPath());
+                if (!same && ++wrong <= 5)
+                    ADD_FAILURE() << "set " << static_cast<int>(set) << " at (" << at.x << ", " << at.y << ", " << at.z << ")";
+            }
+        }
+    EXPECT_EQ(wrong, 0);
+    // Most placed agents stand still this way; a corridor above its polygon,
+    // or one whose move would cut its path, never does.
+    EXPECT_GT(stays[static_cast<int>(Set::Placed)], total[static_cast<int>(Set::Placed)] * 3 / 4);
+    EXPECT_GT(stays[static_cast<int>(Set::AfterMove)], 0);
+    EXPECT_EQ(stays[static_cast<int>(Set::Unsnapped)], 0);
+    EXPECT_EQ(stays[static_cast<int>(Set::Outside)], 0);
+    EXPECT_EQ(stays[static_cast<int>(Set::FirstAgainLater)], 0);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 

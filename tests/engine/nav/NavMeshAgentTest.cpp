@@ -122,6 +122,11 @@ TEST_F(NavTest, PathStatusForReachableUnreachableAndLostGoals) {
         {"same floor", Vec3(3, 0, 3), NavMeshPathStatus::PathComplete, true},
         {"island across the gap", Vec3(20, 0, 0), NavMeshPathStatus::PathPartial, true},
         {"high above everything", Vec3(0, 100, 0), NavMeshPathStatus::PathInvalid, false},
+        // The goal's search box reaches 2 m across and 4 m up or down from
+        // it; the mesh ends 4.5 m west of the centre.
+        {"off the edge, within the box", Vec3(-6.2f, 0, 0), NavMeshPathStatus::PathComplete, true},
+        {"above the floor, within the box", Vec3(3, 3.5f, 3), NavMeshPathStatus::PathComplete, true},
+        {"off the edge, beyond the box", Vec3(-7, 0, 0), NavMeshPathStatus::PathInvalid, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
