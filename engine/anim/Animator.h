@@ -16,6 +16,7 @@
 #include "engine/anim/ParameterHash.h"
 #include "engine/core/Component.h"
 #include "engine/core/Types.h"
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,23 +57,44 @@ public:
 
     // Parameters. A parameter the controller lacks (or of another kind) is
     // ignored on write and reads as false / 0.
+    // By id: inline, since the zombies set parameters at every spawn and
+    // state change.
     void SetBool(std::string_view name, bool v) { SetBool(StringToHash(name), v); }
-    void SetBool(int id, bool v);
+    void SetBool(int id, bool v) {
+        if (const int i = ParamIndex(id, AnimatorParameterType::Bool, false); i >= 0) values_[i].b = v;
+    }
     bool GetBool(std::string_view name) const { return GetBool(StringToHash(name)); }
-    bool GetBool(int id) const;
+    bool GetBool(int id) const {
+        const int i = ParamIndex(id, AnimatorParameterType::Bool, true);
+        return i >= 0 && values_[i].b;
+    }
     void SetFloat(std::string_view name, float v) { SetFloat(StringToHash(name), v); }
-    void SetFloat(int id, float v);
+    void SetFloat(int id, float v) {
+        if (const int i = ParamIndex(id, AnimatorParameterType::Float, false); i >= 0) values_[i].f = std::isfinite(v) ? v : 0.0f;
+    }
     float GetFloat(std::string_view name) const { return GetFloat(StringToHash(name)); }
-    float GetFloat(int id) const;
+    float GetFloat(int id) const {
+        const int i = ParamIndex(id, AnimatorParameterType::Float, true);
+        return i >= 0 ? values_[i].f : 0.0f;
+    }
     void SetInteger(std::string_view name, int v) { SetInteger(StringToHash(name), v); }
-    void SetInteger(int id, int v);
+    void SetInteger(int id, int v) {
+        if (const int i = ParamIndex(id, AnimatorParameterType::Int, false); i >= 0) values_[i].i = v;
+    }
     int GetInteger(std::string_view name) const { return GetInteger(StringToHash(name)); }
-    int GetInteger(int id) const;
+    int GetInteger(int id) const {
+        const int i = ParamIndex(id, AnimatorParameterType::Int, true);
+        return i >= 0 ? values_[i].i : 0;
+    }
     // A trigger stays set until a transition consumes it or it is reset.
     void SetTrigger(std::string_view name) { SetTrigger(StringToHash(name)); }
-    void SetTrigger(int id);
+    void SetTrigger(int id) {
+        if (const int i = ParamIndex(id, AnimatorParameterType::Trigger, false); i >= 0) values_[i].b = true;
+    }
     void ResetTrigger(std::string_view name) { ResetTrigger(StringToHash(name)); }
-    void ResetTrigger(int id);
+    void ResetTrigger(int id) {
+        if (const int i = ParamIndex(id, AnimatorParameterType::Trigger, false); i >= 0) values_[i].b = false;
+    }
     bool HasParameter(int id) const;
 
     // State queries. During a transition the current state is the source and
@@ -148,13 +170,18 @@ private:
         // Behaviour instances per state of the layer.
         std::vector<std::vector<std::shared_ptr<StateMachineBehaviour>>> behaviours;
     };
-    struct Value {
-        float f = 0;
-        int i = 0;
-        bool b = false;
-    };
+    using Value = AnimatorValue;
 
-    int ParamIndex(int id, AnimatorParameterType want, bool forRead) const;
+    // The parameter's index when it has the wanted kind (a trigger also
+    // reads as a bool), else -1.
+    int ParamIndex(int id, AnimatorParameterType want, bool forRead) const {
+        if (!controller_) return -1;
+        AnimatorParameterType type;
+        const int idx = controller_->FindParameter(id, type);
+        if (idx < 0 || type == want) return idx;
+        return OtherKind(idx, type, want, forRead);
+    }
+    int OtherKind(int idx, AnimatorParameterType type, AnimatorParameterType want, bool forRead) const;
     void ResetRuntime();
     void ResetParameters();
     bool AdvanceLayer(int layerIndex, float dt, Vec3& rootForward, float& rootTurn);
