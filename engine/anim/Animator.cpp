@@ -258,10 +258,9 @@ void Animator::Step(const AnimatorLayer& layer, Playback& p, float dt) {
 }
 
 template <class Fn>
-bool Animator::CallBehaviours(int layerIndex, const Playback& p, Fn fn) {
+bool Animator::CallEachBehaviour(int layerIndex, const Playback& p, Fn fn) {
     const AnimatorLayer& layer = controller_->layers()[layerIndex];
     auto& list = layers_[layerIndex].behaviours[p.state];
-    if (list.empty()) return true;
     const AnimatorStateInfo info = Info(layer, p);
     const std::uint32_t epoch = epoch_;
     for (std::size_t i = 0; i < list.size(); ++i) {

@@ -193,7 +193,12 @@ private:
     // Calls fn on every behaviour of the state; false when the animator was
     // reset, re-assigned, disabled or destroyed from inside a callback.
     template <class Fn>
-    bool CallBehaviours(int layerIndex, const Playback& p, Fn fn);
+    bool CallBehaviours(int layerIndex, const Playback& p, Fn fn) {
+        // Most states have none: no call for them.
+        return layers_[layerIndex].behaviours[p.state].empty() || CallEachBehaviour(layerIndex, p, fn);
+    }
+    template <class Fn>
+    bool CallEachBehaviour(int layerIndex, const Playback& p, Fn fn);
     void ApplyRoot(const Vec3& localForward, float turnDegrees);
     // The object's root-motion handlers, looked up again only when its
     // components changed since the last look-up.
