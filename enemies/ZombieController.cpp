@@ -13,6 +13,17 @@
 
 using Quorvel::MessageSystem;
 
+void ZombieController::SetBool(int id, bool v) {
+    if (engine::Animator* a = model.animator.Get()) a->SetBool(id, v);
+}
+void ZombieController::SetFloat(int id, float v) {
+    if (engine::Animator* a = model.animator.Get()) a->SetFloat(id, v);
+}
+bool ZombieController::GetBool(int id) const {
+    engine::Animator* a = model.animator.Get();
+    return a && a->GetBool(id);
+}
+
 void ZombieController::SetSpeedParameters() {
     SetFloat(AnimParam::WALK_SPEED_MULTIPLIER, properties.baseWalkSpeed * moveSpeedMultiplier);
     SetFloat(AnimParam::RUN_SPEED_MULTIPLIER, properties.baseRunSpeed * moveSpeedMultiplier);

@@ -137,19 +137,10 @@ protected:
     void OnDeactivate() override;
     void OnDestroy() override;
 
-    // By id (an AnimParam name converts to its id). Inline, so that a
-    // constant id's table slot is worked out when the code is compiled: a
-    // spawn sets some thirty parameters a zombie.
-    void SetBool(int id, bool v) {
-        if (engine::Animator* a = model.animator.Get()) a->SetBool(id, v);
-    }
-    void SetFloat(int id, float v) {
-        if (engine::Animator* a = model.animator.Get()) a->SetFloat(id, v);
-    }
-    bool GetBool(int id) const {
-        engine::Animator* a = model.animator.Get();
-        return a && a->GetBool(id);
-    }
+    // By id (an AnimParam name converts to its id).
+    void SetBool(int id, bool v);
+    void SetFloat(int id, float v);
+    bool GetBool(int id) const;
     // "WALK_SPEED_MULTIPLIER", "RUN_SPEED_MULTIPLIER", "ATTACK_SPEED_MULTIPLIER".
     void SetSpeedParameters();
     // The walker's and the runner's floor reset: "IsCrawling", "IsPlanking", "IsLyingDown".

@@ -106,6 +106,35 @@ int Animator::OtherKind(int idx, AnimatorParameterType type, AnimatorParameterTy
     return -1;
 }
 
+// Out of line: one copy of each serves every caller, which keeps the code a
+// spawn runs through small.
+void Animator::SetBool(int id, bool v) {
+    if (const int i = ParamIndex(id, AnimatorParameterType::Bool, false); i >= 0) values_[i].b = v;
+}
+bool Animator::GetBool(int id) const {
+    const int i = ParamIndex(id, AnimatorParameterType::Bool, true);
+    return i >= 0 && values_[i].b;
+}
+void Animator::SetFloat(int id, float v) {
+    if (const int i = ParamIndex(id, AnimatorParameterType::Float, false); i >= 0) values_[i].f = std::isfinite(v) ? v : 0.0f;
+}
+float Animator::GetFloat(int id) const {
+    const int i = ParamIndex(id, AnimatorParameterType::Float, true);
+    return i >= 0 ? values_[i].f : 0.0f;
+}
+void Animator::SetInteger(int id, int v) {
+    if (const int i = ParamIndex(id, AnimatorParameterType::Int, false); i >= 0) values_[i].i = v;
+}
+int Animator::GetInteger(int id) const {
+    const int i = ParamIndex(id, AnimatorParameterType::Int, true);
+    return i >= 0 ? values_[i].i : 0;
+}
+void Animator::SetTrigger(int id) {
+    if (const int i = ParamIndex(id, AnimatorParameterType::Trigger, false); i >= 0) values_[i].b = true;
+}
+void Animator::ResetTrigger(int id) {
+    if (const int i = ParamIndex(id, AnimatorParameterType::Trigger, false); i >= 0) values_[i].b = false;
+}
 bool Animator::HasParameter(int id) const { return controller_ && controller_->FindParameter(id) >= 0; }
 
 // ---------------------------------------------------------------- queries

@@ -16,7 +16,6 @@
 #include "engine/anim/ParameterHash.h"
 #include "engine/core/Component.h"
 #include "engine/core/Types.h"
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,44 +56,23 @@ public:
 
     // Parameters. A parameter the controller lacks (or of another kind) is
     // ignored on write and reads as false / 0.
-    // By id: inline, since the zombies set parameters at every spawn and
-    // state change.
     void SetBool(std::string_view name, bool v) { SetBool(StringToHash(name), v); }
-    void SetBool(int id, bool v) {
-        if (const int i = ParamIndex(id, AnimatorParameterType::Bool, false); i >= 0) values_[i].b = v;
-    }
+    void SetBool(int id, bool v);
     bool GetBool(std::string_view name) const { return GetBool(StringToHash(name)); }
-    bool GetBool(int id) const {
-        const int i = ParamIndex(id, AnimatorParameterType::Bool, true);
-        return i >= 0 && values_[i].b;
-    }
+    bool GetBool(int id) const;
     void SetFloat(std::string_view name, float v) { SetFloat(StringToHash(name), v); }
-    void SetFloat(int id, float v) {
-        if (const int i = ParamIndex(id, AnimatorParameterType::Float, false); i >= 0) values_[i].f = std::isfinite(v) ? v : 0.0f;
-    }
+    void SetFloat(int id, float v);
     float GetFloat(std::string_view name) const { return GetFloat(StringToHash(name)); }
-    float GetFloat(int id) const {
-        const int i = ParamIndex(id, AnimatorParameterType::Float, true);
-        return i >= 0 ? values_[i].f : 0.0f;
-    }
+    float GetFloat(int id) const;
     void SetInteger(std::string_view name, int v) { SetInteger(StringToHash(name), v); }
-    void SetInteger(int id, int v) {
-        if (const int i = ParamIndex(id, AnimatorParameterType::Int, false); i >= 0) values_[i].i = v;
-    }
+    void SetInteger(int id, int v);
     int GetInteger(std::string_view name) const { return GetInteger(StringToHash(name)); }
-    int GetInteger(int id) const {
-        const int i = ParamIndex(id, AnimatorParameterType::Int, true);
-        return i >= 0 ? values_[i].i : 0;
-    }
+    int GetInteger(int id) const;
     // A trigger stays set until a transition consumes it or it is reset.
     void SetTrigger(std::string_view name) { SetTrigger(StringToHash(name)); }
-    void SetTrigger(int id) {
-        if (const int i = ParamIndex(id, AnimatorParameterType::Trigger, false); i >= 0) values_[i].b = true;
-    }
+    void SetTrigger(int id);
     void ResetTrigger(std::string_view name) { ResetTrigger(StringToHash(name)); }
-    void ResetTrigger(int id) {
-        if (const int i = ParamIndex(id, AnimatorParameterType::Trigger, false); i >= 0) values_[i].b = false;
-    }
+    void ResetTrigger(int id);
     bool HasParameter(int id) const;
 
     // State queries. During a transition the current state is the source and
