@@ -71,7 +71,10 @@ void Enemy::OnActivate() {
     Subscribe();
 }
 
-void Enemy::OnDeactivate() { Unsubscribe(); }
+void Enemy::OnDeactivate() {
+    Unsubscribe();
+    PrepareMarkers();
+}
 
 void Enemy::SetUp() {
     GameObject& g = gameObject();
@@ -95,6 +98,7 @@ void Enemy::SetUp() {
         activatable = g.GetComponent<IActivatable>();
         initBaseWalkSpeed_ = g.GetComponent<IInitBaseWalkSpeed>();
         initBaseRunSpeed_ = g.GetComponent<IInitBaseRunSpeed>();
+        modelVersion_ = g.GetComponent<IModelVersion>();
     }
     hurtable = ownHurtable_;
     if (auto* w = initBaseWalkSpeed_.Get()) w->InitBaseWalkSpeed(ddat.walkSpeedMultiplier);
@@ -105,8 +109,15 @@ void Enemy::SetUp() {
         if (IBrain* b = brain.Get()) b->InitComponents();
     }
     if (Component* c = useExternalHurt.Get()) hurtable = c->gameObject().GetComponent<IHurtable>();
-    (void)Body();
-    (void)Head();
+    PrepareMarkers();
+    if (prepared_.valid) {
+        body_ = prepared_.body;
+        head_ = prepared_.head;
+        bodyLooked_ = headLooked_ = true;
+    } else {
+        (void)Body();
+        (void)Head();
+    }
     currState = AiState::Idle;
     InitStatByDifficulty();
     if (GenericController* k = controller.Get()) k->Reset();
@@ -165,6 +176,55 @@ Transform* Enemy::Body() {
         body_ = b ? &b->transform() : nullptr;
     }
     return body_.Get();
+}
+
+namespace {
+// One walk for both markers, in the order each own look-up walks: the
+// object itself first, then its children depth-first, inactive ones included.
+void FindMarkers(const GameObject& g, ZombieHead*& head, ZombieBody*& body) {
+    if (!head) head = g.GetComponent<ZombieHead>();
+    if (!body) body = g.GetComponent<ZombieBody>();
+    for (Transform* c : g.transform().children()) {
+        if (head && body) return;
+        FindMarkers(c->gameObject(), head, body);
+    }
+}
+}  // namespace
+
+void Enemy::PrepareMarkers() {
+    IModelVersion* model = modelVersion_.Get();
+    // Without a kind controller nothing says when the model changes: the
+    // hand-out looks again. An object on its way out needs nothing.
+    if (!model || gameObject().isDestroying()) {
+        prepared_.valid = false;
+        return;
+    }
+    if (PreparedMarkersHold()) return;
+    ZombieHead* h = nullptr;
+    ZombieBody* b = nullptr;
+    FindMarkers(gameObject(), h, b);
+    prepared_.head = h ? &h->transform() : nullptr;
+    prepared_.body = b ? &b->transform() : nullptr;
+    prepared_.hadHead = h != nullptr;
+    prepared_.hadBody = b != nullptr;
+    prepared_.modelVersion = model->ModelVersion();
+    prepared_.ownComponents = gameObject().componentsVersion();
+    prepared_.headComponents = h ? h->gameObject().componentsVersion() : 0;
+    prepared_.bodyComponents = b ? b->gameObject().componentsVersion() : 0;
+    prepared_.valid = true;
+}
+
+bool Enemy::PreparedMarkersHold() const {
+    const PreparedMarkers& p = prepared_;
+    if (!p.valid) return false;
+    const IModelVersion* model = modelVersion_.Get();
+    if (!model || model->ModelVersion() != p.modelVersion || gameObject().componentsVersion() != p.ownComponents) return false;
+    const auto holds = [this](const Ref<Transform>& found, bool had, std::uint32_t components) {
+        if (!had) return true;
+        const Transform* t = found.Get();
+        return t && t->gameObject().componentsVersion() == components && t->IsChildOf(&transform());
+    };
+    return holds(p.head, p.hadHead, p.headComponents) && holds(p.body, p.hadBody, p.bodyComponents);
 }
 
 Transform* Enemy::ValidBodyTransform() {

@@ -107,6 +107,10 @@ protected:
 
 private:
     void SetUp();
+    // The head and body markers found with the model the zombie will wear at
+    // its next hand-out, and whether that find still holds.
+    void PrepareMarkers();
+    bool PreparedMarkersHold() const;
     void Subscribe();
     void Unsubscribe();
     void Damage(float amount);
@@ -124,6 +128,21 @@ private:
 
     engine::Ref<engine::Transform> head_, body_;
     bool headLooked_ = false, bodyLooked_ = false;
+    // What a look-up of the markers found, and on what: the markers sit on
+    // the model, which only the kind controller makes and replaces, so the
+    // find holds for the next hand-out while its model version, the own
+    // object's components and the found objects' components stay, and the
+    // found objects are still below the zombie. Looked for again at the
+    // set-up and at the take-back only when it no longer holds, so that a
+    // pooled zombie's hand-out finds them ready.
+    struct PreparedMarkers {
+        engine::Ref<engine::Transform> head, body;
+        bool hadHead = false, hadBody = false;
+        std::uint32_t modelVersion = 0, ownComponents = 0, headComponents = 0, bodyComponents = 0;
+        bool valid = false;
+    };
+    PreparedMarkers prepared_;
+    engine::Ref<IModelVersion> modelVersion_;
     engine::Ref<engine::NavMeshAgent> agent;
     float hp = 0, maxhp = 0;
     engine::Ref<GenericController> controller;

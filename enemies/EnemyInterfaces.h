@@ -18,6 +18,14 @@ public:
     virtual void ReloadModel(const engine::TemplateRef& tmpl) = 0;
 };
 
+// Changes whenever the kind controller replaces or drops its model, so that
+// what was found on a model can be kept while that model stays.
+class IModelVersion {
+public:
+    virtual ~IModelVersion() = default;
+    virtual std::uint32_t ModelVersion() const = 0;
+};
+
 class IAttacker {
 public:
     virtual ~IAttacker() = default;

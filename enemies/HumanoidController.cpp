@@ -57,10 +57,17 @@ void HumanoidController::WarmUpAnimator() {
 }
 
 void HumanoidController::DrawStyles() {
-    SetAttackStyle(RandomAttackStyle());
-    SetWalkStyle(RandomWalkStyle());
-    SetHurtStyle(RandomHurtStyle());
-    SetRunStyle(RandomRunStyle());
+    // Drawn in this order, then written with one look-up of the animator.
+    attackStyle = RandomAttackStyle();
+    walkStyle = RandomWalkStyle();
+    hurtStyle = RandomHurtStyle();
+    runStyle = RandomRunStyle();
+    if (engine::Animator* a = model.animator.Get()) {
+        a->SetFloat(AnimParam::ATTACK_TYPE, static_cast<float>(attackStyle));
+        a->SetFloat(AnimParam::WALK_TYPE, static_cast<float>(walkStyle));
+        a->SetFloat(AnimParam::HURT_TYPE, static_cast<float>(hurtStyle));
+        a->SetFloat(AnimParam::RUN_TYPE, static_cast<float>(runStyle));
+    }
 }
 
 // ---- attack, locomotion, stances ----
@@ -71,55 +78,45 @@ void HumanoidController::Attack(ATTACK_STYLE style) {
     Attack();
 }
 
-void HumanoidController::ChangeStance(ZOMBIE_STANCE stance) {
-    SetBool(AnimParam::StanceStanding, false);
-    SetBool(AnimParam::StanceFlooring, false);
-    SetBool(stance == ZOMBIE_STANCE::STANDING ? AnimParam::StanceStanding : AnimParam::StanceFlooring, true);
+// The stance changes below write eight or nine bools: one look-up of the
+// animator serves them all (without one each write did nothing).
+void HumanoidController::ChangeStance(engine::Animator& a, ZOMBIE_STANCE stance) {
+    a.SetBool(AnimParam::StanceStanding, false);
+    a.SetBool(AnimParam::StanceFlooring, false);
+    a.SetBool(stance == ZOMBIE_STANCE::STANDING ? AnimParam::StanceStanding : AnimParam::StanceFlooring, true);
 }
 
-void HumanoidController::ResetBools(ZOMBIE_STANCE stance) {
+void HumanoidController::ResetBools(engine::Animator& a, ZOMBIE_STANCE stance) {
     if (stance == ZOMBIE_STANCE::STANDING) {
-        SetBool(AnimParam::IsIdling, false);
-        SetBool(AnimParam::IsWalking, false);
-        SetBool(AnimParam::IsRunning, false);
-        SetBool(AnimParam::IsWalkingSad, false);
+        a.SetBool(AnimParam::IsIdling, false);
+        a.SetBool(AnimParam::IsWalking, false);
+        a.SetBool(AnimParam::IsRunning, false);
+        a.SetBool(AnimParam::IsWalkingSad, false);
     } else {
         ResetFloorBools();
     }
 }
 
+void HumanoidController::EnterStance(ZOMBIE_STANCE stance, int on) {
+    engine::Animator* a = model.animator.Get();
+    if (!a) return;
+    ChangeStance(*a, stance);
+    ResetBools(*a, stance);
+    a->SetBool(on, true);
+}
+
 void HumanoidController::Move() {
     switch (moveStyle) {
-        case MoveStyle::WALK:
-            ChangeStance(ZOMBIE_STANCE::STANDING);
-            ResetBools(ZOMBIE_STANCE::STANDING);
-            SetBool(AnimParam::IsWalking, true);
-            break;
-        case MoveStyle::RUN:
-            ChangeStance(ZOMBIE_STANCE::STANDING);
-            ResetBools(ZOMBIE_STANCE::STANDING);
-            SetBool(AnimParam::IsRunning, true);
-            break;
-        case MoveStyle::CRAWL:
-            ChangeStance(ZOMBIE_STANCE::FLOORING);
-            ResetBools(ZOMBIE_STANCE::FLOORING);
-            SetBool(AnimParam::IsCrawling, true);
-            break;
+        case MoveStyle::WALK: EnterStance(ZOMBIE_STANCE::STANDING, AnimParam::IsWalking); break;
+        case MoveStyle::RUN: EnterStance(ZOMBIE_STANCE::STANDING, AnimParam::IsRunning); break;
+        case MoveStyle::CRAWL: EnterStance(ZOMBIE_STANCE::FLOORING, AnimParam::IsCrawling); break;
         default: break;  // an unknown style leaves the bools as they were
     }
 }
 
-void HumanoidController::Idle() {
-    ChangeStance(ZOMBIE_STANCE::STANDING);
-    ResetBools(ZOMBIE_STANCE::STANDING);
-    SetBool(AnimParam::IsIdling, true);
-}
+void HumanoidController::Idle() { EnterStance(ZOMBIE_STANCE::STANDING, AnimParam::IsIdling); }
 
-void HumanoidController::Plank() {
-    ChangeStance(ZOMBIE_STANCE::FLOORING);
-    ResetBools(ZOMBIE_STANCE::FLOORING);
-    SetBool(AnimParam::IsPlanking, true);
-}
+void HumanoidController::Plank() { EnterStance(ZOMBIE_STANCE::FLOORING, AnimParam::IsPlanking); }
 
 void HumanoidController::Run(RUN_STYLE style) {
     SetRunStyle(style);

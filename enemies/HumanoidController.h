@@ -70,6 +70,8 @@ protected:
     void Update() override;
 
 private:
-    void ChangeStance(ZOMBIE_STANCE stance);
-    void ResetBools(ZOMBIE_STANCE stance);
+    void ChangeStance(engine::Animator& a, ZOMBIE_STANCE stance);
+    void ResetBools(engine::Animator& a, ZOMBIE_STANCE stance);
+    // The stance, its other bools off, then `on`.
+    void EnterStance(ZOMBIE_STANCE stance, int on);
 };

@@ -94,6 +94,7 @@ void ZombieController::ReloadModel(const engine::TemplateRef& tmpl) {
     DetachRootMotion();
     model.modelPrefab = tmpl;
     GameObjectFactory* factory = factoryRef ? factoryRef->factory.Get() : nullptr;
+    ++modelVersion_;
     if (!model.Reload(factory, &transform())) return;
     ++modelBuilds_;
     loadedPrefab_ = tmpl;

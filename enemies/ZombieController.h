@@ -24,6 +24,7 @@ class Enemy;
 
 class ZombieController : public GenericController,
                          public IReloadModel,
+                         public IModelVersion,
                          public IAttacker,
                          public IMovable,
                          public IInitBaseWalkSpeed,
@@ -98,6 +99,7 @@ public:
     void OnSpawned(engine::Pool& pool) override;
     // Models made from templates so far by this zombie (tools and tests).
     int modelBuilds() const { return modelBuilds_; }
+    std::uint32_t ModelVersion() const override { return modelVersion_; }
     engine::GameObject* GetGameObject() override { return &gameObject(); }
 
     void AnimationVariation();
@@ -171,6 +173,8 @@ private:
     engine::Ref<RootMotionProxy> subscribedProxy_;
     bool subscribed_ = false;
     int modelBuilds_ = 0;
+    // Moves at every reload, made or failed: a failed one may drop the model.
+    std::uint32_t modelVersion_ = 0;
     engine::TemplateRef loadedPrefab_;
     std::uint64_t modelBuiltFrame_ = 0;
     std::uint64_t handOutFrame_ = 0;

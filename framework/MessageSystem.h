@@ -317,17 +317,18 @@ private:
     }
 
     // The first position in [from, limit) of an own-object handler of `key`.
+    // Positions rise with the subscription numbers, so the handlers are
+    // compared by number and only the winner's position is searched for.
     static std::uint32_t NextOwnSlot(engine::GameObject* key, std::uint32_t from, std::uint32_t limit) {
         if (!key || from >= limit) return limit;
         const Bucket* b = Find(key);
         if (!b) return limit;
-        std::uint32_t best = limit;
-        for (const Handler* h = b->head; h; h = h->busNext_) {
-            if (!h->busOwnOnly_) continue;
-            const auto p = static_cast<std::uint32_t>(PositionOf(h->busSeq_));
-            if (p >= from && p < best) best = p;
-        }
-        return best;
+        const std::uint64_t fromSeq = state_.slots[from].seq;
+        std::uint64_t best = 0;
+        for (const Handler* h = b->head; h; h = h->busNext_)
+            if (h->busOwnOnly_ && h->busSeq_ >= fromSeq && (!best || h->busSeq_ < best)) best = h->busSeq_;
+        if (!best) return limit;
+        return std::min(limit, static_cast<std::uint32_t>(PositionOf(best)));
     }
 
     static engine::GameObject* SubjectOf(const T& data) {

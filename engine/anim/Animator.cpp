@@ -9,6 +9,7 @@
 #include "engine/core/Prefetch.h"
 #include "engine/core/Transform.h"
 #include "engine/data/Registration.h"
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -69,12 +70,8 @@ void Animator::Rebind() {
 
 void Animator::ResetParameters() {
     if (!controller_) return;
-    const auto& params = controller_->parameters();
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        values_[i].f = params[i].defaultFloat;
-        values_[i].i = params[i].defaultInt;
-        values_[i].b = params[i].defaultBool;
-    }
+    const std::vector<Value>& defaults = controller_->defaults();
+    std::copy(defaults.begin(), defaults.end(), values_.begin());
 }
 
 void Animator::ResetRuntime() {
@@ -94,12 +91,7 @@ void Animator::ResetRuntime() {
 
 // ---------------------------------------------------------------- parameters
 
-int Animator::ParamIndex(int id, AnimatorParameterType want, bool forRead) const {
-    if (!controller_) return -1;
-    int idx = controller_->FindParameter(id);
-    if (idx < 0) return -1;
-    AnimatorParameterType type = controller_->parameters()[idx].type;
-    if (type == want) return idx;
+int Animator::OtherKind(int idx, AnimatorParameterType type, AnimatorParameterType want, bool forRead) const {
     // A trigger reads like a bool.
     if (forRead && want == AnimatorParameterType::Bool && type == AnimatorParameterType::Trigger) return idx;
     // Code and asset disagree on the kind: as good as missing, but worth one
@@ -114,37 +106,34 @@ int Animator::ParamIndex(int id, AnimatorParameterType want, bool forRead) const
     return -1;
 }
 
+// Out of line: one copy of each serves every caller, which keeps the code a
+// spawn runs through small.
 void Animator::SetBool(int id, bool v) {
-    int i = ParamIndex(id, AnimatorParameterType::Bool, false);
-    if (i >= 0) values_[i].b = v;
+    if (const int i = ParamIndex(id, AnimatorParameterType::Bool, false); i >= 0) values_[i].b = v;
 }
 bool Animator::GetBool(int id) const {
-    int i = ParamIndex(id, AnimatorParameterType::Bool, true);
+    const int i = ParamIndex(id, AnimatorParameterType::Bool, true);
     return i >= 0 && values_[i].b;
 }
 void Animator::SetFloat(int id, float v) {
-    int i = ParamIndex(id, AnimatorParameterType::Float, false);
-    if (i >= 0) values_[i].f = std::isfinite(v) ? v : 0.0f;
+    if (const int i = ParamIndex(id, AnimatorParameterType::Float, false); i >= 0) values_[i].f = std::isfinite(v) ? v : 0.0f;
 }
 float Animator::GetFloat(int id) const {
-    int i = ParamIndex(id, AnimatorParameterType::Float, true);
+    const int i = ParamIndex(id, AnimatorParameterType::Float, true);
     return i >= 0 ? values_[i].f : 0.0f;
 }
 void Animator::SetInteger(int id, int v) {
-    int i = ParamIndex(id, AnimatorParameterType::Int, false);
-    if (i >= 0) values_[i].i = v;
+    if (const int i = ParamIndex(id, AnimatorParameterType::Int, false); i >= 0) values_[i].i = v;
 }
 int Animator::GetInteger(int id) const {
-    int i = ParamIndex(id, AnimatorParameterType::Int, true);
+    const int i = ParamIndex(id, AnimatorParameterType::Int, true);
     return i >= 0 ? values_[i].i : 0;
 }
 void Animator::SetTrigger(int id) {
-    int i = ParamIndex(id, AnimatorParameterType::Trigger, false);
-    if (i >= 0) values_[i].b = true;
+    if (const int i = ParamIndex(id, AnimatorParameterType::Trigger, false); i >= 0) values_[i].b = true;
 }
 void Animator::ResetTrigger(int id) {
-    int i = ParamIndex(id, AnimatorParameterType::Trigger, false);
-    if (i >= 0) values_[i].b = false;
+    if (const int i = ParamIndex(id, AnimatorParameterType::Trigger, false); i >= 0) values_[i].b = false;
 }
 bool Animator::HasParameter(int id) const { return controller_ && controller_->FindParameter(id) >= 0; }
 
@@ -298,10 +287,9 @@ void Animator::Step(const AnimatorLayer& layer, Playback& p, float dt) {
 }
 
 template <class Fn>
-bool Animator::CallBehaviours(int layerIndex, const Playback& p, Fn fn) {
+bool Animator::CallEachBehaviour(int layerIndex, const Playback& p, Fn fn) {
     const AnimatorLayer& layer = controller_->layers()[layerIndex];
     auto& list = layers_[layerIndex].behaviours[p.state];
-    if (list.empty()) return true;
     const AnimatorStateInfo info = Info(layer, p);
     const std::uint32_t epoch = epoch_;
     for (std::size_t i = 0; i < list.size(); ++i) {

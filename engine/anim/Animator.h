@@ -148,13 +148,18 @@ private:
         // Behaviour instances per state of the layer.
         std::vector<std::vector<std::shared_ptr<StateMachineBehaviour>>> behaviours;
     };
-    struct Value {
-        float f = 0;
-        int i = 0;
-        bool b = false;
-    };
+    using Value = AnimatorValue;
 
-    int ParamIndex(int id, AnimatorParameterType want, bool forRead) const;
+    // The parameter's index when it has the wanted kind (a trigger also
+    // reads as a bool), else -1.
+    int ParamIndex(int id, AnimatorParameterType want, bool forRead) const {
+        if (!controller_) return -1;
+        AnimatorParameterType type;
+        const int idx = controller_->FindParameter(id, type);
+        if (idx < 0 || type == want) return idx;
+        return OtherKind(idx, type, want, forRead);
+    }
+    int OtherKind(int idx, AnimatorParameterType type, AnimatorParameterType want, bool forRead) const;
     void ResetRuntime();
     void ResetParameters();
     bool AdvanceLayer(int layerIndex, float dt, Vec3& rootForward, float& rootTurn);
@@ -166,7 +171,12 @@ private:
     // Calls fn on every behaviour of the state; false when the animator was
     // reset, re-assigned, disabled or destroyed from inside a callback.
     template <class Fn>
-    bool CallBehaviours(int layerIndex, const Playback& p, Fn fn);
+    bool CallBehaviours(int layerIndex, const Playback& p, Fn fn) {
+        // Most states have none: no call for them.
+        return layers_[layerIndex].behaviours[p.state].empty() || CallEachBehaviour(layerIndex, p, fn);
+    }
+    template <class Fn>
+    bool CallEachBehaviour(int layerIndex, const Playback& p, Fn fn);
     void ApplyRoot(const Vec3& localForward, float turnDegrees);
     // The object's root-motion handlers, looked up again only when its
     // components changed since the last look-up.

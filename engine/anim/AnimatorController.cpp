@@ -524,34 +524,18 @@ std::shared_ptr<const AnimatorController> AnimatorController::Load(std::string_v
     return result;
 }
 
-namespace {
-std::size_t ParameterSlot(int id, std::size_t mask) {
-    // The ids are FNV hashes already; folding the high half in spreads ids
-    // that differ only there.
-    const auto h = static_cast<std::uint32_t>(id);
-    return static_cast<std::size_t>(h ^ (h >> 16)) & mask;
-}
-}  // namespace
-
 void AnimatorController::BuildParameterTable() {
     std::size_t size = 8;
     while (size < parameterIndex_.size() * 2) size *= 2;
-    parameterTable_.assign(size, {0, -1});
+    parameterTable_.assign(size, ParameterEntry{});
     for (const auto& [id, index] : parameterIndex_) {
         std::size_t i = ParameterSlot(id, size - 1);
-        while (parameterTable_[i].second >= 0) i = (i + 1) & (size - 1);
-        parameterTable_[i] = {id, index};
+        while (parameterTable_[i].index >= 0) i = (i + 1) & (size - 1);
+        parameterTable_[i] = {id, index, parameters_[static_cast<std::size_t>(index)].type};
     }
-}
-
-int AnimatorController::FindParameter(int id) const {
-    if (parameterTable_.empty()) return -1;
-    const std::size_t mask = parameterTable_.size() - 1;
-    for (std::size_t i = ParameterSlot(id, mask);; i = (i + 1) & mask) {
-        const auto& [key, index] = parameterTable_[i];
-        if (index < 0) return -1;
-        if (key == id) return index;
-    }
+    defaults_.clear();
+    defaults_.reserve(parameters_.size());
+    for (const AnimatorParameter& p : parameters_) defaults_.push_back({p.defaultFloat, p.defaultInt, p.defaultBool});
 }
 
 int AnimatorController::FindState(int layer, int nameHash) const {

@@ -6,6 +6,8 @@
 // in docs/animator-format.md.
 #include "engine/anim/StateMachineBehaviour.h"
 #include <nlohmann/json_fwd.hpp>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +24,13 @@ struct AnimatorParameter {
     float defaultFloat = 0;
     int defaultInt = 0;
     bool defaultBool = false;  // bools and triggers
+};
+
+// A parameter's value in an animator (its kind says which field counts).
+struct AnimatorValue {
+    float f = 0;
+    int i = 0;
+    bool b = false;
 };
 
 // One animation clip as far as the state machine cares: its timing and the
@@ -99,7 +108,26 @@ public:
     const std::vector<AnimatorParameter>& parameters() const { return parameters_; }
     const std::vector<AnimatorLayer>& layers() const { return layers_; }
     // Parameter index by id, or -1.
-    int FindParameter(int id) const;
+    int FindParameter(int id) const {
+        AnimatorParameterType type;
+        return FindParameter(id, type);
+    }
+    // The same, with the parameter's kind from the same table entry. Inline:
+    // the zombies set parameters by id at every spawn and state change.
+    int FindParameter(int id, AnimatorParameterType& type) const {
+        if (parameterTable_.empty()) return -1;
+        const std::size_t mask = parameterTable_.size() - 1;
+        for (std::size_t i = ParameterSlot(id, mask);; i = (i + 1) & mask) {
+            const ParameterEntry& e = parameterTable_[i];
+            if (e.index < 0) return -1;
+            if (e.id == id) {
+                type = e.type;
+                return e.index;
+            }
+        }
+    }
+    // Every parameter's default, in parameter order: an animator's reset copies it.
+    const std::vector<AnimatorValue>& defaults() const { return defaults_; }
     // State index in the layer by name hash, or -1.
     int FindState(int layer, int nameHash) const;
     // Makes the behaviours of one state for one animator, fields applied and
@@ -115,10 +143,24 @@ private:
     std::string name_;
     std::vector<AnimatorParameter> parameters_;
     std::vector<std::pair<int, int>> parameterIndex_;  // (id, index), sorted by id
-    // The same pairs in an open-addressed table at most half full (empty
-    // slots hold index -1): the controllers set parameters at every spawn
-    // and every frame, so the look-up is one probe as a rule.
-    std::vector<std::pair<int, int>> parameterTable_;
+    // The same pairs, with each parameter's kind, in an open-addressed table
+    // at most half full (empty slots hold index -1): the controllers set
+    // parameters at every spawn and every frame, so the look-up is one probe
+    // as a rule and reads one entry.
+    struct ParameterEntry {
+        int id = 0;
+        int index = -1;
+        AnimatorParameterType type = AnimatorParameterType::Bool;
+    };
+    std::vector<ParameterEntry> parameterTable_;
+    std::vector<AnimatorValue> defaults_;
+    static std::size_t ParameterSlot(int id, std::size_t mask) {
+        // The ids are FNV hashes already; folding the high half in spreads
+        // ids that differ only there.
+        const auto h = static_cast<std::uint32_t>(id);
+        return static_cast<std::size_t>(h ^ (h >> 16)) & mask;
+    }
+    // The table and the defaults, once the parameters are read.
     void BuildParameterTable();
     std::vector<AnimatorLayer> layers_;
     friend class AnimatorControllerParser;

@@ -6,6 +6,8 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/pool/Pool.h"
 #include "framework/MessageSystem.h"
+#include <functional>
+#include <vector>
 
 using namespace walker_test;
 using engine::LogLevel;
@@ -57,6 +59,60 @@ TEST_F(WalkerTest, TheSkinRecordKeepsAnUnusedModelAndRemakesOneThatHasBeenInPlay
     Tick();
     SendSkin(w.go);
     EXPECT_EQ(w.factory->MadeTotal(), 3);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// The head and body found at a hand-out are kept for the next one while the
+// zombie wears the same model; each change below makes the next hand-out
+// find what a fresh look-up finds.
+TEST_F(WalkerTest, TheHeadAndBodyOfAHandOutFollowTheModelAndItsMarkers) {
+    SkinTable(R"([])");
+    Walker w = MakeWalker("templates/Default.json");
+    w.factory->markers = true;
+    w.ctl->ReloadModel(w.ctl->model.modelPrefab);  // a model with markers, made after the set-up
+    auto modelHead = [&] { return w.ctl->model.instance->Find("Hips/Head"); };
+    auto modelBody = [&] { return w.ctl->model.instance->Find("Hips"); };
+    auto handOut = [&](const std::function<void()>& whilePooled) {
+        w.go->SetActive(false);
+        whilePooled();
+        w.go->SetActive(true);
+    };
+    EXPECT_EQ(w.enemy->Head(), nullptr);  // looked up before this model was made
+
+    handOut([] {});
+    ASSERT_NE(modelHead(), nullptr);
+    EXPECT_EQ(w.enemy->Head(), modelHead());
+    EXPECT_EQ(w.enemy->Body(), modelBody());
+
+    // A new model in the life: this life keeps what its set-up found, the next one has the new model's.
+    engine::Transform* oldHead = modelHead();
+    w.ctl->ReloadModel(w.ctl->model.modelPrefab);
+    EXPECT_EQ(w.enemy->Head(), oldHead);
+    Tick();  // the old model is gone
+    handOut([] {});
+    EXPECT_EQ(w.enemy->Head(), modelHead());
+    EXPECT_EQ(w.enemy->Body(), modelBody());
+
+    struct Change {
+        const char* what;
+        std::function<void()> whilePooled;
+        std::function<engine::Transform*()> head, body;
+    };
+    const std::vector<Change> changes = {
+        {"a new model while pooled", [&] { w.ctl->ReloadModel(w.ctl->model.modelPrefab); }, modelHead, modelBody},
+        {"the head marker taken off", [&] { engine::Engine::DestroyImmediate(modelHead()->gameObject().GetComponent<ZombieHead>()); },
+         [] { return nullptr; }, modelBody},
+        {"a head marker on the zombie's own object",
+         [&] { w.go->AddComponent<ZombieHead>(); }, [&] { return &w.go->transform(); }, modelBody},
+        {"the body moved out from under the zombie", [&] { modelBody()->SetParent(nullptr, false); },
+         [&] { return &w.go->transform(); }, [] { return nullptr; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        handOut(c.whilePooled);
+        EXPECT_EQ(w.enemy->Head(), c.head());
+        EXPECT_EQ(w.enemy->Body(), c.body());
+    }
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 

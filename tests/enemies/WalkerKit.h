@@ -37,6 +37,8 @@ public:
     std::map<std::string, int> made;
     int freed = 0;
     bool makeNothing = false;
+    // Body and head markers on "Hips" and its child "Head".
+    bool markers = false;
 
     GameObject* Make(const engine::TemplateRef& prefab, const engine::Vec3&, const engine::Quat& rotation) override {
         if (makeNothing) return nullptr;
@@ -58,6 +60,12 @@ public:
         blob->transform().SetParent(&g->transform(), false);
         auto* shadow = blob->AddComponent<ShadowPositionToGround>();
         shadow->takeXZPositionFromTarget = &bone->transform();
+        if (markers) {
+            bone->AddComponent<ZombieBody>();
+            GameObject* head = GameObject::Create("Head");
+            head->transform().SetParent(&bone->transform(), false);
+            head->AddComponent<ZombieHead>();
+        }
         for (const char* part : {"Arm", "Leg"}) {
             GameObject* c = GameObject::Create(part);
             c->transform().SetParent(&bone->transform(), false);

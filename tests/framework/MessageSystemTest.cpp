@@ -545,6 +545,8 @@ TEST_F(OwnObjectBusTest, PassingByIgnoringHandlersChangesNoDelivery) {
              AboutBus::SendMessage(About{nullptr, 3});
          },
          "P1:1 A1:1 a2:1 P2:1 P3:1 P1:2 P2:2 B1:2 P3:2 P1:3 P2:3 P3:3"},
+        {"the record's own-object handler right after one that ignores it", {"B1", "A1", "a2", "P1"}, none,
+         [](OwnObjectBusTest& t) { AboutBus::SendMessage(About{t.Obj("A"), 1}); }, "A1:1 a2:1 P1:1"},
         // The entries still waiting for record 1 receive record 2: B1 acts on
         // it twice, A1 not at all.
         {"a nested send about another object", {"P1", "A1", "P2", "B1"},

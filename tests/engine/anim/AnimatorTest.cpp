@@ -110,7 +110,8 @@ const char* kZombie = R"({
     {"name": "Hurt", "type": "trigger"},
     {"name": "Attack", "type": "trigger"},
     {"name": "WALK_SPEED_MULTIPLIER", "type": "float", "default": 1},
-    {"name": "Style", "type": "int", "default": 3}
+    {"name": "Style", "type": "int", "default": 3},
+    {"name": "Alert", "type": "bool", "default": true}
   ],
   "layers": [{
     "name": "Base Layer",
@@ -409,6 +410,7 @@ TEST_F(AnimatorTest, RebindAndDeactivationResetParametersAndState) {
         a->SetBool("IsWalking", true);
         a->SetFloat("WALK_SPEED_MULTIPLIER", 2);
         a->SetInteger("Style", 9);
+        a->SetBool("Alert", false);
         a->SetTrigger("Hurt");
         Tick(3, kDt);
         a->SetTrigger("Attack");
@@ -424,6 +426,7 @@ TEST_F(AnimatorTest, RebindAndDeactivationResetParametersAndState) {
         EXPECT_FALSE(a->GetBool("Attack"));
         EXPECT_EQ(a->GetFloat("WALK_SPEED_MULTIPLIER"), 1.0f);
         EXPECT_EQ(a->GetInteger("Style"), 3);
+        EXPECT_TRUE(a->GetBool("Alert"));
         EXPECT_TRUE(Is(*a, "Idle"));
         EXPECT_EQ(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.0f);
         trace.clear();
