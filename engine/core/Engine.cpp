@@ -352,7 +352,7 @@ void Engine::OnComponentAttached(Component* c) {
     GameObject* go = c->gameObject_;
     if (!go->activeInHierarchy_) return;  // created when the object first becomes active
     c->created_ = true;
-    CallSafe(c, &Component::OnCreate);
+    if (c->calls_ & Component::kOnCreate) CallSafe(c, &Component::OnCreate);
     if (c->destroyed_ || go->destroyed_ || !go->activeInHierarchy_) return;
     if (c->enabled_ && !c->activated_) ActivateComponent(c);
 }
@@ -368,7 +368,7 @@ void Engine::SetComponentEnabled(Component* c, bool on) {
 
 void Engine::ActivateComponent(Component* c) {
     c->activated_ = true;
-    if (c->calls_ != 0 && !c->pending_ && !c->listed_) {
+    if ((c->calls_ & Component::kPerFrame) != 0 && !c->pending_ && !c->listed_) {
         c->pending_ = true;
         pending_.push_back(c);
     }
@@ -376,13 +376,13 @@ void Engine::ActivateComponent(Component* c) {
         c->startQueued_ = true;
         startQueue_.push_back({c, c->order_});
     }
-    CallSafe(c, &Component::OnActivate);
+    if (c->calls_ & Component::kOnActivate) CallSafe(c, &Component::OnActivate);
 }
 
 void Engine::DeactivateComponent(Component* c) {
     c->activated_ = false;
     Unlist(c);
-    CallSafe(c, &Component::OnDeactivate);
+    if (c->calls_ & Component::kOnDeactivate) CallSafe(c, &Component::OnDeactivate);
 }
 
 void Engine::Unlist(Component* c) {
@@ -410,6 +410,53 @@ void Engine::Unlist(Component* c) {
     if (c->calls_ & Component::kFixedUpdate) unlistFrom(fixed_, fixedDirty_);
 }
 
+void Engine::SortByOrder(const Entry* first, const Entry* last, std::vector<Entry>& out) {
+    // What joins the start queue and the update lists comes in stretches
+    // already in order (an object's components, switched on one after
+    // another), the stretches themselves often out of order (a pool hands out
+    // its newest instance first) and overlapping a little (a component added
+    // later to an object's top, such as a pool's marker, comes before its
+    // children's). The stretches are put in order by their first entries and
+    // the few entries still out of place moved back one by one, which takes
+    // time linear in the entries; when there are too many such moves, a plain
+    // sort. Orders are unique, so either way gives the one sorted list.
+    const auto n = static_cast<std::size_t>(last - first);
+    runs_.clear();
+    bool descending = true;  // runs newest first: the usual hand-out order
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && first[j - 1].order < first[j].order) ++j;
+        if (!runs_.empty()) descending = descending && first[i].order < runs_.back().first;
+        runs_.push_back({first[i].order, i, j});
+        i = j;
+    }
+    if (runs_.size() <= 1) {
+        out.assign(first, last);
+        return;
+    }
+    if (descending)
+        std::reverse(runs_.begin(), runs_.end());
+    else
+        std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
+    out.clear();
+    out.reserve(n);
+    for (const Run& r : runs_) out.insert(out.end(), first + r.begin, first + r.end);
+    const std::size_t budget = 4 * n;
+    std::size_t moves = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (!(out[i].order < out[i - 1].order)) continue;
+        const Entry e = out[i];
+        std::size_t j = i;
+        for (; j > 0 && e.order < out[j - 1].order; --j) out[j] = out[j - 1];
+        out[j] = e;
+        moves += i - j;
+        if (moves > budget) {
+            std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+            return;
+        }
+    }
+}
+
 void Engine::MergePending() {
     if (pending_.empty()) return;
     auto mergeInto = [&](std::vector<Entry>& list, std::uint8_t kind) {
@@ -417,13 +464,18 @@ void Engine::MergePending() {
         for (Component* c : pending_)
             if (c->pending_ && (c->calls_ & kind)) list.push_back({c, c->order_});
         if (list.size() == before) return;
-        auto mid = list.begin() + static_cast<std::ptrdiff_t>(before);
-        std::sort(mid, list.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+        const auto mid = list.begin() + static_cast<std::ptrdiff_t>(before);
+        SortByOrder(list.data() + before, list.data() + list.size(), joinScratch_);
+        // Newer than every listed entry, the usual case: they go at the end.
+        if (before == 0 || list[before - 1].order < joinScratch_.front().order) {
+            std::copy(joinScratch_.begin(), joinScratch_.end(), mid);
+            return;
+        }
         // Merged through a scratch list that keeps its capacity: inplace_merge
         // takes a temporary buffer from the heap on every call.
         mergeScratch_.clear();
         mergeScratch_.reserve(list.size());
-        std::merge(list.begin(), mid, mid, list.end(), std::back_inserter(mergeScratch_),
+        std::merge(list.begin(), mid, joinScratch_.begin(), joinScratch_.end(), std::back_inserter(mergeScratch_),
                    [](const Entry& a, const Entry& b) { return a.order < b.order; });
         list.swap(mergeScratch_);
     };
@@ -445,15 +497,16 @@ void Engine::Compact(std::vector<Entry>& list) {
 
 void Engine::RunStarts() {
     if (startQueue_.empty()) return;
-    std::sort(startQueue_.begin(), startQueue_.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
-    startBatch_.swap(startQueue_);
+    // Starts that activate others queue them for the next frame.
+    SortByOrder(startQueue_.data(), startQueue_.data() + startQueue_.size(), startBatch_);
+    startQueue_.clear();
     for (std::size_t i = 0; i < startBatch_.size(); ++i) {
         Component* c = startBatch_[i].c;
         c->startQueued_ = false;
         if (c->destroyed_ || c->started_) continue;
         if (!c->activated_) continue;  // re-queued on its next activation
         c->started_ = true;
-        CallSafe(c, &Component::Start);
+        if (c->calls_ & Component::kStart) CallSafe(c, &Component::Start);
     }
     startBatch_.clear();
 }
@@ -679,7 +732,7 @@ void Engine::CreateAndActivate(GameObject* g) {
         if (c->destroyed_) continue;
         if (!c->created_) {
             c->created_ = true;
-            CallSafe(c, &Component::OnCreate);
+            if (c->calls_ & Component::kOnCreate) CallSafe(c, &Component::OnCreate);
             if (g->destroyed_ || !g->activeInHierarchy_) return;
             if (c->destroyed_) continue;
         }

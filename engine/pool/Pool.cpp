@@ -43,13 +43,14 @@ bool Pool::PreloadAllowed(const TemplateRef& prefab, int preload) const {
 }
 
 bool Pool::PreloadOne(int entry) {
-    GameObject* g = MakeInstance(entry, transform().position(), transform().rotation(), &transform());
-    if (!g) return false;
+    PooledInstance* m = MakeInstance(entry, transform().position(), transform().rotation(), &transform());
+    if (!m) return false;
     // A new instance runs its creation and activation callbacks once,
     // then waits inactive under the pool.
+    GameObject* g = &m->gameObject();
     g->SetActive(false);
     if (g->transform().parent() != &transform()) g->transform().SetParent(&transform(), true);
-    entries_[entry].free.push_back(Ref<GameObject>(g));
+    entries_[entry].free.push_back({Ref<GameObject>(g), Ref<PooledInstance>(m)});
     return true;
 }
 
@@ -92,8 +93,12 @@ void Pool::DestroyInstances() {
 }
 
 int Pool::EntryOf(const TemplateRef& prefab) const {
+    // Entries are never removed, so the last answer stays valid.
+    if (lastEntry_ >= 0 && entries_[lastEntry_].prefab.path == prefab.path) return lastEntry_;
     auto it = byPath_.find(prefab.path);
-    return it == byPath_.end() ? -1 : it->second;
+    if (it == byPath_.end()) return -1;
+    lastEntry_ = it->second;
+    return it->second;
 }
 
 int Pool::AddEntry(const TemplateRef& prefab) {
@@ -117,7 +122,7 @@ void Pool::Register(const TemplateRef& prefab, int preload) {
         if (!PreloadOne(i)) return;
 }
 
-GameObject* Pool::MakeInstance(int entry, const Vec3& position, const Quat& rotation, Transform* parent) {
+PooledInstance* Pool::MakeInstance(int entry, const Vec3& position, const Quat& rotation, Transform* parent) {
     Entry& e = entries_[entry];
     const PoolInstantiateFn& make = PoolManager::Pools().instantiate();
     GameObject* g = nullptr;
@@ -138,7 +143,7 @@ GameObject* Pool::MakeInstance(int entry, const Vec3& position, const Quat& rota
     e.all.push_back(Ref<GameObject>(g));
     // Room for every instance in the free list, so that a take-back never allocates.
     if (e.free.capacity() < e.all.size()) e.free.reserve(e.all.capacity());
-    return g;
+    return m;
 }
 
 PooledInstance* Pool::MarkerOf(const GameObject* instance) const {
@@ -178,26 +183,30 @@ GameObject* Pool::Spawn(const TemplateRef& prefab, const Vec3& position, const Q
     if (i < 0) i = AddEntry(prefab);
     Entry& e = entries_[i];
     GameObject* g = nullptr;
-    // An instance destroyed behind the pool's back is forgotten here.
+    PooledInstance* m = nullptr;
+    // An instance destroyed behind the pool's back, or one that lost its
+    // marker, is forgotten here.
     while (!e.free.empty() && !g) {
-        g = e.free.back().Get();
+        g = e.free.back().instance.Get();
+        m = e.free.back().marker.Get();
         e.free.pop_back();
-        if (g && g->isDestroying()) g = nullptr;
+        if (g && (g->isDestroying() || !m)) g = nullptr;
     }
     // Before the spread preload is done, the hand-out takes one of its instances.
     if (!g && e.pending > 0) {
         if (PreloadPending(i)) {
-            g = entries_[i].free.back().Get();
+            g = entries_[i].free.back().instance.Get();
+            m = entries_[i].free.back().marker.Get();
             entries_[i].free.pop_back();
+            if (!m) g = nullptr;
         }
         if (!IsAlive()) return nullptr;
     }
-    const bool fresh = g == nullptr;
-    if (fresh) {
-        g = MakeInstance(i, position, rotation, parent);
-        if (!g) return nullptr;
+    if (!g) {
+        m = MakeInstance(i, position, rotation, parent);
+        if (!m) return nullptr;
+        g = &m->gameObject();
     }
-    PooledInstance* m = g->GetComponent<PooledInstance>();
     m->spawned_ = true;
     ++m->serial_;
     ++spawnedCount_;
@@ -240,7 +249,7 @@ void Pool::TakeBack(GameObject* g, PooledInstance* m, Transform* parent) {
     g->SetActive(false);
     Transform* to = parent ? parent : &transform();
     if (g->transform().parent() != to) g->transform().SetParent(to, true);
-    entries_[m->entry_].free.push_back(Ref<GameObject>(g));
+    entries_[m->entry_].free.push_back({Ref<GameObject>(g), Ref<PooledInstance>(m)});
 }
 
 void Pool::DespawnAll() {
@@ -276,7 +285,7 @@ int Pool::FreeCount(const TemplateRef& prefab) const {
     int i = EntryOf(prefab);
     if (i < 0) return 0;
     int n = 0;
-    for (const auto& r : entries_[i].free) n += r ? 1 : 0;
+    for (const Free& f : entries_[i].free) n += f.instance ? 1 : 0;
     return n;
 }
 

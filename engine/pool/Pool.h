@@ -114,10 +114,16 @@ protected:
 private:
     friend class PooledInstance;
     friend class PoolRegistry;
+    // A free instance with its marker, so that a hand-out need not search
+    // the instance's components for it.
+    struct Free {
+        Ref<GameObject> instance;
+        Ref<PooledInstance> marker;
+    };
     struct Entry {
         TemplateRef prefab;
         std::vector<Ref<GameObject>> all;
-        std::vector<Ref<GameObject>> free;
+        std::vector<Free> free;
         int pending = 0;  // preloaded instances still to make
     };
     struct Delayed {
@@ -130,7 +136,8 @@ private:
 
     int EntryOf(const TemplateRef& prefab) const;
     int AddEntry(const TemplateRef& prefab);
-    GameObject* MakeInstance(int entry, const Vec3& position, const Quat& rotation, Transform* parent);
+    // The new instance's marker, or null (with an error) when none could be made.
+    PooledInstance* MakeInstance(int entry, const Vec3& position, const Quat& rotation, Transform* parent);
     // Makes one free instance as a preload does; false when none could be made.
     bool PreloadOne(int entry);
     // Whether a preload count is within the limit (an error says why not).
@@ -147,6 +154,7 @@ private:
     void DestroyInstances();
 
     std::vector<Entry> entries_;
+    mutable int lastEntry_ = -1;  // EntryOf's last answer: spawns mostly ask for one template
     std::unordered_map<std::string, int, PoolNameHash, std::equal_to<>> byPath_;
     std::vector<Delayed> delayed_;
     // One scratch list per nesting level: a callback may spawn or despawn again.

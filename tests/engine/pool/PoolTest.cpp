@@ -347,15 +347,26 @@ TEST_F(PoolTest, BadTemplatesGiveNothingAndAnError) {
 }
 
 TEST_F(PoolTest, AnInstanceDestroyedBehindThePoolsBackIsReplaced) {
-    Pool* p = pools().Create("Zombies");
-    GameObject* z = p->Spawn(zombie, Vec3(0), engine::kIdentity);
-    p->Despawn(z);
-    engine::Engine::Destroy(z);
-    Tick();
-    GameObject* fresh = p->Spawn(zombie, Vec3(0), engine::kIdentity);
-    ASSERT_NE(fresh, nullptr);
-    EXPECT_TRUE(fresh->activeSelf());
-    EXPECT_EQ(made[zombie.path], 2);
+    // The whole instance, or only the pool's marker on it: either way the
+    // waiting instance is no longer the pool's to hand out.
+    for (const bool markerOnly : {false, true}) {
+        SCOPED_TRACE(markerOnly ? "marker" : "instance");
+        made.clear();
+        Pool* p = pools().Create(markerOnly ? "Zombies without marker" : "Zombies");
+        GameObject* z = p->Spawn(zombie, Vec3(0), engine::kIdentity);
+        p->Despawn(z);
+        if (markerOnly)
+            engine::Engine::Destroy(z->GetComponent<engine::PooledInstance>());
+        else
+            engine::Engine::Destroy(z);
+        Tick();
+        GameObject* fresh = p->Spawn(zombie, Vec3(0), engine::kIdentity);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_TRUE(fresh->activeSelf());
+        EXPECT_TRUE(p->IsSpawned(fresh));
+        EXPECT_EQ(made[zombie.path], 2);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 TEST_F(PoolTest, APoolPlacedInASceneRegistersItsTemplates) {
