@@ -82,9 +82,19 @@ private:
         kOnDeactivate = 64,
     };
 
+    // What activation and look-ups read sits together, right after the
+    // object's own header, so that it takes as few cache lines as may be.
     GameObject* gameObject_ = nullptr;
     std::uint64_t order_ = 0;  // creation order, the update order
-    std::uint8_t calls_ = 0;   // which callbacks the type overrides (Calls)
+    // The dynamic type, read once when attached, for GameObject's exact-type
+    // test (type_info objects are one per type in the program, like the
+    // bus channels' state), and its number: types are numbered 1, 2, 3...
+    // as they are first attached, so that look-ups remember their answers
+    // per type in a table without collisions among the few dozen kinds one
+    // object tree holds. 0: not numbered.
+    const std::type_info* exactType_ = nullptr;
+    std::uint32_t typeIndex_ = 0;
+    std::uint8_t calls_ = 0;  // which callbacks the type overrides (Calls)
     bool enabled_ = true;
     bool created_ = false;
     bool activated_ = false;
@@ -97,14 +107,6 @@ private:
     bool listed_ = false;   // in the per-frame lists
     bool bookkeeping_ = false;
     const char* typeName_ = nullptr;
-    // The dynamic type, read once when attached, for GameObject's exact-type
-    // test (type_info objects are one per type in the program, like the
-    // bus channels' state), and its number: types are numbered 1, 2, 3...
-    // as they are first attached, so that look-ups remember their answers
-    // per type in a table without collisions among the few dozen kinds one
-    // object tree holds. 0: not numbered.
-    const std::type_info* exactType_ = nullptr;
-    std::uint32_t typeIndex_ = 0;
     static std::uint32_t TypeIndexOf(const std::type_info& type);
 
     template <class T>

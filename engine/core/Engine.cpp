@@ -400,10 +400,14 @@ void Engine::Unlist(Component* c) {
     c->listed_ = false;
     auto unlistFrom = [&](std::vector<Entry>& list, bool& dirty) {
         auto it = std::lower_bound(list.begin(), list.end(), c->order_, [](const Entry& e, std::uint64_t o) { return e.order < o; });
-        if (it != list.end() && it->order == c->order_ && it->c == c) {
-            it->c = nullptr;
-            dirty = true;
-        }
+        // The entry an earlier unlisting left empty (the list is closed up
+        // after its run) may come first with the same order.
+        for (; it != list.end() && it->order == c->order_; ++it)
+            if (it->c == c) {
+                it->c = nullptr;
+                dirty = true;
+                break;
+            }
     };
     if (c->calls_ & Component::kUpdate) unlistFrom(update_, updateDirty_);
     if (c->calls_ & Component::kLateUpdate) unlistFrom(late_, lateDirty_);
@@ -671,6 +675,18 @@ void Engine::FreeGraveyard() {
     graveyard_.clear();
 }
 
+namespace {
+constexpr std::size_t kActivateAhead = 8;  // objects
+
+void PrefetchComponentList(const GameObject& g) {
+    Prefetch(g.components().data(), g.components().size() * sizeof(std::unique_ptr<Component>));
+}
+
+void PrefetchComponents(const GameObject& g) {
+    for (const auto& c : g.components()) Prefetch(c.get(), sizeof(Component));
+}
+}  // namespace
+
 void Engine::ApplyActiveChange(GameObject* root) {
     bool parentActive = !root->transform_->parent() || root->transform_->parent()->gameObject().activeInHierarchy_;
     bool now = root->activeSelf_ && parentActive;
@@ -687,7 +703,17 @@ void Engine::ApplyActiveChange(GameObject* root) {
     } leave{activeDepth_};
     CollectActiveChange(root, parentActive, changed);
     if (now) {
-        for (GameObject* g : changed) {
+        // The objects' components lie scattered and their callbacks read
+        // them one after another (a zombie's first one looks up the others),
+        // so the components a few objects ahead are asked for now and their
+        // misses overlap: each object's list two steps before its components.
+        const std::size_t n = changed.size();
+        for (std::size_t k = 0; k < n && k < 2 * kActivateAhead; ++k) PrefetchComponentList(*changed[k]);
+        for (std::size_t k = 0; k < n && k < kActivateAhead; ++k) PrefetchComponents(*changed[k]);
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + 2 * kActivateAhead < n) PrefetchComponentList(*changed[k + 2 * kActivateAhead]);
+            if (k + kActivateAhead < n) PrefetchComponents(*changed[k + kActivateAhead]);
+            GameObject* g = changed[k];
             if (g->destroyed_ || !g->activeInHierarchy_) continue;
             CreateAndActivate(g);
         }
@@ -846,6 +872,12 @@ void Engine::ForEachObject(const std::function<void(GameObject*)>& fn, bool incl
     }, includeInactive);
 }
 
+namespace {
+constexpr std::size_t kWalkAhead = 2;
+// A transform's object and list of children.
+constexpr std::size_t kTransformHead = 128;
+}  // namespace
+
 void Engine::ForEachObjectUntil(const std::function<bool(GameObject*)>& fn, bool includeInactive) const {
     // A plain recursive walker: a std::function holding this closure would
     // allocate on every search, and scripted aims search every frame.
@@ -856,15 +888,27 @@ void Engine::ForEachObjectUntil(const std::function<bool(GameObject*)>& fn, bool
             if (g->destroyed_) return false;
             if (!includeInactive && !g->activeInHierarchy_) return false;
             if (fn(g)) return true;
-            for (std::size_t i = 0; i < g->transform_->children().size(); ++i)
-                if ((*this)(&g->transform_->children()[i]->gameObject())) return true;
+            // A walk over many objects waits on one miss after another: the
+            // transforms of the children a few places on are asked for, and
+            // the objects of those a little nearer (their transforms came).
+            const std::vector<Transform*>& children = g->transform_->children();
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                if (i + 2 * kWalkAhead < children.size()) Prefetch(children[i + 2 * kWalkAhead], kTransformHead);
+                if (i + kWalkAhead < children.size()) Prefetch(&children[i + kWalkAhead]->gameObject(), sizeof(GameObject));
+                if ((*this)(&children[i]->gameObject())) return true;
+            }
             return false;
         }
     } walk{fn, includeInactive};
     for (auto& s : scenes_) {
         if (!s->loaded_) continue;
-        for (std::size_t i = 0; i < s->roots_.size(); ++i)
-            if (GameObject* r = s->roots_[i]; r && walk(r)) return;
+        const std::vector<GameObject*>& roots = s->roots_;
+        for (std::size_t i = 0; i < roots.size(); ++i) {
+            if (i + 2 * kWalkAhead < roots.size()) Prefetch(roots[i + 2 * kWalkAhead], sizeof(GameObject));
+            if (i + kWalkAhead < roots.size() && roots[i + kWalkAhead])
+                Prefetch(roots[i + kWalkAhead]->transform_, kTransformHead);
+            if (GameObject* r = roots[i]; r && walk(r)) return;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 
 #include "engine/core/Engine.h"
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -554,6 +555,29 @@ TEST_F(LifecycleTest, CallbacksFollowCreationOrderWhateverOrderThingsWereSwitche
         trace.clear();
     }
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// Switched off and on again between frames, a component's old entry in the
+// update list waits, emptied, until that list has run; its new one joins
+// beside it. Switched off once more before that (by a start) and on again, it
+// still updates once a frame.
+TEST_F(LifecycleTest, AComponentSwitchedOffAndOnAgainUpdatesOnceAFrame) {
+    Tracer* a = Add(Make("a"), "a");
+    GameObject* gb = Make("b");
+    gb->SetActive(false);
+    Tracer* b = Add(gb, "b");
+    b->onStart = [a](Tracer&) { a->SetEnabled(false); };
+    Tick();
+    a->SetEnabled(false);
+    a->SetEnabled(true);
+    gb->SetActive(true);
+    Tick();
+    EXPECT_FALSE(a->isActiveAndEnabled());
+    a->SetEnabled(true);
+    trace.clear();
+    Tick();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "a:update"), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "a:late"), 1);
 }
 
 TEST_F(LifecycleTest, TimeScaleZeroStopsScaledTimeAndFixedSteps) {
