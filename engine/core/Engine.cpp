@@ -774,6 +774,9 @@ void Engine::DestroyComponentNow(Component* c) {
     GameObject* go = c->gameObject_;
     if (c->activated_) DeactivateComponent(c);
     c->destroyed_ = true;
+    // Moved now as well: what is looked up during the destroy callback must
+    // not take the dying component for one that stays.
+    ++go->componentsVersion_;
     if (c->created_) CallSafe(c, &Component::OnDestroy);
     Unlist(c);
     if (c->startQueued_) startQueueHasDead_ = true;  // dropped at the end of the frame

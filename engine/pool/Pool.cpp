@@ -51,6 +51,13 @@ bool Pool::PreloadOne(int entry) {
     g->SetActive(false);
     if (g->transform().parent() != &transform()) g->transform().SetParent(&transform(), true);
     entries_[entry].free.push_back({Ref<GameObject>(g), Ref<PooledInstance>(m)});
+    // Searched for now, while the level loads, so that its first hand-out
+    // neither searches nor allocates.
+    if (g->IsAlive() && m->IsAlive()) {
+        if (depth_ >= static_cast<int>(scratch_.size())) scratch_.resize(depth_ + 1);
+        FindParts(*g, *m, scratch_[depth_]);
+        scratch_[depth_].clear();
+    }
     return true;
 }
 
@@ -152,12 +159,53 @@ PooledInstance* Pool::MarkerOf(const GameObject* instance) const {
     return m && m->pool_.Get() == this ? m : nullptr;
 }
 
+bool Pool::SameTree(const GameObject& g, const std::vector<PooledInstance::TreeEntry>& tree, std::size_t& at) {
+    // A dying object's components may be marked dead without leaving it yet.
+    if (at == tree.size() || g.isDestroying()) return false;
+    const PooledInstance::TreeEntry& e = tree[at++];
+    const HandleTable::Handle h = g.handle();
+    if (e.object.index != h.index || e.object.generation != h.generation || e.version != g.componentsVersion() ||
+        e.count != g.components().size())
+        return false;
+    for (const Transform* c : g.transform().children())
+        if (!SameTree(c->gameObject(), tree, at)) return false;
+    return true;
+}
+
+void Pool::RecordTree(const GameObject& g, std::vector<PooledInstance::TreeEntry>& tree) {
+    tree.push_back({g.handle(), g.componentsVersion(), g.components().size()});
+    for (const Transform* c : g.transform().children()) RecordTree(c->gameObject(), tree);
+}
+
+void Pool::FindParts(GameObject& instance, PooledInstance& m, std::vector<GameObject::Part<IPoolable>>& out) {
+    // An object's components are the same while its version and count are
+    // (a component taken off, or about to be, moves the version; a
+    // bookkeeping one added changes the count), and so are the parts found.
+    std::size_t at = 0;
+    if (m.partsKnown_ && SameTree(instance, m.tree_, at) && at == m.tree_.size()) {
+        out.assign(m.parts_.begin(), m.parts_.end());
+        return;
+    }
+    out.clear();
+    instance.GetPartsInChildren(out, true);
+    m.parts_.assign(out.begin(), out.end());
+    m.tree_.clear();
+    RecordTree(instance, m.tree_);
+    m.partsKnown_ = true;
+}
+
 template <bool Spawned>
-void Pool::Notify(GameObject* instance) {
+void Pool::Notify(GameObject* instance, PooledInstance* marker) {
     if (static_cast<int>(scratch_.size()) <= depth_) scratch_.resize(depth_ + 1);
     std::vector<GameObject::Part<IPoolable>>& list = scratch_[depth_];
-    list.clear();
-    instance->GetPartsInChildren(list, true);
+    // The marker's memory stays until the frame ends, so asking it is safe
+    // even when a callback destroyed it on the way here.
+    if (marker->IsAlive()) {
+        FindParts(*instance, *marker, list);
+    } else {
+        list.clear();
+        instance->GetPartsInChildren(list, true);
+    }
     ++depth_;
     for (std::size_t i = 0; i < list.size(); ++i) {
         IPoolable* p = list[i].part;
@@ -214,7 +262,7 @@ GameObject* Pool::Spawn(const TemplateRef& prefab, const Vec3& position, const Q
     if (t.parent() != parent) t.SetParent(parent, true);
     t.SetPositionAndRotation(position, rotation);
     if (!g->activeSelf()) g->SetActive(true);
-    Notify<true>(g);
+    Notify<true>(g, m);
     return g->IsAlive() ? g : nullptr;
 }
 
@@ -241,7 +289,7 @@ bool Pool::Despawn(GameObject* instance, float delay, Transform* parent) {
 }
 
 void Pool::TakeBack(GameObject* g, PooledInstance* m, Transform* parent) {
-    Notify<false>(g);
+    Notify<false>(g, m);
     if (!g->IsAlive()) return;
     m->spawned_ = false;
     ++m->serial_;

@@ -48,6 +48,17 @@ private:
     int entry_ = -1;
     bool spawned_ = false;
     std::uint32_t serial_ = 0;  // changes at every hand-out and take-back
+    // The instance's pool callbacks as last searched for, and its tree then:
+    // each object (in search order) with its component version and count.
+    // While the tree is the same, a new search would find the same parts.
+    struct TreeEntry {
+        HandleTable::Handle object;
+        std::uint32_t version;
+        std::size_t count;
+    };
+    std::vector<GameObject::Part<IPoolable>> parts_;
+    std::vector<TreeEntry> tree_;
+    bool partsKnown_ = false;
 };
 
 // One template of a pool, with instances made in advance (scene files list these).
@@ -149,7 +160,12 @@ private:
     PooledInstance* MarkerOf(const GameObject* instance) const;
     void TakeBack(GameObject* instance, PooledInstance* marker, Transform* parent);
     template <bool Spawned>
-    void Notify(GameObject* instance);
+    void Notify(GameObject* instance, PooledInstance* marker);
+    // Searches the instance's tree for its pool callbacks into `out`, or
+    // copies what the marker kept when the tree has not changed since.
+    static void FindParts(GameObject& instance, PooledInstance& marker, std::vector<GameObject::Part<IPoolable>>& out);
+    static bool SameTree(const GameObject& g, const std::vector<PooledInstance::TreeEntry>& tree, std::size_t& at);
+    static void RecordTree(const GameObject& g, std::vector<PooledInstance::TreeEntry>& tree);
     void Unregister();
     void DestroyInstances();
 
