@@ -348,6 +348,20 @@ void Engine::CallSafe(Component* c, void (Component::*fn)()) {
     }
 }
 
+// Inlined into the activation walk: it runs for every component switched on.
+[[gnu::always_inline]] inline void Engine::ActivateComponent(Component* c) {
+    c->activated_ = true;
+    if ((c->calls_ & Component::kPerFrame) != 0 && !c->pending_ && !c->listed_) {
+        c->pending_ = true;
+        pending_.push_back(c);
+    }
+    if (!c->started_ && !c->startQueued_) {
+        c->startQueued_ = true;
+        startQueue_.push_back({c, c->order_});
+    }
+    if (c->calls_ & Component::kOnActivate) CallSafe(c, &Component::OnActivate);
+}
+
 void Engine::OnComponentAttached(Component* c) {
     GameObject* go = c->gameObject_;
     if (!go->activeInHierarchy_) return;  // created when the object first becomes active
@@ -364,19 +378,6 @@ void Engine::SetComponentEnabled(Component* c, bool on) {
         ActivateComponent(c);
     else if (!on && c->activated_)
         DeactivateComponent(c);
-}
-
-void Engine::ActivateComponent(Component* c) {
-    c->activated_ = true;
-    if ((c->calls_ & Component::kPerFrame) != 0 && !c->pending_ && !c->listed_) {
-        c->pending_ = true;
-        pending_.push_back(c);
-    }
-    if (!c->started_ && !c->startQueued_) {
-        c->startQueued_ = true;
-        startQueue_.push_back({c, c->order_});
-    }
-    if (c->calls_ & Component::kOnActivate) CallSafe(c, &Component::OnActivate);
 }
 
 void Engine::DeactivateComponent(Component* c) {
