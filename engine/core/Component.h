@@ -25,6 +25,8 @@ public:
     void SetEnabled(bool on);
     // Enabled, on an object that is active in the hierarchy, and past OnActivate.
     bool isActiveAndEnabled() const { return activated_; }
+    // Once its Start has run; a kind that has neither Start nor a per-frame
+    // callback counts as started as soon as it is first active and enabled.
     bool hasStarted() const { return started_; }
     // Registered type name (reflection), or the C++ name when unregistered.
     const char* TypeName() const;

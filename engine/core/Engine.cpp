@@ -356,8 +356,14 @@ void Engine::CallSafe(Component* c, void (Component::*fn)()) {
         pending_.push_back(c);
     }
     if (!c->started_ && !c->startQueued_) {
-        c->startQueued_ = true;
-        startQueue_.push_back({c, c->order_});
+        if ((c->calls_ & (Component::kStart | Component::kPerFrame)) == 0) {
+            // Nothing waits for its start: no Start to call, no update to
+            // hold back until then (most of a zombie's kinds).
+            c->started_ = true;
+        } else {
+            c->startQueued_ = true;
+            startQueue_.push_back({c, c->order_});
+        }
     }
     if (c->calls_ & Component::kOnActivate) CallSafe(c, &Component::OnActivate);
 }

@@ -521,10 +521,12 @@ TEST_F(LifecycleTest, CallbacksFollowCreationOrderWhateverOrderThingsWereSwitche
         std::vector<GameObject*> objects;
         std::vector<std::vector<Tracer*>> tracers;
         std::vector<Quiet*> quiets;
+        std::vector<Plain*> plains;  // no callbacks: started once active
         for (int o = 0; o < c.objects; ++o) {
             GameObject* g = Make("o" + std::to_string(o));
             g->SetActive(false);
             const std::string id = std::to_string(o);
+            plains.push_back(g->AddComponent<Plain>());
             tracers.push_back({Add(g, id + "a")});
             quiets.push_back(g->AddComponent<Quiet>());
             quiets.back()->id = id + "q";
@@ -540,6 +542,8 @@ TEST_F(LifecycleTest, CallbacksFollowCreationOrderWhateverOrderThingsWereSwitche
         } else {
             for (int o : c.objectsOn) objects[o]->SetActive(true);
         }
+        for (Plain* p : plains) EXPECT_TRUE(p->hasStarted());
+        for (Quiet* q : quiets) EXPECT_EQ(q->hasStarted(), c.objectsOn.empty());
         trace.clear();
         Tick();
         std::vector<std::string> expected;
