@@ -25,6 +25,8 @@ public:
     void SetEnabled(bool on);
     // Enabled, on an object that is active in the hierarchy, and past OnActivate.
     bool isActiveAndEnabled() const { return activated_; }
+    // Once its Start has run; a kind that has neither Start nor a per-frame
+    // callback counts as started as soon as it is first active and enabled.
     bool hasStarted() const { return started_; }
     // Registered type name (reflection), or the C++ name when unregistered.
     const char* TypeName() const;
@@ -64,15 +66,37 @@ protected:
 private:
     friend class Engine;
     friend class GameObject;
-    // The reflection factory sets the per-frame call flags and type name.
+    // The reflection factory sets the call flags and type name.
     template <class T>
     friend class TypeBuilder;
 
-    enum Calls : std::uint8_t { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4 };
+    // The per-frame callbacks decide which update lists a component joins;
+    // the others let the engine skip a call to the empty base version (most
+    // kinds of a zombie override neither OnActivate nor Start).
+    enum Calls : std::uint8_t {
+        kUpdate = 1,
+        kLateUpdate = 2,
+        kFixedUpdate = 4,
+        kPerFrame = kUpdate | kLateUpdate | kFixedUpdate,
+        kOnCreate = 8,
+        kOnActivate = 16,
+        kStart = 32,
+        kOnDeactivate = 64,
+    };
 
+    // What activation and look-ups read sits together, right after the
+    // object's own header, so that it takes as few cache lines as may be.
     GameObject* gameObject_ = nullptr;
     std::uint64_t order_ = 0;  // creation order, the update order
-    std::uint8_t calls_ = 0;   // which per-frame callbacks the type overrides
+    // The dynamic type, read once when attached, for GameObject's exact-type
+    // test (type_info objects are one per type in the program, like the
+    // bus channels' state), and its number: types are numbered 1, 2, 3...
+    // as they are first attached, so that look-ups remember their answers
+    // per type in a table without collisions among the few dozen kinds one
+    // object tree holds. 0: not numbered.
+    const std::type_info* exactType_ = nullptr;
+    std::uint32_t typeIndex_ = 0;
+    std::uint8_t calls_ = 0;  // which callbacks the type overrides (Calls)
     bool enabled_ = true;
     bool created_ = false;
     bool activated_ = false;
@@ -85,27 +109,27 @@ private:
     bool listed_ = false;   // in the per-frame lists
     bool bookkeeping_ = false;
     const char* typeName_ = nullptr;
-    // The dynamic type, read once when attached, for GameObject's exact-type
-    // test (type_info objects are one per type in the program, like the
-    // bus channels' state), and its number: types are numbered 1, 2, 3...
-    // as they are first attached, so that look-ups remember their answers
-    // per type in a table without collisions among the few dozen kinds one
-    // object tree holds. 0: not numbered.
-    const std::type_info* exactType_ = nullptr;
-    std::uint32_t typeIndex_ = 0;
     static std::uint32_t TypeIndexOf(const std::type_info& type);
 
     template <class T>
     static std::uint8_t CallsOf() {
         // An override that this scope cannot name (private or protected in T)
         // counts as overridden; only the inherited base version is skipped.
-        std::uint8_t c = kUpdate | kLateUpdate | kFixedUpdate;
+        std::uint8_t c = kPerFrame | kOnCreate | kOnActivate | kStart | kOnDeactivate;
         if constexpr (requires { &T::Update; })
             if constexpr (std::is_same_v<decltype(&T::Update), void (Component::*)()>) c &= ~kUpdate;
         if constexpr (requires { &T::LateUpdate; })
             if constexpr (std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) c &= ~kLateUpdate;
         if constexpr (requires { &T::FixedUpdate; })
             if constexpr (std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) c &= ~kFixedUpdate;
+        if constexpr (requires { &T::OnCreate; })
+            if constexpr (std::is_same_v<decltype(&T::OnCreate), void (Component::*)()>) c &= ~kOnCreate;
+        if constexpr (requires { &T::OnActivate; })
+            if constexpr (std::is_same_v<decltype(&T::OnActivate), void (Component::*)()>) c &= ~kOnActivate;
+        if constexpr (requires { &T::Start; })
+            if constexpr (std::is_same_v<decltype(&T::Start), void (Component::*)()>) c &= ~kStart;
+        if constexpr (requires { &T::OnDeactivate; })
+            if constexpr (std::is_same_v<decltype(&T::OnDeactivate), void (Component::*)()>) c &= ~kOnDeactivate;
         return c;
     }
 };

@@ -348,11 +348,31 @@ void Engine::CallSafe(Component* c, void (Component::*fn)()) {
     }
 }
 
+// Inlined into the activation walk: it runs for every component switched on.
+[[gnu::always_inline]] inline void Engine::ActivateComponent(Component* c) {
+    c->activated_ = true;
+    if ((c->calls_ & Component::kPerFrame) != 0 && !c->pending_ && !c->listed_) {
+        c->pending_ = true;
+        pending_.push_back(c);
+    }
+    if (!c->started_ && !c->startQueued_) {
+        if ((c->calls_ & (Component::kStart | Component::kPerFrame)) == 0) {
+            // Nothing waits for its start: no Start to call, no update to
+            // hold back until then (most of a zombie's kinds).
+            c->started_ = true;
+        } else {
+            c->startQueued_ = true;
+            startQueue_.push_back({c, c->order_});
+        }
+    }
+    if (c->calls_ & Component::kOnActivate) CallSafe(c, &Component::OnActivate);
+}
+
 void Engine::OnComponentAttached(Component* c) {
     GameObject* go = c->gameObject_;
     if (!go->activeInHierarchy_) return;  // created when the object first becomes active
     c->created_ = true;
-    CallSafe(c, &Component::OnCreate);
+    if (c->calls_ & Component::kOnCreate) CallSafe(c, &Component::OnCreate);
     if (c->destroyed_ || go->destroyed_ || !go->activeInHierarchy_) return;
     if (c->enabled_ && !c->activated_) ActivateComponent(c);
 }
@@ -366,23 +386,10 @@ void Engine::SetComponentEnabled(Component* c, bool on) {
         DeactivateComponent(c);
 }
 
-void Engine::ActivateComponent(Component* c) {
-    c->activated_ = true;
-    if (c->calls_ != 0 && !c->pending_ && !c->listed_) {
-        c->pending_ = true;
-        pending_.push_back(c);
-    }
-    if (!c->started_ && !c->startQueued_) {
-        c->startQueued_ = true;
-        startQueue_.push_back({c, c->order_});
-    }
-    CallSafe(c, &Component::OnActivate);
-}
-
 void Engine::DeactivateComponent(Component* c) {
     c->activated_ = false;
     Unlist(c);
-    CallSafe(c, &Component::OnDeactivate);
+    if (c->calls_ & Component::kOnDeactivate) CallSafe(c, &Component::OnDeactivate);
 }
 
 void Engine::Unlist(Component* c) {
@@ -400,14 +407,65 @@ void Engine::Unlist(Component* c) {
     c->listed_ = false;
     auto unlistFrom = [&](std::vector<Entry>& list, bool& dirty) {
         auto it = std::lower_bound(list.begin(), list.end(), c->order_, [](const Entry& e, std::uint64_t o) { return e.order < o; });
-        if (it != list.end() && it->order == c->order_ && it->c == c) {
-            it->c = nullptr;
-            dirty = true;
-        }
+        // The entry an earlier unlisting left empty (the list is closed up
+        // after its run) may come first with the same order.
+        for (; it != list.end() && it->order == c->order_; ++it)
+            if (it->c == c) {
+                it->c = nullptr;
+                dirty = true;
+                break;
+            }
     };
     if (c->calls_ & Component::kUpdate) unlistFrom(update_, updateDirty_);
     if (c->calls_ & Component::kLateUpdate) unlistFrom(late_, lateDirty_);
     if (c->calls_ & Component::kFixedUpdate) unlistFrom(fixed_, fixedDirty_);
+}
+
+void Engine::SortByOrder(const Entry* first, const Entry* last, std::vector<Entry>& out) {
+    // What joins the start queue and the update lists comes in stretches
+    // already in order (an object's components, switched on one after
+    // another), the stretches themselves often out of order (a pool hands out
+    // its newest instance first) and overlapping a little (a component added
+    // later to an object's top, such as a pool's marker, comes before its
+    // children's). The stretches are put in order by their first entries and
+    // the few entries still out of place moved back one by one, which takes
+    // time linear in the entries; when there are too many such moves, a plain
+    // sort. Orders are unique, so either way gives the one sorted list.
+    const auto n = static_cast<std::size_t>(last - first);
+    runs_.clear();
+    bool descending = true;  // runs newest first: the usual hand-out order
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && first[j - 1].order < first[j].order) ++j;
+        if (!runs_.empty()) descending = descending && first[i].order < runs_.back().first;
+        runs_.push_back({first[i].order, i, j});
+        i = j;
+    }
+    if (runs_.size() <= 1) {
+        out.assign(first, last);
+        return;
+    }
+    if (descending)
+        std::reverse(runs_.begin(), runs_.end());
+    else
+        std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
+    out.clear();
+    out.reserve(n);
+    for (const Run& r : runs_) out.insert(out.end(), first + r.begin, first + r.end);
+    const std::size_t budget = 4 * n;
+    std::size_t moves = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (!(out[i].order < out[i - 1].order)) continue;
+        const Entry e = out[i];
+        std::size_t j = i;
+        for (; j > 0 && e.order < out[j - 1].order; --j) out[j] = out[j - 1];
+        out[j] = e;
+        moves += i - j;
+        if (moves > budget) {
+            std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+            return;
+        }
+    }
 }
 
 void Engine::MergePending() {
@@ -417,13 +475,18 @@ void Engine::MergePending() {
         for (Component* c : pending_)
             if (c->pending_ && (c->calls_ & kind)) list.push_back({c, c->order_});
         if (list.size() == before) return;
-        auto mid = list.begin() + static_cast<std::ptrdiff_t>(before);
-        std::sort(mid, list.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+        const auto mid = list.begin() + static_cast<std::ptrdiff_t>(before);
+        SortByOrder(list.data() + before, list.data() + list.size(), joinScratch_);
+        // Newer than every listed entry, the usual case: they go at the end.
+        if (before == 0 || list[before - 1].order < joinScratch_.front().order) {
+            std::copy(joinScratch_.begin(), joinScratch_.end(), mid);
+            return;
+        }
         // Merged through a scratch list that keeps its capacity: inplace_merge
         // takes a temporary buffer from the heap on every call.
         mergeScratch_.clear();
         mergeScratch_.reserve(list.size());
-        std::merge(list.begin(), mid, mid, list.end(), std::back_inserter(mergeScratch_),
+        std::merge(list.begin(), mid, joinScratch_.begin(), joinScratch_.end(), std::back_inserter(mergeScratch_),
                    [](const Entry& a, const Entry& b) { return a.order < b.order; });
         list.swap(mergeScratch_);
     };
@@ -445,15 +508,16 @@ void Engine::Compact(std::vector<Entry>& list) {
 
 void Engine::RunStarts() {
     if (startQueue_.empty()) return;
-    std::sort(startQueue_.begin(), startQueue_.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
-    startBatch_.swap(startQueue_);
+    // Starts that activate others queue them for the next frame.
+    SortByOrder(startQueue_.data(), startQueue_.data() + startQueue_.size(), startBatch_);
+    startQueue_.clear();
     for (std::size_t i = 0; i < startBatch_.size(); ++i) {
         Component* c = startBatch_[i].c;
         c->startQueued_ = false;
         if (c->destroyed_ || c->started_) continue;
         if (!c->activated_) continue;  // re-queued on its next activation
         c->started_ = true;
-        CallSafe(c, &Component::Start);
+        if (c->calls_ & Component::kStart) CallSafe(c, &Component::Start);
     }
     startBatch_.clear();
 }
@@ -618,6 +682,18 @@ void Engine::FreeGraveyard() {
     graveyard_.clear();
 }
 
+namespace {
+constexpr std::size_t kActivateAhead = 8;  // objects
+
+void PrefetchComponentList(const GameObject& g) {
+    Prefetch(g.components().data(), g.components().size() * sizeof(std::unique_ptr<Component>));
+}
+
+void PrefetchComponents(const GameObject& g) {
+    for (const auto& c : g.components()) Prefetch(c.get(), sizeof(Component));
+}
+}  // namespace
+
 void Engine::ApplyActiveChange(GameObject* root) {
     bool parentActive = !root->transform_->parent() || root->transform_->parent()->gameObject().activeInHierarchy_;
     bool now = root->activeSelf_ && parentActive;
@@ -634,7 +710,17 @@ void Engine::ApplyActiveChange(GameObject* root) {
     } leave{activeDepth_};
     CollectActiveChange(root, parentActive, changed);
     if (now) {
-        for (GameObject* g : changed) {
+        // The objects' components lie scattered and their callbacks read
+        // them one after another (a zombie's first one looks up the others),
+        // so the components a few objects ahead are asked for now and their
+        // misses overlap: each object's list two steps before its components.
+        const std::size_t n = changed.size();
+        for (std::size_t k = 0; k < n && k < 2 * kActivateAhead; ++k) PrefetchComponentList(*changed[k]);
+        for (std::size_t k = 0; k < n && k < kActivateAhead; ++k) PrefetchComponents(*changed[k]);
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + 2 * kActivateAhead < n) PrefetchComponentList(*changed[k + 2 * kActivateAhead]);
+            if (k + kActivateAhead < n) PrefetchComponents(*changed[k + kActivateAhead]);
+            GameObject* g = changed[k];
             if (g->destroyed_ || !g->activeInHierarchy_) continue;
             CreateAndActivate(g);
         }
@@ -679,7 +765,7 @@ void Engine::CreateAndActivate(GameObject* g) {
         if (c->destroyed_) continue;
         if (!c->created_) {
             c->created_ = true;
-            CallSafe(c, &Component::OnCreate);
+            if (c->calls_ & Component::kOnCreate) CallSafe(c, &Component::OnCreate);
             if (g->destroyed_ || !g->activeInHierarchy_) return;
             if (c->destroyed_) continue;
         }
@@ -695,6 +781,9 @@ void Engine::DestroyComponentNow(Component* c) {
     GameObject* go = c->gameObject_;
     if (c->activated_) DeactivateComponent(c);
     c->destroyed_ = true;
+    // Moved now as well: what is looked up during the destroy callback must
+    // not take the dying component for one that stays.
+    ++go->componentsVersion_;
     if (c->created_) CallSafe(c, &Component::OnDestroy);
     Unlist(c);
     if (c->startQueued_) startQueueHasDead_ = true;  // dropped at the end of the frame
@@ -793,6 +882,12 @@ void Engine::ForEachObject(const std::function<void(GameObject*)>& fn, bool incl
     }, includeInactive);
 }
 
+namespace {
+constexpr std::size_t kWalkAhead = 2;
+// A transform's object and list of children.
+constexpr std::size_t kTransformHead = 128;
+}  // namespace
+
 void Engine::ForEachObjectUntil(const std::function<bool(GameObject*)>& fn, bool includeInactive) const {
     // A plain recursive walker: a std::function holding this closure would
     // allocate on every search, and scripted aims search every frame.
@@ -803,15 +898,27 @@ void Engine::ForEachObjectUntil(const std::function<bool(GameObject*)>& fn, bool
             if (g->destroyed_) return false;
             if (!includeInactive && !g->activeInHierarchy_) return false;
             if (fn(g)) return true;
-            for (std::size_t i = 0; i < g->transform_->children().size(); ++i)
-                if ((*this)(&g->transform_->children()[i]->gameObject())) return true;
+            // A walk over many objects waits on one miss after another: the
+            // transforms of the children a few places on are asked for, and
+            // the objects of those a little nearer (their transforms came).
+            const std::vector<Transform*>& children = g->transform_->children();
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                if (i + 2 * kWalkAhead < children.size()) Prefetch(children[i + 2 * kWalkAhead], kTransformHead);
+                if (i + kWalkAhead < children.size()) Prefetch(&children[i + kWalkAhead]->gameObject(), sizeof(GameObject));
+                if ((*this)(&children[i]->gameObject())) return true;
+            }
             return false;
         }
     } walk{fn, includeInactive};
     for (auto& s : scenes_) {
         if (!s->loaded_) continue;
-        for (std::size_t i = 0; i < s->roots_.size(); ++i)
-            if (GameObject* r = s->roots_[i]; r && walk(r)) return;
+        const std::vector<GameObject*>& roots = s->roots_;
+        for (std::size_t i = 0; i < roots.size(); ++i) {
+            if (i + 2 * kWalkAhead < roots.size()) Prefetch(roots[i + 2 * kWalkAhead], sizeof(GameObject));
+            if (i + kWalkAhead < roots.size() && roots[i + kWalkAhead])
+                Prefetch(roots[i + kWalkAhead]->transform_, kTransformHead);
+            if (GameObject* r = roots[i]; r && walk(r)) return;
+        }
     }
 }
 

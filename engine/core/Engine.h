@@ -178,6 +178,8 @@ private:
     void FixedSteps();
     void MergePending();
     void RunStarts();
+    // Writes the entries of [first, last) into `out`, by ascending order.
+    void SortByOrder(const Entry* first, const Entry* last, std::vector<Entry>& out);
     void RunList(std::vector<Entry>& list, std::uint8_t kind);
     void Compact(std::vector<Entry>& list);
     void ActivateComponent(Component* c);
@@ -203,6 +205,13 @@ private:
     std::vector<std::unique_ptr<Component>> componentGraveyard_;
     std::vector<Entry> update_, late_, fixed_;
     std::vector<Entry> mergeScratch_;  // MergePending's, swapped with the list it merges
+    std::vector<Entry> joinScratch_;   // MergePending's new entries, in order
+    // SortByOrder's ascending stretches of its input.
+    struct Run {
+        std::uint64_t first;  // the order of its first entry
+        std::size_t begin, end;
+    };
+    std::vector<Run> runs_;
     std::vector<Component*> pending_;
     // Each with its creation order, so that sorting them reads no component.
     std::vector<Entry> startQueue_;

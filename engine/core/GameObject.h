@@ -206,22 +206,24 @@ private:
     void UpdateActiveInHierarchy();
     void MoveToSceneRecursive(Scene* scene);
 
-    std::string name_;
-    std::string tag_ = "Untagged";
-    int layer_ = 0;
-    inline static std::uint64_t layerStamp_ = 0;
+    // What switching an object on and off, look-ups and walks over the
+    // hierarchy read comes first, so that they touch as few lines as may be.
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyQueued_ = false;
     bool destroyed_ = false;
+    int layer_ = 0;
+    std::string tag_ = "Untagged";
+    std::string name_;
+    inline static std::uint64_t layerStamp_ = 0;
     std::uint32_t deactivationCount_ = 0;
     std::uint32_t componentsVersion_ = 0;
     Scene* scene_ = nullptr;
     std::size_t rootSlot_ = kNoSlot;    // place in the scene's top-level list
     std::size_t objectSlot_ = kNoSlot;  // place in the engine's list of live objects
     static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
-    Transform* transform_ = nullptr;
-    std::vector<std::unique_ptr<Component>> components_;
 };
 
 template <class T>

@@ -43,13 +43,21 @@ bool Pool::PreloadAllowed(const TemplateRef& prefab, int preload) const {
 }
 
 bool Pool::PreloadOne(int entry) {
-    GameObject* g = MakeInstance(entry, transform().position(), transform().rotation(), &transform());
-    if (!g) return false;
+    PooledInstance* m = MakeInstance(entry, transform().position(), transform().rotation(), &transform());
+    if (!m) return false;
     // A new instance runs its creation and activation callbacks once,
     // then waits inactive under the pool.
+    GameObject* g = &m->gameObject();
     g->SetActive(false);
     if (g->transform().parent() != &transform()) g->transform().SetParent(&transform(), true);
-    entries_[entry].free.push_back(Ref<GameObject>(g));
+    entries_[entry].free.push_back({Ref<GameObject>(g), Ref<PooledInstance>(m)});
+    // Searched for now, while the level loads, so that its first hand-out
+    // neither searches nor allocates.
+    if (g->IsAlive() && m->IsAlive()) {
+        if (depth_ >= static_cast<int>(scratch_.size())) scratch_.resize(depth_ + 1);
+        FindParts(*g, *m, scratch_[depth_]);
+        scratch_[depth_].clear();
+    }
     return true;
 }
 
@@ -92,8 +100,12 @@ void Pool::DestroyInstances() {
 }
 
 int Pool::EntryOf(const TemplateRef& prefab) const {
+    // Entries are never removed, so the last answer stays valid.
+    if (lastEntry_ >= 0 && entries_[lastEntry_].prefab.path == prefab.path) return lastEntry_;
     auto it = byPath_.find(prefab.path);
-    return it == byPath_.end() ? -1 : it->second;
+    if (it == byPath_.end()) return -1;
+    lastEntry_ = it->second;
+    return it->second;
 }
 
 int Pool::AddEntry(const TemplateRef& prefab) {
@@ -117,7 +129,7 @@ void Pool::Register(const TemplateRef& prefab, int preload) {
         if (!PreloadOne(i)) return;
 }
 
-GameObject* Pool::MakeInstance(int entry, const Vec3& position, const Quat& rotation, Transform* parent) {
+PooledInstance* Pool::MakeInstance(int entry, const Vec3& position, const Quat& rotation, Transform* parent) {
     Entry& e = entries_[entry];
     const PoolInstantiateFn& make = PoolManager::Pools().instantiate();
     GameObject* g = nullptr;
@@ -138,7 +150,7 @@ GameObject* Pool::MakeInstance(int entry, const Vec3& position, const Quat& rota
     e.all.push_back(Ref<GameObject>(g));
     // Room for every instance in the free list, so that a take-back never allocates.
     if (e.free.capacity() < e.all.size()) e.free.reserve(e.all.capacity());
-    return g;
+    return m;
 }
 
 PooledInstance* Pool::MarkerOf(const GameObject* instance) const {
@@ -147,12 +159,53 @@ PooledInstance* Pool::MarkerOf(const GameObject* instance) const {
     return m && m->pool_.Get() == this ? m : nullptr;
 }
 
+bool Pool::SameTree(const GameObject& g, const std::vector<PooledInstance::TreeEntry>& tree, std::size_t& at) {
+    // A dying object's components may be marked dead without leaving it yet.
+    if (at == tree.size() || g.isDestroying()) return false;
+    const PooledInstance::TreeEntry& e = tree[at++];
+    const HandleTable::Handle h = g.handle();
+    if (e.object.index != h.index || e.object.generation != h.generation || e.version != g.componentsVersion() ||
+        e.count != g.components().size())
+        return false;
+    for (const Transform* c : g.transform().children())
+        if (!SameTree(c->gameObject(), tree, at)) return false;
+    return true;
+}
+
+void Pool::RecordTree(const GameObject& g, std::vector<PooledInstance::TreeEntry>& tree) {
+    tree.push_back({g.handle(), g.componentsVersion(), g.components().size()});
+    for (const Transform* c : g.transform().children()) RecordTree(c->gameObject(), tree);
+}
+
+void Pool::FindParts(GameObject& instance, PooledInstance& m, std::vector<GameObject::Part<IPoolable>>& out) {
+    // An object's components are the same while its version and count are
+    // (a component taken off, or about to be, moves the version; a
+    // bookkeeping one added changes the count), and so are the parts found.
+    std::size_t at = 0;
+    if (m.partsKnown_ && SameTree(instance, m.tree_, at) && at == m.tree_.size()) {
+        out.assign(m.parts_.begin(), m.parts_.end());
+        return;
+    }
+    out.clear();
+    instance.GetPartsInChildren(out, true);
+    m.parts_.assign(out.begin(), out.end());
+    m.tree_.clear();
+    RecordTree(instance, m.tree_);
+    m.partsKnown_ = true;
+}
+
 template <bool Spawned>
-void Pool::Notify(GameObject* instance) {
+void Pool::Notify(GameObject* instance, PooledInstance* marker) {
     if (static_cast<int>(scratch_.size()) <= depth_) scratch_.resize(depth_ + 1);
     std::vector<GameObject::Part<IPoolable>>& list = scratch_[depth_];
-    list.clear();
-    instance->GetPartsInChildren(list, true);
+    // The marker's memory stays until the frame ends, so asking it is safe
+    // even when a callback destroyed it on the way here.
+    if (marker->IsAlive()) {
+        FindParts(*instance, *marker, list);
+    } else {
+        list.clear();
+        instance->GetPartsInChildren(list, true);
+    }
     ++depth_;
     for (std::size_t i = 0; i < list.size(); ++i) {
         IPoolable* p = list[i].part;
@@ -178,26 +231,30 @@ GameObject* Pool::Spawn(const TemplateRef& prefab, const Vec3& position, const Q
     if (i < 0) i = AddEntry(prefab);
     Entry& e = entries_[i];
     GameObject* g = nullptr;
-    // An instance destroyed behind the pool's back is forgotten here.
+    PooledInstance* m = nullptr;
+    // An instance destroyed behind the pool's back, or one that lost its
+    // marker, is forgotten here.
     while (!e.free.empty() && !g) {
-        g = e.free.back().Get();
+        g = e.free.back().instance.Get();
+        m = e.free.back().marker.Get();
         e.free.pop_back();
-        if (g && g->isDestroying()) g = nullptr;
+        if (g && (g->isDestroying() || !m)) g = nullptr;
     }
     // Before the spread preload is done, the hand-out takes one of its instances.
     if (!g && e.pending > 0) {
         if (PreloadPending(i)) {
-            g = entries_[i].free.back().Get();
+            g = entries_[i].free.back().instance.Get();
+            m = entries_[i].free.back().marker.Get();
             entries_[i].free.pop_back();
+            if (!m) g = nullptr;
         }
         if (!IsAlive()) return nullptr;
     }
-    const bool fresh = g == nullptr;
-    if (fresh) {
-        g = MakeInstance(i, position, rotation, parent);
-        if (!g) return nullptr;
+    if (!g) {
+        m = MakeInstance(i, position, rotation, parent);
+        if (!m) return nullptr;
+        g = &m->gameObject();
     }
-    PooledInstance* m = g->GetComponent<PooledInstance>();
     m->spawned_ = true;
     ++m->serial_;
     ++spawnedCount_;
@@ -205,7 +262,7 @@ GameObject* Pool::Spawn(const TemplateRef& prefab, const Vec3& position, const Q
     if (t.parent() != parent) t.SetParent(parent, true);
     t.SetPositionAndRotation(position, rotation);
     if (!g->activeSelf()) g->SetActive(true);
-    Notify<true>(g);
+    Notify<true>(g, m);
     return g->IsAlive() ? g : nullptr;
 }
 
@@ -232,7 +289,7 @@ bool Pool::Despawn(GameObject* instance, float delay, Transform* parent) {
 }
 
 void Pool::TakeBack(GameObject* g, PooledInstance* m, Transform* parent) {
-    Notify<false>(g);
+    Notify<false>(g, m);
     if (!g->IsAlive()) return;
     m->spawned_ = false;
     ++m->serial_;
@@ -240,7 +297,7 @@ void Pool::TakeBack(GameObject* g, PooledInstance* m, Transform* parent) {
     g->SetActive(false);
     Transform* to = parent ? parent : &transform();
     if (g->transform().parent() != to) g->transform().SetParent(to, true);
-    entries_[m->entry_].free.push_back(Ref<GameObject>(g));
+    entries_[m->entry_].free.push_back({Ref<GameObject>(g), Ref<PooledInstance>(m)});
 }
 
 void Pool::DespawnAll() {
@@ -276,7 +333,7 @@ int Pool::FreeCount(const TemplateRef& prefab) const {
     int i = EntryOf(prefab);
     if (i < 0) return 0;
     int n = 0;
-    for (const auto& r : entries_[i].free) n += r ? 1 : 0;
+    for (const Free& f : entries_[i].free) n += f.instance ? 1 : 0;
     return n;
 }
 

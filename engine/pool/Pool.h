@@ -48,6 +48,17 @@ private:
     int entry_ = -1;
     bool spawned_ = false;
     std::uint32_t serial_ = 0;  // changes at every hand-out and take-back
+    // The instance's pool callbacks as last searched for, and its tree then:
+    // each object (in search order) with its component version and count.
+    // While the tree is the same, a new search would find the same parts.
+    struct TreeEntry {
+        HandleTable::Handle object;
+        std::uint32_t version;
+        std::size_t count;
+    };
+    std::vector<GameObject::Part<IPoolable>> parts_;
+    std::vector<TreeEntry> tree_;
+    bool partsKnown_ = false;
 };
 
 // One template of a pool, with instances made in advance (scene files list these).
@@ -114,10 +125,16 @@ protected:
 private:
     friend class PooledInstance;
     friend class PoolRegistry;
+    // A free instance with its marker, so that a hand-out need not search
+    // the instance's components for it.
+    struct Free {
+        Ref<GameObject> instance;
+        Ref<PooledInstance> marker;
+    };
     struct Entry {
         TemplateRef prefab;
         std::vector<Ref<GameObject>> all;
-        std::vector<Ref<GameObject>> free;
+        std::vector<Free> free;
         int pending = 0;  // preloaded instances still to make
     };
     struct Delayed {
@@ -130,7 +147,8 @@ private:
 
     int EntryOf(const TemplateRef& prefab) const;
     int AddEntry(const TemplateRef& prefab);
-    GameObject* MakeInstance(int entry, const Vec3& position, const Quat& rotation, Transform* parent);
+    // The new instance's marker, or null (with an error) when none could be made.
+    PooledInstance* MakeInstance(int entry, const Vec3& position, const Quat& rotation, Transform* parent);
     // Makes one free instance as a preload does; false when none could be made.
     bool PreloadOne(int entry);
     // Whether a preload count is within the limit (an error says why not).
@@ -142,11 +160,17 @@ private:
     PooledInstance* MarkerOf(const GameObject* instance) const;
     void TakeBack(GameObject* instance, PooledInstance* marker, Transform* parent);
     template <bool Spawned>
-    void Notify(GameObject* instance);
+    void Notify(GameObject* instance, PooledInstance* marker);
+    // Searches the instance's tree for its pool callbacks into `out`, or
+    // copies what the marker kept when the tree has not changed since.
+    static void FindParts(GameObject& instance, PooledInstance& marker, std::vector<GameObject::Part<IPoolable>>& out);
+    static bool SameTree(const GameObject& g, const std::vector<PooledInstance::TreeEntry>& tree, std::size_t& at);
+    static void RecordTree(const GameObject& g, std::vector<PooledInstance::TreeEntry>& tree);
     void Unregister();
     void DestroyInstances();
 
     std::vector<Entry> entries_;
+    mutable int lastEntry_ = -1;  // EntryOf's last answer: spawns mostly ask for one template
     std::unordered_map<std::string, int, PoolNameHash, std::equal_to<>> byPath_;
     std::vector<Delayed> delayed_;
     // One scratch list per nesting level: a callback may spawn or despawn again.

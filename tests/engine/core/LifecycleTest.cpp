@@ -1,8 +1,10 @@
 #include "EngineFixture.h"
 
 #include "engine/core/Engine.h"
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,16 @@ protected:
 };
 
 class Plain : public Component {};
+// Overrides Update alone: the engine skips its other callbacks, not its turn.
+class Quiet : public Component {
+public:
+    std::string id;
+
+protected:
+    void Update() override {
+        if (gTrace) gTrace->push_back(id + ":update");
+    }
+};
 struct ISomething {
     virtual ~ISomething() = default;
     virtual int Value() = 0;
@@ -481,6 +493,95 @@ TEST_F(LifecycleTest, ObjectsDestroyedBeforeTheirFirstFrameNeverStart) {
     trace.clear();
     Tick(2);
     for (const std::string& line : trace) EXPECT_EQ(line.rfind("late", 0), std::string::npos) << line;
+}
+
+// Starts, updates and late updates go by creation order however the objects
+// were switched on: whole objects newest first (a pool hands out its newest
+// instance first) or out of order, or components one by one, in stretches
+// that overlap a little, a lot (every object's first tracer, then every
+// second one) or newest first.
+TEST_F(LifecycleTest, CallbacksFollowCreationOrderWhateverOrderThingsWereSwitchedOn) {
+    struct Case {
+        const char* name;
+        int objects;
+        std::vector<int> objectsOn;                   // objects switched on, in this order
+        std::vector<std::pair<int, int>> components;  // else (object, tracer) enabled in this order
+    };
+    std::vector<Case> cases = {
+        {"objects newest first", 3, {2, 1, 0}, {}},
+        {"objects out of order", 3, {1, 2, 0}, {}},
+        {"components in overlapping stretches", 3, {}, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}},
+        {"components newest first", 3, {}, {{2, 1}, {2, 0}, {1, 1}, {1, 0}, {0, 1}, {0, 0}}},
+        {"components in stretches that overlap a lot", 20, {}, {}},
+    };
+    for (int k : {0, 1})
+        for (int o = 0; o < 20; ++o) cases.back().components.push_back({o, k});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GameObject*> objects;
+        std::vector<std::vector<Tracer*>> tracers;
+        std::vector<Quiet*> quiets;
+        std::vector<Plain*> plains;  // no callbacks: started once active
+        for (int o = 0; o < c.objects; ++o) {
+            GameObject* g = Make("o" + std::to_string(o));
+            g->SetActive(false);
+            const std::string id = std::to_string(o);
+            plains.push_back(g->AddComponent<Plain>());
+            tracers.push_back({Add(g, id + "a")});
+            quiets.push_back(g->AddComponent<Quiet>());
+            quiets.back()->id = id + "q";
+            tracers.back().push_back(Add(g, id + "b"));
+            objects.push_back(g);
+        }
+        if (c.objectsOn.empty()) {
+            for (auto& pair : tracers)
+                for (Tracer* t : pair) t->SetEnabled(false);
+            for (GameObject* g : objects) g->SetActive(true);
+            Tick();  // the quiet ones start and join the update list first
+            for (auto [o, k] : c.components) tracers[o][k]->SetEnabled(true);
+        } else {
+            for (int o : c.objectsOn) objects[o]->SetActive(true);
+        }
+        for (Plain* p : plains) EXPECT_TRUE(p->hasStarted());
+        for (Quiet* q : quiets) EXPECT_EQ(q->hasStarted(), c.objectsOn.empty());
+        trace.clear();
+        Tick();
+        std::vector<std::string> expected;
+        for (const char* what : {"start", "update", "late"})
+            for (int o = 0; o < c.objects; ++o) {
+                expected.push_back(std::to_string(o) + "a:" + what);
+                if (std::string_view(what) == "update") expected.push_back(std::to_string(o) + "q:update");
+                expected.push_back(std::to_string(o) + "b:" + what);
+            }
+        EXPECT_EQ(trace, expected);
+        for (Quiet* q : quiets) EXPECT_TRUE(q->hasStarted() && q->isActiveAndEnabled());
+        for (GameObject* g : objects) Engine::DestroyImmediate(g);
+        trace.clear();
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// Switched off and on again between frames, a component's old entry in the
+// update list waits, emptied, until that list has run; its new one joins
+// beside it. Switched off once more before that (by a start) and on again, it
+// still updates once a frame.
+TEST_F(LifecycleTest, AComponentSwitchedOffAndOnAgainUpdatesOnceAFrame) {
+    Tracer* a = Add(Make("a"), "a");
+    GameObject* gb = Make("b");
+    gb->SetActive(false);
+    Tracer* b = Add(gb, "b");
+    b->onStart = [a](Tracer&) { a->SetEnabled(false); };
+    Tick();
+    a->SetEnabled(false);
+    a->SetEnabled(true);
+    gb->SetActive(true);
+    Tick();
+    EXPECT_FALSE(a->isActiveAndEnabled());
+    a->SetEnabled(true);
+    trace.clear();
+    Tick();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "a:update"), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "a:late"), 1);
 }
 
 TEST_F(LifecycleTest, TimeScaleZeroStopsScaledTimeAndFixedSteps) {

@@ -150,6 +150,64 @@ TEST_F(PoolTest, HandOutGoesInHierarchyOrderAndSkipsPartsDestroyedOnTheWay) {
     EXPECT_EQ(spawned, (Events{"a:spawned", "b:spawned", "d:spawned", "e:spawned"}));
 }
 
+// A hand-out tells the parts the instance has at that moment, whatever
+// changed in its tree while it waited in the pool.
+TEST_F(PoolTest, AHandOutTellsThePartsOfTheTreeAsItIsThen) {
+    // Squad [a] > A [b] > B [c]; Squad > D [d].
+    builders["templates/Squad.json"] = [this] {
+        auto* root = engine::GameObject::Create("Squad");
+        root->AddComponent<Probe>(&trace, "a");
+        auto* a = Make("A", root);
+        a->AddComponent<Probe>(&trace, "b");
+        Make("B", a)->AddComponent<Probe>(&trace, "c");
+        Make("D", root)->AddComponent<Probe>(&trace, "d");
+        return root;
+    };
+    auto child = [](GameObject* root, const char* path) { return &root->transform().Find(path)->gameObject(); };
+    struct Case {
+        const char* name;
+        std::function<void(GameObject*)> change;
+        Events spawned;
+    };
+    const Case cases[] = {
+        {"nothing", [](GameObject*) {}, {"a", "b", "c", "d"}},
+        {"a part added", [&](GameObject* r) { child(r, "A")->AddComponent<Probe>(&trace, "b2"); }, {"a", "b", "b2", "c", "d"}},
+        {"a part taken off", [&](GameObject* r) { engine::Engine::DestroyImmediate(child(r, "A")->GetComponent<Probe>()); },
+         {"a", "c", "d"}},
+        {"a part replaced by another",
+         [&](GameObject* r) {
+             engine::Engine::DestroyImmediate(child(r, "A")->GetComponent<Probe>());
+             child(r, "A")->AddComponent<Probe>(&trace, "b3");
+         },
+         {"a", "b3", "c", "d"}},
+        {"the last child moved out", [&](GameObject* r) { child(r, "D")->transform().SetParent(nullptr); }, {"a", "b", "c"}},
+        {"a child replaced by a like one",
+         [&](GameObject* r) {
+             engine::Engine::DestroyImmediate(child(r, "A/B"));
+             Make("B", child(r, "A"))->AddComponent<Probe>(&trace, "c2");
+         },
+         {"a", "b", "c2", "d"}},
+        {"children in a new order", [&](GameObject* r) { child(r, "D")->transform().SetSiblingIndex(0); }, {"a", "d", "b", "c"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pool* p = pools().Create("Squads " + std::to_string(n++));
+        const engine::TemplateRef squad("templates/Squad.json");
+        p->Register(squad, 1);
+        GameObject* s = p->Spawn(squad, Vec3(0), engine::kIdentity);
+        p->Despawn(s);
+        c.change(s);
+        Take();
+        ASSERT_EQ(p->Spawn(squad, Vec3(0), engine::kIdentity), s);
+        Events spawned;
+        for (const std::string& e : Take())
+            if (e.ends_with(":spawned")) spawned.push_back(e.substr(0, e.size() - 8));
+        EXPECT_EQ(spawned, c.spawned);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 TEST_F(PoolTest, PreloadMakesInactiveInstancesUnderThePool) {
     Pool* p = pools().Create("Zombies");
     p->Register(zombie, 3);
@@ -347,15 +405,26 @@ TEST_F(PoolTest, BadTemplatesGiveNothingAndAnError) {
 }
 
 TEST_F(PoolTest, AnInstanceDestroyedBehindThePoolsBackIsReplaced) {
-    Pool* p = pools().Create("Zombies");
-    GameObject* z = p->Spawn(zombie, Vec3(0), engine::kIdentity);
-    p->Despawn(z);
-    engine::Engine::Destroy(z);
-    Tick();
-    GameObject* fresh = p->Spawn(zombie, Vec3(0), engine::kIdentity);
-    ASSERT_NE(fresh, nullptr);
-    EXPECT_TRUE(fresh->activeSelf());
-    EXPECT_EQ(made[zombie.path], 2);
+    // The whole instance, or only the pool's marker on it: either way the
+    // waiting instance is no longer the pool's to hand out.
+    for (const bool markerOnly : {false, true}) {
+        SCOPED_TRACE(markerOnly ? "marker" : "instance");
+        made.clear();
+        Pool* p = pools().Create(markerOnly ? "Zombies without marker" : "Zombies");
+        GameObject* z = p->Spawn(zombie, Vec3(0), engine::kIdentity);
+        p->Despawn(z);
+        if (markerOnly)
+            engine::Engine::Destroy(z->GetComponent<engine::PooledInstance>());
+        else
+            engine::Engine::Destroy(z);
+        Tick();
+        GameObject* fresh = p->Spawn(zombie, Vec3(0), engine::kIdentity);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_TRUE(fresh->activeSelf());
+        EXPECT_TRUE(p->IsSpawned(fresh));
+        EXPECT_EQ(made[zombie.path], 2);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 TEST_F(PoolTest, APoolPlacedInASceneRegistersItsTemplates) {
