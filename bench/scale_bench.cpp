@@ -10,7 +10,9 @@
 // Reports, against the 11.1 ms frame budget:
 //   - load_ms: the scene load call; start_max_ms: the slowest frame after it
 //     up to the spawn order (the level wakes and the pool preloads there);
-//   - spawn_frame_ms: the frame that makes the N zombies; spawn_max_ms: the
+//   - spawn_frame_ms: the frame that makes the N zombies (spawn_cpu_ms: the
+//     main thread's processor time in it, which leaves out waits for a
+//     processor on a busy machine); spawn_max_ms: the
 //     slowest frame from the spawn order to the last zombie's chase order;
 //   - mean_ms, p99_ms, max_ms: over the 1,800 frames after the last zombie got
 //     its chase order;
@@ -245,7 +247,7 @@ void BM_ScaleChase(benchmark::State& state) {
     std::vector<double> steady, steadyCpu;
     steady.reserve(kSteadyFrames);
     steadyCpu.reserve(kSteadyFrames);
-    double loadMs = 0, startMaxMs = 0, spawnFrameMs = 0, spawnMaxMs = 0;
+    double loadMs = 0, startMaxMs = 0, spawnFrameMs = 0, spawnFrameCpuMs = 0, spawnMaxMs = 0;
     std::size_t spawnAllocs = 0, steadyAllocs = 0, made = 0;
     int errors = 0;
     std::string firstError;
@@ -313,7 +315,9 @@ void BM_ScaleChase(benchmark::State& state) {
                 perf.Set("spawn", before == 0);
                 perf.Set("next", spawnFrameMs > 0 && !nextDone);
                 t0 = std::chrono::steady_clock::now();
+                const double c0 = ThreadCpuMs();
                 engine.Tick(kFrame);
+                const double cpuMs = ThreadCpuMs() - c0;
                 perf.Set("spawn", false);
                 if (spawnFrameMs > 0 && !nextDone) {
                     perf.Set("next", false);
@@ -324,6 +328,7 @@ void BM_ScaleChase(benchmark::State& state) {
                 spawnMaxMs = std::max(spawnMaxMs, ms);
                 if (group->zombieInstances().size() > before) {
                     spawnFrameMs = std::max(spawnFrameMs, ms);
+                    spawnFrameCpuMs = std::max(spawnFrameCpuMs, cpuMs);
                     spawnAllocs = shamble_bench::allocations - allocsBefore;
                     if (perf.callgrind && perf.phase == "spawn") break;
                 }
@@ -410,6 +415,7 @@ void BM_ScaleChase(benchmark::State& state) {
     state.counters["load_ms"] = loadMs;
     state.counters["start_max_ms"] = startMaxMs;
     state.counters["spawn_frame_ms"] = spawnFrameMs;
+    state.counters["spawn_cpu_ms"] = spawnFrameCpuMs;
     state.counters["spawn_max_ms"] = spawnMaxMs;
     state.counters["mean_ms"] = steady.empty() ? 0 : sum / static_cast<double>(steady.size());
     state.counters["p99_ms"] = Percentile(steady, 0.99);

@@ -968,7 +968,10 @@ void NavigationService::Update(float dt) {
     }
 
     Vec3 focus(0);
-    const bool haveFocus = !agents_.empty() && FocusPoint(focus);
+    // Looked for even with no agent: the first search then walks a level whose
+    // pooled zombies are still switched off, not one where a horde has just
+    // woken up.
+    const bool haveFocus = FocusPoint(focus) && !agents_.empty();
     const float nearSq = settings_.avoidanceNearDistance * settings_.avoidanceNearDistance;
     const float farSq = settings_.avoidanceFarDistance * settings_.avoidanceFarDistance;
 
