@@ -129,32 +129,72 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin, cons
     return proxy;
 }
 
-void LayeredBroadphase::Rebuild(btDbvt& set, btDbvtBroadphase& tree) {
-    // The tree's leaves and the batch's, and its inner nodes to use again.
+void LayeredBroadphase::GatherLeaves(btDbvt& set) {
+    // The tree's leaves, and its inner nodes to use again.
     leaves_.clear();
     inner_.clear();
-    if (set.m_root) {
-        stack_.clear();
-        stack_.push_back(set.m_root);
-        while (!stack_.empty()) {
-            btDbvtNode* n = stack_.back();
-            stack_.pop_back();
-            if (n->isleaf()) {
-                leaves_.push_back(LeafOf(n));
-            } else {
-                inner_.push_back(n);
-                stack_.push_back(n->childs[0]);
-                stack_.push_back(n->childs[1]);
-            }
+    if (!set.m_root) return;
+    stack_.clear();
+    stack_.push_back(set.m_root);
+    while (!stack_.empty()) {
+        btDbvtNode* n = stack_.back();
+        stack_.pop_back();
+        if (n->isleaf()) {
+            leaves_.push_back(LeafOf(n));
+        } else {
+            inner_.push_back(n);
+            stack_.push_back(n->childs[0]);
+            stack_.push_back(n->childs[1]);
         }
     }
-    for (int k = 0; k < loose_.size(); ++k)
-        if (&TreeOf(static_cast<btBroadphaseProxy*>(loose_[k]->data)) == &tree) leaves_.push_back(LeafOf(loose_[k]));
-    set.m_root = Build(set, 0, static_cast<int>(leaves_.size()));
-    set.m_root->parent = nullptr;
+}
+
+void LayeredBroadphase::BuildGathered(btDbvt& set) {
+    set.m_root = leaves_.empty() ? nullptr : Build(set, 0, static_cast<int>(leaves_.size()));
+    if (set.m_root) set.m_root->parent = nullptr;
     set.m_leaves = static_cast<int>(leaves_.size());
     for (btDbvtNode* n : inner_) btAlignedFree(n);  // none: a tree of n leaves has n - 1 inner nodes
     inner_.clear();
+}
+
+void LayeredBroadphase::Rebuild(btDbvt& set, btDbvtBroadphase& tree) {
+    GatherLeaves(set);
+    for (int k = 0; k < loose_.size(); ++k)
+        if (&TreeOf(static_cast<btBroadphaseProxy*>(loose_[k]->data)) == &tree) leaves_.push_back(LeafOf(loose_[k]));
+    BuildGathered(set);
+}
+
+void LayeredBroadphase::SettleInBulk(btDbvtBroadphase& tree) {
+    // The step moves the proxies that did not move for a whole stage cycle
+    // into the resting set, one insertion each. A crowd that joined on one
+    // spot and stood still arrives there at once, with identical boxes that
+    // one-by-one insertion stacks into a chain as deep as the crowd: such a
+    // stage is moved here, in the step's order, and the resting set built
+    // top down.
+    const int next = (tree.m_stageCurrent + 1) % btDbvtBroadphase::STAGECOUNT;
+    int count = 0;
+    for (btDbvtProxy* p = tree.m_stageRoots[next]; p; p = p->links[1]) ++count;
+    btDbvt& resting = tree.m_sets[1];
+    if (count < kRebuildAtLeast || count * 4 < resting.m_leaves + count) return;
+    GatherLeaves(resting);
+    for (btDbvtProxy* p = tree.m_stageRoots[next]; p;) {
+        btDbvtProxy* after = p->links[1];
+        ListRemove(p, tree.m_stageRoots[next]);
+        ListAppend(p, tree.m_stageRoots[btDbvtBroadphase::STAGECOUNT]);
+        tree.m_sets[0].remove(p->leaf);
+        btDbvtNode* leaf = NewNode(resting);
+        leaf->volume = btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax);
+        leaf->parent = nullptr;
+        leaf->data = p;
+        leaf->childs[1] = nullptr;
+        p->leaf = leaf;
+        p->stage = btDbvtBroadphase::STAGECOUNT;
+        leaves_.push_back(LeafOf(leaf));
+        p = after;
+    }
+    BuildGathered(resting);
+    tree.m_fixedleft = resting.m_leaves;
+    tree.m_needcleanup = true;
 }
 
 LayeredBroadphase::Leaf LayeredBroadphase::LeafOf(btDbvtNode* node) {
@@ -280,6 +320,7 @@ void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     // The layers' trees still balance themselves and drop pairs whose boxes
     // parted.
     for (int i = 1; i < treeCount_; ++i) {
+        SettleInBulk(*trees_[i]);
         trees_[i]->m_deferedcollide = false;
         trees_[i]->calculateOverlappingPairs(dispatcher);
         trees_[i]->m_deferedcollide = true;

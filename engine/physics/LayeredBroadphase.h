@@ -66,6 +66,10 @@ private:
     static Leaf LeafOf(btDbvtNode* node);
     // Builds the tree anew, top down, from its leaves and the batch's.
     void Rebuild(btDbvt& set, btDbvtBroadphase& tree);
+    // Moves a large stage of still proxies into the resting set at once.
+    void SettleInBulk(btDbvtBroadphase& tree);
+    void GatherLeaves(btDbvt& set);
+    void BuildGathered(btDbvt& set);
     btDbvtNode* Build(btDbvt& set, int lo, int hi);
 
     btOverlappingPairCache* cache_;

@@ -191,6 +191,21 @@ TEST_F(PhysicsTest, ACrowdJoiningInOneFrameIsFoundByTheNextQueryAndPlacedOnce) {
 
     Step();
     EXPECT_EQ(world.broadphasePairCount(), kCrowd - 1);  // each with the floor
+
+    // Standing still, the crowd goes over to the tree's resting set within a
+    // stage cycle, all at once: it stays as shallow there, keeps its pairs,
+    // and is found where it stands and where one of it moves on to.
+    for (int s = 0; s < 3; ++s) Step();
+    EXPECT_LE(world.broadphaseDepth(), 12);  // one by one, about 60
+    EXPECT_EQ(world.broadphasePairCount(), kCrowd - 1);
+    EXPECT_EQ(Physics::OverlapSphere({0, 1, 0}, 0.1f, found, 1 << kZombie), kCrowd - 2);
+    crowd[7]->transform().SetPosition({-4, 1, 2});
+    ASSERT_TRUE(Physics::Raycast({-4, 5, 2}, {0, -1, 0}, hit, 100, 1 << kZombie));
+    EXPECT_EQ(hit.collider(), crowd[7]);
+    ASSERT_TRUE(Physics::Raycast({3, 5, 3}, {0, -1, 0}, hit, 100, 1 << kZombie));
+    EXPECT_EQ(hit.collider(), crowd[40]);
+    Step();
+    EXPECT_EQ(world.broadphasePairCount(), kCrowd - 1);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
