@@ -28,6 +28,17 @@ btDbvtNode* NewNode(btDbvt& tree) {
     return new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
 }
 
+// A leaf standing alone, not yet in the tree, holding `proxy` with its box.
+btDbvtNode* NewLeaf(btDbvt& tree, btDbvtProxy* proxy) {
+    btDbvtNode* leaf = NewNode(tree);
+    leaf->volume = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+    leaf->parent = nullptr;
+    leaf->data = proxy;
+    leaf->childs[1] = nullptr;
+    proxy->leaf = leaf;
+    return leaf;
+}
+
 // The tree's lists of the proxies moved in each stage, as it keeps them.
 void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
     item->links[0] = nullptr;
@@ -115,12 +126,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin, cons
             btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
         p->stage = tree.m_stageCurrent;
         p->m_uniqueId = ++tree.m_gid;
-        btDbvtNode* leaf = NewNode(tree.m_sets[0]);
-        leaf->volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
-        leaf->parent = nullptr;
-        leaf->data = p;
-        leaf->childs[1] = nullptr;
-        p->leaf = leaf;
+        btDbvtNode* leaf = NewLeaf(tree.m_sets[0], p);
         ListAppend(p, tree.m_stageRoots[tree.m_stageCurrent]);
         loose_.push_back(leaf);
         proxy = p;
@@ -182,12 +188,7 @@ void LayeredBroadphase::SettleInBulk(btDbvtBroadphase& tree) {
         ListRemove(p, tree.m_stageRoots[next]);
         ListAppend(p, tree.m_stageRoots[btDbvtBroadphase::STAGECOUNT]);
         tree.m_sets[0].remove(p->leaf);
-        btDbvtNode* leaf = NewNode(resting);
-        leaf->volume = btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax);
-        leaf->parent = nullptr;
-        leaf->data = p;
-        leaf->childs[1] = nullptr;
-        p->leaf = leaf;
+        btDbvtNode* leaf = NewLeaf(resting, p);
         p->stage = btDbvtBroadphase::STAGECOUNT;
         leaves_.push_back(LeafOf(leaf));
         p = after;
