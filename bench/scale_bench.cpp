@@ -12,7 +12,8 @@
 //     up to the spawn order (the level wakes and the pool preloads there);
 //   - spawn_frame_ms: the frame that makes the N zombies (spawn_cpu_ms: the
 //     main thread's processor time in it, which leaves out waits for a
-//     processor on a busy machine); spawn_max_ms: the
+//     processor on a busy machine; spawn_faults: the page faults it took,
+//     fresh memory touched for the first time); spawn_max_ms: the
 //     slowest frame from the spawn order to the last zombie's chase order;
 //   - mean_ms, p99_ms, max_ms: over the 1,800 frames after the last zombie got
 //     its chase order;
@@ -49,6 +50,7 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 // valgrind's client macros; without its header the callgrind phases are off.
@@ -236,6 +238,14 @@ double ThreadCpuMs() {
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
+// Page faults the main thread took so far (a first touch of fresh memory
+// shows up in the frame's time as kernel work).
+long ThreadFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void BM_ScaleChase(benchmark::State& state) {
@@ -247,6 +257,7 @@ void BM_ScaleChase(benchmark::State& state) {
     std::vector<double> steady, steadyCpu;
     steady.reserve(kSteadyFrames);
     steadyCpu.reserve(kSteadyFrames);
+    long spawnFaults = 0;
     double loadMs = 0, startMaxMs = 0, spawnFrameMs = 0, spawnFrameCpuMs = 0, spawnMaxMs = 0;
     std::size_t spawnAllocs = 0, steadyAllocs = 0, made = 0;
     int errors = 0;
@@ -316,8 +327,10 @@ void BM_ScaleChase(benchmark::State& state) {
                 perf.Set("next", spawnFrameMs > 0 && !nextDone);
                 t0 = std::chrono::steady_clock::now();
                 const double c0 = ThreadCpuMs();
+                const long f0 = ThreadFaults();
                 engine.Tick(kFrame);
                 const double cpuMs = ThreadCpuMs() - c0;
+                const long faults = ThreadFaults() - f0;
                 perf.Set("spawn", false);
                 if (spawnFrameMs > 0 && !nextDone) {
                     perf.Set("next", false);
@@ -329,6 +342,7 @@ void BM_ScaleChase(benchmark::State& state) {
                 if (group->zombieInstances().size() > before) {
                     spawnFrameMs = std::max(spawnFrameMs, ms);
                     spawnFrameCpuMs = std::max(spawnFrameCpuMs, cpuMs);
+                    spawnFaults = faults;
                     spawnAllocs = shamble_bench::allocations - allocsBefore;
                     if (perf.callgrind && perf.phase == "spawn") break;
                 }
@@ -416,6 +430,7 @@ void BM_ScaleChase(benchmark::State& state) {
     state.counters["start_max_ms"] = startMaxMs;
     state.counters["spawn_frame_ms"] = spawnFrameMs;
     state.counters["spawn_cpu_ms"] = spawnFrameCpuMs;
+    state.counters["spawn_faults"] = static_cast<double>(spawnFaults);
     state.counters["spawn_max_ms"] = spawnMaxMs;
     state.counters["mean_ms"] = steady.empty() ? 0 : sum / static_cast<double>(steady.size());
     state.counters["p99_ms"] = Percentile(steady, 0.99);

@@ -2,6 +2,7 @@
 // A component: behaviour or data attached to a GameObject. The engine calls
 // the lifecycle callbacks below at fixed moments of the frame (see Engine.h).
 #include "engine/core/Object.h"
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -28,6 +29,8 @@ public:
     // Once its Start has run; a kind that has neither Start nor a per-frame
     // callback counts as started as soon as it is first active and enabled.
     bool hasStarted() const { return started_; }
+    // Bytes the component's own object takes (its dynamic type's size).
+    std::size_t footprint() const { return footprint_; }
     // Registered type name (reflection), or the C++ name when unregistered.
     const char* TypeName() const;
 
@@ -108,8 +111,16 @@ private:
     bool pending_ = false;  // waiting to join the per-frame lists
     bool listed_ = false;   // in the per-frame lists
     bool bookkeeping_ = false;
+    // The dynamic type's size in bytes (capped), so that an object tree about
+    // to wake can be asked for ahead whole (see PrefetchTree).
+    std::uint16_t footprint_ = 0;
     const char* typeName_ = nullptr;
     static std::uint32_t TypeIndexOf(const std::type_info& type);
+
+    template <class T>
+    static constexpr std::uint16_t FootprintOf() {
+        return sizeof(T) < 0xffff ? static_cast<std::uint16_t>(sizeof(T)) : std::uint16_t{0xffff};
+    }
 
     template <class T>
     static std::uint8_t CallsOf() {

@@ -125,6 +125,7 @@ GameObject* GameObject::Create(std::string name, Scene* scene) {
     auto t = std::make_unique<Transform>();
     t->switchable_ = false;
     t->calls_ = 0;
+    t->footprint_ = Component::FootprintOf<Transform>();
     t->gameObject_ = raw;
     t->exactType_ = &typeid(Transform);
     t->typeIndex_ = Component::TypeIndexOf(typeid(Transform));

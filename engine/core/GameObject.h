@@ -68,6 +68,7 @@ public:
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
         raw->calls_ = Component::CallsOf<T>();
+        raw->footprint_ = Component::FootprintOf<T>();
         AttachComponent(std::move(c));
         return raw;
     }

@@ -4,9 +4,11 @@
 // cache miss after another; asking for the lines of the objects a few
 // iterations ahead lets those misses overlap. A prefetch never faults and
 // changes no value, so a wrong guess costs only bandwidth.
+#include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace engine {
 
@@ -37,6 +39,31 @@ inline void PrefetchHierarchy(const Transform& t, int level) {
         return;
     }
     for (const Transform* c : children) PrefetchHierarchy(*c, level - 2);
+}
+
+// What an object tree takes in memory, as a flat list: every object, its
+// component list, each component in full and its transform's list of
+// children. Kept for a tree that waits to wake (a pool's free instance), so
+// that it can be asked for ahead without walking it: a walk would wait on
+// each level's pointers in turn, where the list's lines all arrive at once.
+struct MemorySpan {
+    const void* at;
+    std::size_t bytes;
+};
+
+inline void RecordSpans(const GameObject& g, std::vector<MemorySpan>& out) {
+    out.push_back({&g, sizeof(GameObject)});
+    out.push_back({g.components().data(), g.components().size() * sizeof(g.components()[0])});
+    for (const auto& c : g.components()) out.push_back({c.get(), c->footprint()});
+    const auto& children = g.transform().children();
+    out.push_back({children.data(), children.size() * sizeof(Transform*)});
+    for (const Transform* child : children) RecordSpans(child->gameObject(), out);
+}
+
+// The spans may name memory freed since (the tree changed): a prefetch
+// never faults, so a stale list costs only bandwidth.
+inline void PrefetchSpans(const std::vector<MemorySpan>& spans) {
+    for (const MemorySpan& s : spans) Prefetch(s.at, s.bytes);
 }
 
 }  // namespace engine

@@ -472,6 +472,7 @@ public:
                 info_.addTo = [](GameObject* go) -> Component* {
                     auto c = std::make_unique<T>();
                     c->typeName_ = registeredName_;
+                    c->footprint_ = Component::FootprintOf<T>();
                     return go->AddComponentRaw(std::move(c), Component::CallsOf<T>());
                 };
             }

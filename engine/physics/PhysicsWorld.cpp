@@ -424,7 +424,9 @@ void PhysicsWorld::FlushPending() {
     broadphase.BeginBatch();
     int maskLayer = -1;
     LayerMask mask = 0;
-    for (Collider* c : pending_) {
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        PrefetchAhead(pending_, i);
+        Collider* c = pending_[i];
         if (!c) continue;
         c->pendingIndex_ = -1;
         // The pose of now, unless the sync must refuse it or rebuild the shape.
@@ -688,40 +690,45 @@ void PhysicsWorld::SortBodies() {
 
 // ------------------------------------------------------------ sync and step
 
-[[gnu::always_inline]] inline void PhysicsWorld::PrefetchAhead(std::size_t i) const {
-    // A crowd's moved colliders lie all over the heap, and syncing one reads
-    // its collider, its transform, its collision object, that one's shape and
-    // broadphase proxy, and the proxy's tree leaf, each found through the one
-    // before: a chain of cache misses that leaves the core waiting. The
-    // colliders a few places ahead have their chain fetched one link per
-    // place, so that each link has arrived by the time the next is read.
+[[gnu::always_inline]] inline void PhysicsWorld::PrefetchAhead(const std::vector<Collider*>& list, std::size_t i) {
+    // A crowd's moved or joining colliders lie all over the heap, and syncing
+    // one reads its collider, its transform, its collision object, that one's
+    // shape and broadphase proxy, and the proxy's tree leaf, each found
+    // through the one before: a chain of cache misses that leaves the core
+    // waiting. The colliders a few places ahead have their chain fetched one
+    // link per place, so that each link has arrived by the time the next is
+    // read. A joining one has no proxy yet, and its object may wait as the
+    // spare its last stay left.
     constexpr std::size_t kCollider = 16, kPose = 12, kBounds = 8, kLeaf = 4;
-    const std::size_t n = moved_.size();
+    const std::size_t n = list.size();
     if (i + kCollider < n)
-        if (const Collider* c = moved_[i + kCollider]) {
+        if (const Collider* c = list[i + kCollider]) {
             Prefetch(c, 64);  // the vtable pointer: ShapeOffset is virtual
             // The sync's fields, and the shape's own (centre, size) after them.
             Prefetch(&c->world_, static_cast<std::size_t>(reinterpret_cast<const char*>(&c->queryMark_) -
                                                           reinterpret_cast<const char*>(&c->world_)) + 64);
         }
     if (i + kPose < n)
-        if (const Collider* c = moved_[i + kPose]) {
+        if (const Collider* c = list[i + kPose]) {
             Prefetch(c->synced_, sizeof(Transform));
-            if (c->object_) Prefetch(c->object_.get(), sizeof(btCollisionObject));
+            Prefetch(c->object_ ? c->object_.get() : c->spare_.get(), sizeof(btCollisionObject));
         }
     if (i + kBounds < n)
-        if (const Collider* c = moved_[i + kBounds]; c && c->object_) {
+        if (const Collider* c = list[i + kBounds]) {
             // A stale pose is worked out from the parent's.
             if (const Transform* parent = c->synced_->parent()) Prefetch(parent, sizeof(Transform));
-            Prefetch(c->object_->getCollisionShape(), 128);
-            if (const btBroadphaseProxy* proxy = c->object_->getBroadphaseHandle()) Prefetch(proxy, sizeof(btDbvtProxy));
+            Prefetch(c->shape_.get(), 128);
+            if (c->object_)
+                if (const btBroadphaseProxy* proxy = c->object_->getBroadphaseHandle())
+                    Prefetch(proxy, sizeof(btDbvtProxy));
         }
     if (i + kLeaf < n)
-        if (const Collider* c = moved_[i + kLeaf]; c && c->object_) {
+        if (const Collider* c = list[i + kLeaf]) {
             if (const Transform* parent = c->synced_->parent(); parent && parent->parent())
                 Prefetch(parent->parent(), sizeof(Transform));
-            if (const btBroadphaseProxy* proxy = c->object_->getBroadphaseHandle())
-                Prefetch(static_cast<const btDbvtProxy*>(proxy)->leaf, sizeof(btDbvtNode));
+            if (c->object_)
+                if (const btBroadphaseProxy* proxy = c->object_->getBroadphaseHandle())
+                    Prefetch(static_cast<const btDbvtProxy*>(proxy)->leaf, sizeof(btDbvtNode));
         }
 }
 
@@ -769,7 +776,7 @@ void PhysicsWorld::Sync(bool full) {
     // Only the colliders whose transform told them it moved.
     rebuild_.clear();
     for (std::size_t i = 0; i < moved_.size(); ++i) {
-        PrefetchAhead(i);
+        PrefetchAhead(moved_, i);
         Collider* c = moved_[i];
         if (!c) continue;
         c->movedIndex_ = -1;

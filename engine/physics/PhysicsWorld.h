@@ -136,7 +136,7 @@ private:
     void FlushPending();
     void SyncCollider(Collider* c);
     // Starts fetching what syncing the colliders after moved_[i] will read.
-    void PrefetchAhead(std::size_t i) const;
+    static void PrefetchAhead(const std::vector<Collider*>& list, std::size_t i);
     // Records the transform's pose as the collider's synced one; the shape's pose in the world.
     static btTransform TakePose(Collider* c, const Transform& t, const Vec3& p, const Quat& r, const Vec3& s);
     void Refilter(Collider* c);

@@ -191,7 +191,25 @@ void Pool::FindParts(GameObject& instance, PooledInstance& m, std::vector<GameOb
     m.parts_.assign(out.begin(), out.end());
     m.tree_.clear();
     RecordTree(instance, m.tree_);
+    m.spans_.clear();
+    RecordSpans(instance, m.spans_);
     m.partsKnown_ = true;
+}
+
+void Pool::WarmAhead(const std::vector<Free>& free) {
+    // Spawns come in runs (a horde, a burst of shots), and an instance that
+    // waited in the pool is out of the cache: each hand-out asks for the
+    // next ones ahead, one step each, so that every step reads only lines an
+    // earlier hand-out asked for: the marker three ahead, its list of spans
+    // two ahead, and what the list names for the instance handed out next.
+    const std::size_t n = free.size();
+    if (n >= 3)
+        if (const PooledInstance* m = free[n - 3].marker.Get()) Prefetch(m, sizeof(PooledInstance));
+    if (n >= 2)
+        if (const PooledInstance* m = free[n - 2].marker.Get())
+            Prefetch(m->spans_.data(), m->spans_.size() * sizeof(MemorySpan));
+    if (n >= 1)
+        if (const PooledInstance* m = free[n - 1].marker.Get()) PrefetchSpans(m->spans_);
 }
 
 template <bool Spawned>
@@ -255,6 +273,7 @@ GameObject* Pool::Spawn(const TemplateRef& prefab, const Vec3& position, const Q
         if (!m) return nullptr;
         g = &m->gameObject();
     }
+    WarmAhead(entries_[i].free);
     m->spawned_ = true;
     ++m->serial_;
     ++spawnedCount_;

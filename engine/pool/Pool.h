@@ -6,6 +6,7 @@
 // allocate nothing.
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Types.h"
 #include "engine/data/TemplateRef.h"
 #include "engine/pool/Poolable.h"
@@ -58,6 +59,8 @@ private:
     };
     std::vector<GameObject::Part<IPoolable>> parts_;
     std::vector<TreeEntry> tree_;
+    // Where the tree lay in memory then, to warm it before a hand-out.
+    std::vector<MemorySpan> spans_;
     bool partsKnown_ = false;
 };
 
@@ -166,6 +169,7 @@ private:
     static void FindParts(GameObject& instance, PooledInstance& marker, std::vector<GameObject::Part<IPoolable>>& out);
     static bool SameTree(const GameObject& g, const std::vector<PooledInstance::TreeEntry>& tree, std::size_t& at);
     static void RecordTree(const GameObject& g, std::vector<PooledInstance::TreeEntry>& tree);
+    static void WarmAhead(const std::vector<Free>& free);
     void Unregister();
     void DestroyInstances();
 
