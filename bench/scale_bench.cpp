@@ -320,8 +320,17 @@ void BM_ScaleChase(benchmark::State& state) {
             // From the spawn order to the last chase order.
             bool chased = false;
             bool nextDone = false;  // the frame after the spawn frame has run
+            // SCALE_BENCH_STEPS=1 also prints the spawn frame's steps.
+            std::string spawnSteps;
+            const bool stepSpawn = std::getenv("SCALE_BENCH_STEPS") != nullptr;
             for (int f = 0; f < maxSpawnFrames && !chased; ++f) {
                 const std::size_t before = group->zombieInstances().size();
+                if (stepSpawn && before == 0) {
+                    spawnSteps.clear();
+                    engine.SetStepTimer([&spawnSteps](const char* step, int order, double ms) {
+                        if (ms > 0.1) spawnSteps += " " + std::string(step) + ":" + std::to_string(order) + " " + std::to_string(ms).substr(0, 5);
+                    });
+                }
                 const std::size_t allocsBefore = shamble_bench::allocations;
                 perf.Set("spawn", before == 0);
                 perf.Set("next", spawnFrameMs > 0 && !nextDone);
@@ -339,7 +348,9 @@ void BM_ScaleChase(benchmark::State& state) {
                 }
                 const double ms = Ms(std::chrono::steady_clock::now() - t0);
                 spawnMaxMs = std::max(spawnMaxMs, ms);
+                if (stepSpawn) engine.SetStepTimer(nullptr);
                 if (group->zombieInstances().size() > before) {
+                    if (stepSpawn) std::fprintf(stderr, "spawn frame %.2f ms:%s\n", ms, spawnSteps.c_str());
                     spawnFrameMs = std::max(spawnFrameMs, ms);
                     spawnFrameCpuMs = std::max(spawnFrameCpuMs, cpuMs);
                     spawnFaults = faults;

@@ -28,6 +28,9 @@ public:
                view_[h.index].object != nullptr;
     }
     static Object* Resolve(Handle h) { return IsLive(h) ? view_[h.index].object : nullptr; }
+    // Where the test of h reads, to be asked for ahead (null when outside the table).
+    static const void* SlotAddress(Handle h) { return h.index < viewSize_ ? &view_[h.index] : nullptr; }
+    static constexpr std::size_t kSlotBytes = 16;
     static std::size_t LiveCount();
 
 private:
@@ -36,6 +39,7 @@ private:
         std::uint32_t generation = 1;
         std::uint32_t nextFree = 0;
     };
+    static_assert(sizeof(Slot) == kSlotBytes);
     static std::vector<Slot>& slots();
     static std::uint32_t& freeHead();
     // The table's storage as of its last growth; zero-initialized, so that a

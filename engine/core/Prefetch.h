@@ -6,6 +6,7 @@
 // changes no value, so a wrong guess costs only bandwidth.
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,10 +17,12 @@ namespace engine {
 // Inlined by force: a call that only prefetches has no effect the compiler
 // must keep, and GCC was seen dropping it.
 [[gnu::always_inline]] inline void Prefetch(const void* p, std::size_t bytes = 1) {
-    if (!p) return;
-    // Addresses as integers: the lines may run past the object's end.
-    const auto a = reinterpret_cast<std::uintptr_t>(p);
-    for (std::size_t o = 0; o < bytes; o += 64) __builtin_prefetch(reinterpret_cast<const void*>(a + o));
+    if (!p || !bytes) return;
+    // Addresses as integers: the lines may run past the object's end. From
+    // the line the first byte is on to the one the last byte is on.
+    const auto from = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t end = from + bytes;
+    for (std::uintptr_t a = from & ~std::uintptr_t{63}; a < end; a += 64) __builtin_prefetch(reinterpret_cast<const void*>(a));
 }
 
 // One level of a pipelined warm-up of a transform and everything below it:
@@ -51,13 +54,43 @@ struct MemorySpan {
     std::size_t bytes;
 };
 
-inline void RecordSpans(const GameObject& g, std::vector<MemorySpan>& out) {
+namespace detail {
+inline void RecordObjects(const GameObject& g, std::vector<MemorySpan>& out) {
     out.push_back({&g, sizeof(GameObject)});
     out.push_back({g.components().data(), g.components().size() * sizeof(g.components()[0])});
     for (const auto& c : g.components()) out.push_back({c.get(), c->footprint()});
     const auto& children = g.transform().children();
     out.push_back({children.data(), children.size() * sizeof(Transform*)});
-    for (const Transform* child : children) RecordSpans(child->gameObject(), out);
+    for (const Transform* child : children) RecordObjects(child->gameObject(), out);
+}
+
+// Every Ref to the tree's objects tests their handle slots, which lie close
+// together for a tree made in one go: neighbouring slots share a span.
+inline void RecordSlot(const Object& o, std::vector<MemorySpan>& out, std::size_t first) {
+    const void* slot = HandleTable::SlotAddress(o.handle());
+    if (!slot) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(slot);
+    if (out.size() > first) {
+        MemorySpan& last = out.back();
+        const auto from = reinterpret_cast<std::uintptr_t>(last.at);
+        if (at >= from && at <= from + last.bytes + 64) {
+            last.bytes = std::max<std::size_t>(last.bytes, at - from + HandleTable::kSlotBytes);
+            return;
+        }
+    }
+    out.push_back({slot, HandleTable::kSlotBytes});
+}
+
+inline void RecordSlots(const GameObject& g, std::vector<MemorySpan>& out, std::size_t first) {
+    RecordSlot(g, out, first);
+    for (const auto& c : g.components()) RecordSlot(*c, out, first);
+    for (const Transform* child : g.transform().children()) RecordSlots(child->gameObject(), out, first);
+}
+}  // namespace detail
+
+inline void RecordSpans(const GameObject& g, std::vector<MemorySpan>& out) {
+    detail::RecordObjects(g, out);
+    detail::RecordSlots(g, out, out.size());
 }
 
 // The spans may name memory freed since (the tree changed): a prefetch
