@@ -60,6 +60,7 @@ inline void RecordObjects(const GameObject& g, std::vector<MemorySpan>& out) {
     out.push_back({g.components().data(), g.components().size() * sizeof(g.components()[0])});
     for (const auto& c : g.components()) out.push_back({c.get(), c->footprint()});
     const auto& children = g.transform().children();
+    if (children.empty()) return;
     out.push_back({children.data(), children.size() * sizeof(Transform*)});
     for (const Transform* child : children) RecordObjects(child->gameObject(), out);
 }
