@@ -112,7 +112,7 @@ private:
     bool listed_ = false;   // in the per-frame lists
     bool bookkeeping_ = false;
     // The dynamic type's size in bytes (capped), so that an object tree about
-    // to wake can be asked for ahead whole (see PrefetchTree).
+    // to wake can be asked for ahead whole (see RecordSpans, Prefetch.h).
     std::uint16_t footprint_ = 0;
     const char* typeName_ = nullptr;
     static std::uint32_t TypeIndexOf(const std::type_info& type);
