@@ -320,12 +320,13 @@ void BM_ScaleChase(benchmark::State& state) {
             // From the spawn order to the last chase order.
             bool chased = false;
             bool nextDone = false;  // the frame after the spawn frame has run
-            // SCALE_BENCH_STEPS=1 also prints the spawn frame's steps.
+            // SCALE_BENCH_STEPS=1 prints the spawn frame's steps, and those
+            // of the slowest steady frames against the median ones (below).
+            const bool timeSteps = std::getenv("SCALE_BENCH_STEPS") != nullptr;
             std::string spawnSteps;
-            const bool stepSpawn = std::getenv("SCALE_BENCH_STEPS") != nullptr;
             for (int f = 0; f < maxSpawnFrames && !chased; ++f) {
                 const std::size_t before = group->zombieInstances().size();
-                if (stepSpawn && before == 0) {
+                if (timeSteps && before == 0) {
                     spawnSteps.clear();
                     engine.SetStepTimer([&spawnSteps](const char* step, int order, double ms) {
                         if (ms > 0.1) spawnSteps += " " + std::string(step) + ":" + std::to_string(order) + " " + std::to_string(ms).substr(0, 5);
@@ -348,9 +349,9 @@ void BM_ScaleChase(benchmark::State& state) {
                 }
                 const double ms = Ms(std::chrono::steady_clock::now() - t0);
                 spawnMaxMs = std::max(spawnMaxMs, ms);
-                if (stepSpawn) engine.SetStepTimer(nullptr);
+                if (timeSteps) engine.SetStepTimer(nullptr);
                 if (group->zombieInstances().size() > before) {
-                    if (stepSpawn) std::fprintf(stderr, "spawn frame %.2f ms:%s\n", ms, spawnSteps.c_str());
+                    if (timeSteps) std::fprintf(stderr, "spawn frame %.2f ms:%s\n", ms, spawnSteps.c_str());
                     spawnFrameMs = std::max(spawnFrameMs, ms);
                     spawnFrameCpuMs = std::max(spawnFrameCpuMs, cpuMs);
                     spawnFaults = faults;
@@ -375,7 +376,6 @@ void BM_ScaleChase(benchmark::State& state) {
             // frames against those of the median ones.
             std::vector<std::vector<std::pair<std::string, double>>> stepTimes;
             std::vector<std::pair<std::string, double>> current;
-            const bool timeSteps = std::getenv("SCALE_BENCH_STEPS") != nullptr;
             if (timeSteps) {
                 stepTimes.reserve(kSteadyFrames);
                 engine.SetStepTimer([&current](const char* step, int order, double ms) {
